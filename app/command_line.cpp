@@ -1,0 +1,32 @@
+#include "app/command_line.h"
+
+const char* const kUsage =
+    "使い方: leafscope [--replay FILE] [--no-ui]\n"
+    "  --replay FILE  このマシンのプロセッサの代わりに、cpuid -r 形式の記録を読み取る\n"
+    "  --no-ui        ファイルを書き出したら、ダイアログを表示せずに終了する\n"
+    "  --help         この説明を表示する\n"
+    "  --version      版数を表示する\n";
+
+const char* const kVersion = "leafscope 0.1.0\n";
+
+Options parse_command_line(const std::vector<std::string>& args) {
+  Options options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--no-ui") {
+      options.no_ui = true;
+    } else if (a == "--help" || a == "-h") {
+      options.help = true;
+    } else if (a == "--version") {
+      options.version = true;
+    } else if (a == "--replay" && i + 1 < args.size()) {
+      options.replay = args[++i];
+    } else if (a.rfind("--replay=", 0) == 0 && a.size() > 9) {
+      options.replay = a.substr(9);
+    } else {
+      options.error = a == "--replay" ? "--replay には記録ファイルを指定してください" : "不明な引数です: " + a;
+      return options;
+    }
+  }
+  return options;
+}

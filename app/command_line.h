@@ -1,0 +1,17 @@
+// The command line that both hosts accept.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Options {
+  std::string replay;  // capture from this recording instead of the processor underneath
+  bool no_ui = false;  // write the files and exit without the dialog
+  bool help = false;
+  bool version = false;
+  std::string error;   // set when the arguments are not understood
+};
+
+Options parse_command_line(const std::vector<std::string>& args);  // args without the program name
+extern const char* const kUsage;    // ends in "\n"
+extern const char* const kVersion;  // ends in "\n"

@@ -1,0 +1,18 @@
+// The Linux host: the same start-up as on Windows, with the result printed on the console.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/host_linux/linux_machine.h"
+#include "app/program.h"
+#include "ui/console_view.h"
+
+int main(int argc, char** argv) {
+  Host host;
+  host.live_machine = [] { return std::make_unique<LinuxMachine>(); };
+  host.encoding = Encoding::wide;  // the files are byte for byte those of the wide Windows build
+  host.out = [](const std::string& text) { std::fputs(text.c_str(), stdout); };
+  host.report_failure = [](const std::string& text) { std::fprintf(stderr, "leafscope: %s\n", text.c_str()); };
+  host.show = [](const CPU_SYS& sys) { std::fputs(console_view(sys).c_str(), stdout); };
+  return program_main(std::vector<std::string>(argv + 1, argv + argc), host);
+}

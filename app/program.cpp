@@ -1,0 +1,39 @@
+#include "app/program.h"
+
+#include <optional>
+
+#include "app/command_line.h"
+#include "capture/recorded_machine.h"
+
+int program_main(const std::vector<std::string>& args, Host& host) {
+  const Options options = parse_command_line(args);
+  if (!options.error.empty()) {
+    host.report_failure(options.error + "\n" + kUsage);
+    return 2;
+  }
+  if (options.help) {
+    host.out(kUsage);
+    return 0;
+  }
+  if (options.version) {
+    host.out(kVersion);
+    return 0;
+  }
+
+  std::unique_ptr<Machine> machine;
+  if (options.replay.empty()) {
+    machine = host.live_machine();
+  } else {
+    try {
+      machine = std::make_unique<RecordedMachine>(RecordedMachine::load(options.replay));
+    } catch (const RecordingError& error) {
+      host.report_failure(error.what());
+      return 1;
+    }
+  }
+
+  std::error_code error;
+  HostServices services{*machine, std::filesystem::current_path(error), host.encoding, host.report_failure,
+                        host.out, options.no_ui ? nullptr : host.show};
+  return run_startup(services);
+}

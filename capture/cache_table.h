@@ -1,0 +1,20 @@
+// The leaf 2 descriptor table and the helpers that the cache table's readers share with it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "capture/cpu_pkg.h"
+
+// Leaf 2 cache descriptors, ended by an entry whose descriptor is 00h.
+extern const CACHE_INFO cache_desc_tbl[66];
+// Descriptor 49h as every processor but family 0Fh model 6 means it: a level 2 cache.
+extern const CACHE_INFO cache_desc_49h_l2;
+
+// The descriptor bytes of one leaf 2 result in scan order: EAX, EBX, ECX, EDX, each from its top
+// byte down, skipping a register whose bit 31 is set and the execution count in EAX's low byte.
+std::vector<uint8_t> leaf2_descriptors(const REG32& r);
+
+// The report's name of a cache type code: "Data Cache", "Instruction Cache", "Unified Cache",
+// "Trace Cache", and "null" for every other code.
+const char* cache_type_name(uint32_t type);

@@ -1,0 +1,114 @@
+// One package's record: every CPUID table captured on it, its threads and ids, and its cache table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+typedef unsigned long DWORD;  // the very type the Windows headers name, so both may meet in one file
+#else
+typedef uint32_t DWORD;
+#endif
+
+class Machine;
+
+// The result of one CPUID execution.
+struct REG32 {
+  uint32_t eax, ebx, ecx, edx;
+  friend bool operator==(const REG32&, const REG32&) = default;
+};
+
+// X[h:l], the bit field of register x from bit h down to bit l, as the manuals write it.
+constexpr uint32_t bits(uint32_t x, unsigned h, unsigned l) {
+  const unsigned width = h - l + 1;
+  return width >= 32 ? x >> l : (x >> l) & ((1u << width) - 1u);
+}
+constexpr bool bit(uint32_t x, unsigned b) { return (x >> b) & 1u; }
+
+// The smallest w from 0 to 31 with 2^w >= n; 0 when there is none.
+constexpr uint32_t maskwidth(uint64_t n) {
+  for (uint32_t w = 0; w < 32; ++w)
+    if ((uint64_t{1} << w) >= n) return w;
+  return 0;
+}
+
+// One row of a package's cache table.
+struct CACHE_INFO {
+  uint8_t desc;         // leaf 2 descriptor, or FFh for a row written from leaf 4
+  uint8_t type;         // 0 none, 1 data, 2 instruction, 3 unified, 4 trace
+  uint8_t level;
+  uint8_t way;
+  uint32_t size;        // KiB; thousands of micro-ops for a trace cache
+  uint16_t line;
+  uint16_t shareMax;    // leaf 4 EAX[25:14] + 1; 0 in leaf 2 rows
+  uint16_t shareCount;  // processors of the package sharing one instance; 0 in leaf 2 rows but trace
+  uint16_t idMask;
+  const DWORD* idvec;   // apic or x2apic of the package; null in leaf 2 rows
+};
+
+// One package (socket). The public fields are the shape that generated emulation headers assign to:
+// they may point at static arrays or at arrays the header allocates and frees itself. A record that
+// capture or a test fills keeps its rows in the private storage below, so nothing is freed twice.
+struct CPU_PKG {
+  int32_t boxWidth = 64;
+  int32_t boxHeight = 32;
+  int32_t marginX = 8;
+  int32_t marginY = 16;
+  uint32_t coreMax = 0;
+  uint32_t threadMax = 0;
+  std::vector<CACHE_INFO> cache;  // grows past eight rows rather than dropping any
+  uint32_t cacheMax = 0;
+  int* threadvec = nullptr;
+  int* corevec = nullptr;
+  REG32* cpuid_tbl = nullptr;
+  uint32_t cpuid_max = 0;
+  REG32* cpuid80000000_tbl = nullptr;
+  uint32_t cpuid80000000_max = 0;
+  REG32* cpuid2_tbl = nullptr;
+  uint32_t cpuid2_max = 0;
+  REG32* cpuid4_tbl = nullptr;
+  uint32_t cpuid4_max = 0;
+  REG32* cpuid7_tbl = nullptr;
+  uint32_t cpuid7_max = 0;
+  REG32* cpuid11_tbl = nullptr;
+  uint32_t cpuid11_max = 0;
+  REG32* cpuid13_tbl = nullptr;
+  uint32_t cpuid13_max = 0;
+  DWORD* apic = nullptr;
+  DWORD* x2apic = nullptr;
+  char* cpunameA = nullptr;
+  char name[48] = {};  // the 48 brand bytes as the processor gave them; not always terminated
+
+  CPU_PKG() = default;
+  CPU_PKG(const CPU_PKG&) = delete;
+  CPU_PKG& operator=(const CPU_PKG&) = delete;
+
+  // Capture (package_capture.cpp).
+  void cpuid_capture(Machine& machine);
+  void cpuid_get(uint32_t thread, REG32& out, uint32_t leaf) const;
+  void cpuidex_get(uint32_t thread, REG32& out, uint32_t leaf, uint32_t sub) const;
+
+  // Cache table (cache_table.cpp).
+  bool x2apic_valid() const;
+  const CACHE_INFO* cache_find(uint8_t desc) const;
+  void cache_set();
+
+  // The one-line feature summary, e.g. "MMX SSE SSE2 " (decode/feature_summary.cpp).
+  std::string print_features() const;
+
+  // The brand as core text: UTF-8, up to the first NUL or all 48 bytes (report/text_format.cpp).
+  std::string brand() const;
+
+  // Owned storage for records built by capture or by tests; each call points the field at it.
+  enum class Table { basic, extended, leaf2, leaf4, leaf7, leaf11, leaf13 };
+  void set_table(Table table, std::vector<REG32> rows);
+  void set_threads(std::vector<int> threads, std::vector<int> cores);
+  void set_ids(std::vector<DWORD> apic_ids, std::vector<DWORD> x2apic_ids);
+  void set_name_from_extended();  // cpunameA and name from rows 2 to 4 of the extended table
+
+ private:
+  std::vector<REG32> tables_[7];
+  std::vector<int> threads_, cores_;
+  std::vector<DWORD> apic_, x2apic_;
+};

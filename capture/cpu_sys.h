@@ -1,0 +1,44 @@
+// The processor set: every logical processor with its ids, grouped into packages.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/cpu_pkg.h"
+
+// Where a processor sorts: by package, core, SMT id, then system processor number. Kept as four full
+// words so that ids of 128 or more and processor numbers of 256 or more sort correctly.
+struct CPU_KEY {
+  uint32_t pkg, core, smt, cpu;
+  friend auto operator<=>(const CPU_KEY&, const CPU_KEY&) = default;
+};
+
+struct TOPOLOGY_BITS {
+  uint32_t apic;
+  uint32_t SMT_Mask_Width;
+  uint32_t CorePlus_Mask_Width;
+};
+
+// Runs on whatever processor the thread is on: the APIC id and the two shift widths.
+TOPOLOGY_BITS topology_bits(Machine& machine);
+
+struct CPU_SYS {
+  uint32_t cpuMax = 0;
+  std::vector<std::unique_ptr<CPU_PKG>> pkg;  // only packages that hold processors, by package id
+  uint32_t pkgMax = 0;
+  std::vector<uint32_t> smtidvec, coreidvec, pkgidvec;  // by system processor number
+  std::vector<CPU_KEY> keyvec;                           // reached processors, sorted
+  std::vector<unsigned> unreachable;                     // processors the thread could not move to
+
+  void cpu_scan(Machine& machine);
+  void pkg_build();
+
+  // Report halves (report/register_dump.cpp, report/analysis.cpp): appended to `out` as core text.
+  void print_dump(std::string& out) const;
+  void print_analysis(std::string& out) const;
+};
+
+// cpu_scan, then cpuid_capture of every package in order: the whole capture of a machine.
+void capture_system(CPU_SYS& sys, Machine& machine);

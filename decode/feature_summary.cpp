@@ -1,0 +1,60 @@
+// The feature summary: the name of every headline feature the package has, each followed by a space.
+#include "decode/feature_summary.h"
+
+#include "capture/cpu_pkg.h"
+
+namespace {
+
+constexpr uint32_t EAX = 0, EBX = 1, ECX = 2, EDX = 3;
+
+// The registers of a leaf as thread 0 answers it; false when the leaf lies beyond the highest one the
+// processor reports or beyond what the record holds.
+bool leaf_regs(const CPU_PKG& pkg, uint32_t leaf, REG32& out) {
+  if (leaf >= 0x80000000u) {
+    if (pkg.cpuid80000000_max == 0 || leaf > pkg.cpuid80000000_tbl[0].eax) return false;
+    if (leaf - 0x80000000u >= pkg.cpuid80000000_max) return false;
+    out = pkg.cpuid80000000_tbl[leaf - 0x80000000u];
+    return true;
+  }
+  if (pkg.cpuid_max == 0 || leaf > pkg.cpuid_tbl[0].eax || leaf >= pkg.cpuid_max) return false;
+  // Leaf 7 answers for sub-leaf 0, which the basic row also holds when the sub-leaf table is absent.
+  out = leaf == 7 && pkg.cpuid7_max > 0 ? pkg.cpuid7_tbl[0] : pkg.cpuid_tbl[leaf];
+  return true;
+}
+
+}  // namespace
+
+constexpr FEATURE_BIT feature_tbl[] = {
+    {1, EDX, 23, "MMX"},
+    {1, EDX, 25, "SSE"},
+    {1, EDX, 26, "SSE2"},
+    {1, ECX, 0, "SSE3"},
+    {1, ECX, 9, "SSSE3"},
+    {1, ECX, 19, "SSE4.1"},
+    {1, ECX, 20, "SSE4.2"},
+    {1, ECX, 28, "AVX"},
+    {7, EBX, 5, "AVX2"},
+    {1, ECX, 25, "AESNI"},
+    {1, ECX, 12, "FMA"},
+    {7, EBX, 19, "ADCX & ADOX"},
+    {7, EBX, 14, "MPX"},
+    {0x80000001u, EDX, 29, "EM64T"},
+    {6, EAX, 1, "Turbo Boost"},
+    {1, ECX, 5, "VT-X"},
+    {0x80000001u, EDX, 20, "NX/XD-bit"},
+    {0, 0, 0, nullptr},
+};
+
+std::string CPU_PKG::print_features() const {
+  std::string summary;
+  for (const FEATURE_BIT* f = feature_tbl; f->name != nullptr; ++f) {
+    REG32 r;
+    if (!leaf_regs(*this, f->leaf, r)) continue;
+    const uint32_t regs[4] = {r.eax, r.ebx, r.ecx, r.edx};
+    if (bit(regs[f->reg & 3], f->bit)) {
+      summary += f->name;
+      summary += ' ';
+    }
+  }
+  return summary;
+}

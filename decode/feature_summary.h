@@ -1,0 +1,14 @@
+// The rows of the one-line feature summary: which CPUID bit stands for which headline feature.
+#pragma once
+
+#include <cstdint>
+
+struct FEATURE_BIT {
+  uint32_t leaf;
+  uint32_t reg;  // 0 EAX, 1 EBX, 2 ECX, 3 EDX
+  uint32_t bit;
+  const char* name;
+};
+
+// In summary order, ended by a row whose name is null.
+extern const FEATURE_BIT feature_tbl[18];

@@ -1,0 +1,205 @@
+// The second half of the report: counts, features, caches, topology and the decoded leaf blocks of
+// every package, read from what capture recorded.
+#include "report/analysis.h"
+
+#include "capture/cache_table.h"
+#include "capture/cpu_sys.h"
+#include "decode/feature_names.h"
+#include "report/text_format.h"
+
+namespace {
+
+void append_registers(std::string& out, const REG32& r) {
+  appendf(out, "0x%.8x , 0x%.8x , 0x%.8x ,0x%.8x ", r.eax, r.ebx, r.ecx, r.edx);
+}
+
+// One line per set bit, from bit 31 down, each with its name.
+void print_set_bits(std::string& out, uint32_t reg, const BIT_NAME (&names)[32]) {
+  for (int b = 31; b >= 0; --b)
+    if (bit(reg, static_cast<unsigned>(b))) appendf(out, "\t\t%.2d:%s\n", b, bit_name(names, static_cast<uint32_t>(b)));
+}
+
+void print_topology(const CPU_PKG& pkg, std::string& out) {
+  out += "    CPUトポロジー\n";
+  out += "\t論理CPU コア スレッド(Windows割り付け)\n";
+  for (uint32_t j = 0; j < pkg.threadMax; ++j)
+    appendf(out, "\t %7d %10d %10d\n", static_cast<int>(j), pkg.corevec ? pkg.corevec[j] : 0,
+            pkg.threadvec ? pkg.threadvec[j] : 0);
+}
+
+}  // namespace
+
+void print_desc(const CACHE_INFO& e, std::string& out) {
+  if (e.desc == 0x40) return;  // "no cache": its prefix alone shows it was reported
+  if (e.type == 4) {
+    appendf(out, "Trace Cache L%d %dway %dkμOPs\n", e.level, e.way, static_cast<int>(e.size));
+    return;
+  }
+  appendf(out, "%s L%d %dway %dkb line size %d\n", cache_type_name(e.type), e.level, e.way,
+          static_cast<int>(e.size), e.line);
+}
+
+void print_cache(const CPU_PKG& pkg, std::string& out) {
+  out += "    キャッシュ構成\n";
+  for (uint32_t i = 0; i < pkg.cacheMax && i < pkg.cache.size(); ++i) {
+    const CACHE_INFO& c = pkg.cache[i];
+    if (c.desc == 0x00 || c.desc == 0x40) continue;
+    if (c.type == 4) {
+      appendf(out, "\t   Trace Cache\tL%d %2dway %dkμOPs / %d thread\n", c.level, c.way,
+              static_cast<int>(c.size), c.shareCount);
+      continue;
+    }
+    appendf(out, "\t%-18s L%d %2dway %dkb line size %d / %d thread\n", cache_type_name(c.type), c.level,
+            c.way, static_cast<int>(c.size), c.line, c.shareCount);
+    out += "\t  Thread\t  ";
+    for (uint32_t j = 0; j < pkg.threadMax; ++j) appendf(out, " %2d", static_cast<int>(j));
+    out += "\n";
+    // A row that only leaf 2 gave has no ids: a dash holds each thread's place.
+    out += "\t  Cache ID\t  ";
+    for (uint32_t j = 0; j < pkg.threadMax; ++j) {
+      if (c.idvec != nullptr)
+        appendf(out, " %2d", static_cast<int>(static_cast<uint32_t>(c.idvec[j]) & c.idMask));
+      else
+        out += "  -";
+    }
+    out += "\n";
+  }
+}
+
+void print_leaf1(const CPU_PKG& pkg, std::string& out) {
+  const REG32& r = pkg.cpuid_tbl[1];
+  const uint32_t family = bits(r.eax, 11, 8), model = bits(r.eax, 7, 4);
+  const uint32_t display_family = family == 0x0F ? bits(r.eax, 27, 20) + 0x0F : family;
+  const uint32_t display_model =
+      family == 0x06 || family == 0x0F ? bits(r.eax, 19, 16) * 16 + model : model;
+  out += "    CPUID in EAX=0x00000001\n";
+  out += "\tEAX\n";
+  appendf(out, "\t\tFamily %x,Model %x,Stepping %x\n", family, model, bits(r.eax, 3, 0));
+  appendf(out, "\t\tExt Family %.2x,Ext Model %.2x\n", display_family, display_model);
+  appendf(out, "\tAPIC\t0x%.2x\n", bits(r.ebx, 31, 24));
+  appendf(out, "\tブランドindex\t0x%.2x\n", bits(r.ebx, 7, 0));
+  appendf(out, "\tラインサイズ %d\n", static_cast<int>(bits(r.ebx, 15, 8) * 8));
+  appendf(out, "\t論理プロセッサ\t%d\n", static_cast<int>(bits(r.ebx, 23, 16)));
+  appendf(out, "\tECX\t0x%.8x\n", r.ecx);
+  print_set_bits(out, r.ecx, cpuid1_ecx_names);
+  appendf(out, "\tEDX\t0x%.8x\n", r.edx);
+  print_set_bits(out, r.edx, cpuid1_edx_names);
+
+  // The legacy topology method: logical processors of leaf 1 over the core ids of leaf 4.
+  const uint32_t lp = bits(r.ebx, 23, 16);
+  const uint32_t cores = pkg.cpuid_max > 4 ? bits(pkg.cpuid_tbl[4].eax, 31, 26) + 1 : 1;
+  const uint32_t smt = maskwidth((uint64_t{1} << maskwidth(lp)) / cores);
+  appendf(out, "\t\tSMT_Mask_Width\t%d\n", static_cast<int>(smt));
+  appendf(out, "\t\tCorePlus_Mask_Width\t%d\n", static_cast<int>(smt + maskwidth(cores)));
+}
+
+void print_leaf2(const CPU_PKG& pkg, std::string& out) {
+  out += "    CPUID in EAX=0x00000002\n";
+  for (uint32_t e = 1; e <= pkg.cpuid2_max; ++e) {
+    const REG32& r = pkg.cpuid2_tbl[e - 1];
+    appendf(out, "\t%d回目\t", static_cast<int>(e));
+    append_registers(out, r);
+    out += "\n";
+    for (uint8_t d : leaf2_descriptors(r)) {
+      if (const CACHE_INFO* entry = pkg.cache_find(d)) {
+        appendf(out, "\t%.2x ", d);
+        print_desc(*entry, out);
+      }
+    }
+  }
+  out += "\n";
+}
+
+void print_leaf4(const CPU_PKG& pkg, std::string& out) {
+  for (uint32_t k = 0; k < pkg.cpuid4_max; ++k) {
+    const REG32& r = pkg.cpuid4_tbl[k];
+    appendf(out, "    CPUID in EAX=0x00000004\tECX=0x%.8x\n", k);
+    if (bits(r.eax, 3, 0) == 0) return;
+    appendf(out, "\t%iLevel %s  %icore\n", static_cast<int>(bits(r.eax, 7, 5)),
+            cache_type_name(bits(r.eax, 4, 0)), static_cast<int>(bits(r.eax, 31, 26) + 1));
+    appendf(out, "\t%s %s\n", "Self Initializing", bit(r.eax, 9) ? "Fully Associatve" : "Not Fully Associatve");
+    const uint32_t line = bits(r.ebx, 11, 0) + 1, partitions = bits(r.ebx, 21, 12) + 1;
+    const uint32_t ways = bits(r.ebx, 31, 22) + 1, sets = r.ecx + 1;
+    appendf(out, "\t%iThreads LineSize %i Physical Line Partions %i\n", static_cast<int>(bits(r.eax, 25, 14) + 1),
+            static_cast<int>(line), static_cast<int>(partitions));
+    // Sets and size are unsigned 32-bit quantities and are printed as such, never as negatives.
+    appendf(out, "\t%iWays %uSets\n", static_cast<int>(ways), sets);
+    const uint32_t s = partitions * line * ways * sets;
+    appendf(out, "\t\t%ubytes", s);
+    if (s >= 1024) appendf(out, " %ukbytes", s / 1024);
+    if (s / 1048576.0 >= 1.0) appendf(out, " %.1fMbytes", s / 1048576.0);
+    out += "\n";
+  }
+}
+
+void print_leaf7(const CPU_PKG& pkg, std::string& out) {
+  // Sub-leaf 0; the basic row holds it too when a record has no sub-leaf table.
+  const REG32& r = pkg.cpuid7_max > 0 ? pkg.cpuid7_tbl[0] : pkg.cpuid_tbl[7];
+  out += "    CPUID in EAX=0x00000007\n";
+  appendf(out, "\tEBX\t0x%.8x\n", r.ebx);
+  print_set_bits(out, r.ebx, cpuid7_ebx_names);
+  appendf(out, "\tECX\t0x%.8x\n", r.ecx);
+  print_set_bits(out, r.ecx, cpuid7_ecx_names);
+}
+
+void print_leaf10(const CPU_PKG& pkg, std::string& out) {
+  const REG32& r = pkg.cpuid_tbl[10];
+  out += "    CPUID in EAX=0x0000000A\n";
+  appendf(out, "\tEAX\t0x%.8x\n", r.eax);
+  appendf(out, "\t\tリビジョン %d\n", static_cast<int>(bits(r.eax, 7, 0)));
+  appendf(out, "\t\t1論理プロセッサーに対するPeMoカウンター数 %d\n", static_cast<int>(bits(r.eax, 15, 8)));
+  appendf(out, "\t\tPeMoカウンターのビット幅 %d\n", static_cast<int>(bits(r.eax, 23, 16)));
+  appendf(out, "\t\tEBXビットベクター長 %d\n", static_cast<int>(bits(r.eax, 31, 24)));
+  print_set_bits(out, r.ebx, cpuid10_ebx_names);
+  appendf(out, "\t\t固定機能PeMoカウンターの数 %d\n", static_cast<int>(bits(r.edx, 4, 0)));
+  appendf(out, "\t\t固定機能PeMoカウンターのビット幅 %d\n", static_cast<int>(bits(r.edx, 12, 5)));
+}
+
+void print_leaf11(const CPU_PKG& pkg, std::string& out) {
+  for (uint32_t k = 0; k < pkg.cpuid11_max; ++k) {
+    const REG32& r = pkg.cpuid11_tbl[k];
+    appendf(out, "    CPUID in EAX=0x0000000B ECX=0x%.8x\n", k);
+    appendf(out, "\tEAX\t0x%.8x\n", r.eax);
+    appendf(out, "\t\tシフト長%d\n", static_cast<int>(bits(r.eax, 4, 0)));
+    appendf(out, "\tEBX\t0x%.8x\n", r.ebx);
+    appendf(out, "\t\tlevel %d\n", static_cast<int>(bits(r.ebx, 15, 0)));
+    appendf(out, "\tECX\t0x%.8x\n", r.ecx);
+    appendf(out, "\t\tECXinput %d\n", static_cast<int>(bits(r.ecx, 7, 0)));
+    const uint32_t type = bits(r.ecx, 15, 8);
+    appendf(out, "\t\ttype %d %s\n", static_cast<int>(type), level_type_name(type));
+  }
+}
+
+void print_leaf80000008(const CPU_PKG& pkg, std::string& out) {
+  if (pkg.cpuid80000000_max <= 8) return;
+  const uint32_t eax = pkg.cpuid80000000_tbl[8].eax;
+  out += "    CPUID in EAX=0x80000008\n";
+  appendf(out, "\t\t仮想アドレスサイズ %dbit\n", static_cast<int>(bits(eax, 15, 8)));
+  appendf(out, "\t\t物理アドレスサイズ %dbit\n", static_cast<int>(bits(eax, 7, 0)));
+}
+
+void print_package_analysis(const CPU_PKG& pkg, uint32_t index, std::string& out) {
+  appendf(out, "  パッケージ %d\n", static_cast<int>(index));
+  out += "    詳細\n";
+  appendf(out, "\tCore\t%d 個\n\tThread\t%d 個\n", static_cast<int>(pkg.coreMax), static_cast<int>(pkg.threadMax));
+  appendf(out, "\t%s\n", pkg.print_features().c_str());
+  print_cache(pkg, out);
+  print_topology(pkg, out);
+  for (uint32_t leaf = 1; leaf < pkg.cpuid_max; ++leaf) {
+    switch (leaf) {
+      case 1: print_leaf1(pkg, out); break;
+      case 2: print_leaf2(pkg, out); break;
+      case 4: print_leaf4(pkg, out); break;
+      case 7: print_leaf7(pkg, out); break;
+      case 10: print_leaf10(pkg, out); break;
+      case 11: print_leaf11(pkg, out); break;
+      default: break;
+    }
+  }
+  print_leaf80000008(pkg, out);
+}
+
+void CPU_SYS::print_analysis(std::string& out) const {
+  out += "CPUID命令の出力の解析結果\n";
+  for (uint32_t i = 0; i < pkgMax && i < pkg.size(); ++i) print_package_analysis(*pkg[i], i, out);
+}

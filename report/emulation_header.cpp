@@ -1,0 +1,177 @@
+// Emulation headers: each package as a C++ structure that loads the recorded tables into CPU_PKG.
+#include "report/emulation_header.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "app/make_tag.h"
+#include "report/text_format.h"
+
+namespace {
+
+// The brand bytes exactly as the processor gave them: up to the first NUL, at most all 48.
+std::string_view raw_brand(const CPU_PKG& pkg) {
+  return {pkg.name, strnlen(pkg.name, sizeof pkg.name)};
+}
+
+uint32_t leaf1_eax(const CPU_PKG& pkg) { return pkg.cpuid_max > 1 ? pkg.cpuid_tbl[1].eax : 0; }
+
+// The body of a C++ string literal holding exactly `bytes`. Every byte outside printable ASCII
+// becomes a three-digit octal escape, which no following character can extend; a "?" after a "?"
+// is escaped so that a compiler with trigraphs enabled reads no trigraph.
+std::string literal_body(std::string_view bytes) {
+  std::string out;
+  char previous = '\0';
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '"' || (c == '?' && previous == '?')) {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20 || byte > 0x7E) {
+      appendf(out, "\\%.3o", byte);
+    } else {
+      out += c;
+    }
+    previous = c;
+  }
+  return out;
+}
+
+// The brand as the text of a "//" comment: control characters would end or garble the line, and a
+// backslash (or the trigraph "??/") at its end, even before trailing spaces, would splice the next
+// line into the comment, so such an end gets a full stop after it.
+std::string comment_text(std::string_view bytes) {
+  std::string safe(bytes);
+  for (char& c : safe) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = ' ';
+  }
+  const std::size_t last = safe.find_last_not_of(' ');
+  if (last != std::string::npos) {
+    const std::string_view head = std::string_view(safe).substr(0, last + 1);
+    if (head.ends_with('\\') || head.ends_with("?\?/")) safe += '.';
+  }
+  return brand_bytes_to_text(safe.data(), safe.size());
+}
+
+// The structure name's stem: the tag in capitals with "-" as "_", and whatever else cannot stand in
+// an identifier also as "_"; a leading digit gets a "_" before it.
+std::string class_stem(const std::string& tag) {
+  std::string stem;
+  for (const char c : tag) {
+    if (c >= 'a' && c <= 'z') {
+      stem += static_cast<char>(c - 'a' + 'A');
+    } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_') {
+      stem += c;
+    } else {
+      stem += '_';
+    }
+  }
+  if (stem.empty() || (stem[0] >= '0' && stem[0] <= '9')) stem.insert(0, 1, '_');
+  return stem;
+}
+
+void append_rows(std::string& out, const REG32* rows, uint32_t count) {
+  for (uint32_t j = 0; j < count; ++j) {
+    const REG32& r = rows[j];
+    out += "\t\t\t{ ";
+    appendf(out, "0x%.8x , 0x%.8x , 0x%.8x ,0x%.8x ", r.eax, r.ebx, r.ecx, r.edx);
+    appendf(out, " }, // 0x%.8x\n", j);
+  }
+}
+
+// Ids are written unsigned: they initialise DWORD arrays, where a negative constant would not compile.
+void append_ids(std::string& out, const DWORD* ids, uint32_t count) {
+  for (uint32_t t = 0; t < count; ++t) {
+    if (t > 0) out += ",";
+    appendf(out, "%u", static_cast<unsigned>(ids[t]));
+  }
+}
+
+}  // namespace
+
+std::string print_emu(const CPU_PKG& pkg, const std::string& tag) {
+  const std::string stem = class_stem(tag);
+  const std::string_view brand = raw_brand(pkg);
+  const char* s = stem.c_str();
+  std::string out;
+
+  out += "#ifndef CPU_EMU\n";
+  appendf(out, "\t#define CPU_EMU \"%s\"\n\n", literal_body(brand).c_str());
+  out += "#endif\n";
+  appendf(out, "struct %s_CPU : public CPU_PKG{ // %s\n", s, comment_text(brand).c_str());
+  appendf(out, "\t%s_CPU() : CPU_PKG(){\n\t\tDWORD n;\n\t\tcoreMax = %i;\n\t\tthreadMax = %i;\n", s,
+          static_cast<int>(pkg.coreMax), static_cast<int>(pkg.threadMax));
+
+  out += "\t\tstatic REG32 r[] = {\n";
+  append_rows(out, pkg.cpuid_tbl, pkg.cpuid_max);
+  out += "\t\t};\n\t\tcpuid_tbl = r;\n\t\tcpuid_max = sizeof(r) / sizeof(REG32);\n\n";
+
+  out += "\t\tstatic DWORD a[] = {\n\t\t\t";
+  append_ids(out, pkg.apic, pkg.threadMax);
+  out += "\n\t\t};\n\n";
+
+  out += "\t\tstatic REG32 r2[] = {\n";
+  append_rows(out, pkg.cpuid2_tbl, pkg.cpuid2_max);
+  out += "\t\t};\n\t\tcpuid2_tbl = r2;\n\t\tcpuid2_max = sizeof(r2) / sizeof(REG32);\n\n";
+
+  out += "\t\tstatic REG32 r4[] = {\n";
+  append_rows(out, pkg.cpuid4_tbl, pkg.cpuid4_max);
+  out += "\t\t};\n\t\tcpuid4_tbl = r4;\n\t\tcpuid4_max = sizeof(r4) / sizeof(REG32);\n\n";
+
+  if (pkg.cpuid_max > 7) {
+    out += "\t\tstatic REG32 r7[] = {\n";
+    append_rows(out, pkg.cpuid7_tbl, pkg.cpuid7_max);
+    out += "\t\t};\n\t\tcpuid7_tbl = r7;\n\t\tcpuid7_max = sizeof(r7) / sizeof(REG32);\n\n";
+  }
+  if (pkg.cpuid_max > 11) {
+    out += "\t\tstatic REG32 r11[] = {\n";
+    append_rows(out, pkg.cpuid11_tbl, pkg.cpuid11_max);
+    out += "\t\t};\n\t\tcpuid11_tbl = r11;\n\t\tcpuid11_max = sizeof(r11) / sizeof(REG32);\n\n";
+    out += "\t\tstatic DWORD x[] = { ";
+    append_ids(out, pkg.x2apic, pkg.threadMax);
+    out += "\n\t\t};\n";
+    out += "\t\tx2apic = new DWORD[threadMax];\n\t\tfor (n = 0; n < threadMax; n++){\n\t\t\tx2apic[n] = x[n];\n\t\t}\n\n";
+  }
+  if (pkg.cpuid_max > 13) {
+    out += "\t\tstatic REG32 r13[] = {\n";
+    append_rows(out, pkg.cpuid13_tbl, pkg.cpuid13_max);
+    out += "\t\t};\n\t\tcpuid13_tbl = r13;\n\t\tcpuid13_max = sizeof(r13) / sizeof(REG32);\n";
+  }
+
+  out += "\t\tstatic REG32 r8[] = {\n";
+  append_rows(out, pkg.cpuid80000000_tbl, pkg.cpuid80000000_max);
+  out += "\t\t};\n\t\tcpuid80000000_tbl = r8;\n\t\tcpuid80000000_max = sizeof(r8) / sizeof(REG32);\n\n";
+
+  out += "\t\tapic = new DWORD[threadMax];\n\t\tthreadvec = new int[threadMax];\n\t\tcorevec = new int[threadMax];\n"
+         "\t\tfor (n = 0; n < threadMax; n++){\n\t\t\tapic[n] = a[n];\n\t\t}\n";
+  if (pkg.cpuid80000000_max >= 5) {
+    out += "\t\tcpunameA = (char*)&r8[2];\n\t\tfor (n = 0; n < 48; n++)\n\t\t\tname[n] = cpunameA[n];\n";
+  } else {
+    // Without leaves 80000002h to 80000004h the table holds no brand string to point at.
+    out += "\t\tcpunameA = nullptr;\n\t\tfor (n = 0; n < 48; n++)\n\t\t\tname[n] = 0;\n";
+  }
+  out += "\t\tcache_set();\n\t}\n";
+
+  appendf(out, "\t~%s_CPU(){\n\t\tdelete []apic;\n\t\tdelete []threadvec;\n\t\tdelete []corevec;\n", s);
+  if (pkg.cpuid_max > 11) out += "\t\tdelete []x2apic;\n";
+  out += "\t}\n};\n\n";
+  out += "#ifndef CPU_EMU_MULTI\n";
+  appendf(out, "\ttypedef %s_CPU CPU_EMU_CLASS;\n", s);
+  out += "#endif\n";
+  return out;
+}
+
+void write_emu(const CPU_SYS& sys, OutputFiles& files) {
+  const CPU_PKG* previous = nullptr;
+  for (const auto& pkg : sys.pkg) {
+    // Only neighbours are compared; the first package always has its file, whatever its key.
+    const bool same = previous != nullptr && leaf1_eax(*pkg) == leaf1_eax(*previous) &&
+                      raw_brand(*pkg) == raw_brand(*previous);
+    if (!same) {
+      const std::string tag = package_tag(*pkg);
+      files.write(tag + "_emu.h", print_emu(*pkg, tag));
+    }
+    previous = pkg.get();
+  }
+}

@@ -1,0 +1,12 @@
+// Emulation headers: C++ source that rebuilds a captured package on top of CPU_PKG.
+#pragma once
+
+#include <string>
+
+#include "capture/cpu_sys.h"
+#include "report/text_file.h"
+
+// The header text of one package, named after `tag`.
+std::string print_emu(const CPU_PKG& pkg, const std::string& tag);
+// One "<tag>_emu.h" for every package that differs from the package before it.
+void write_emu(const CPU_SYS& sys, OutputFiles& files);

@@ -1,0 +1,69 @@
+// The first half of the report: the package list and every captured register, undecoded.
+#include "capture/cpu_sys.h"
+#include "report/text_format.h"
+
+namespace {
+
+void append_registers(std::string& out, const REG32& r) {
+  appendf(out, "0x%.8x , 0x%.8x , 0x%.8x ,0x%.8x ", r.eax, r.ebx, r.ecx, r.edx);
+}
+
+void print_regs(const CPU_PKG& pkg, std::string& out) {
+  out += "    レジスタ\n";
+  out += "\tin EAX     in ECX     \t- out EAX    , out EBX     , out ECX    , out EDX\n";
+  for (uint32_t leaf = 0; leaf < pkg.cpuid_max; ++leaf) {
+    const REG32* rows = nullptr;
+    uint32_t count = 0;
+    switch (leaf) {
+      case 2: rows = pkg.cpuid2_tbl; count = pkg.cpuid2_max; break;
+      case 4: rows = pkg.cpuid4_tbl; count = pkg.cpuid4_max; break;
+      case 7: rows = pkg.cpuid7_tbl; count = pkg.cpuid7_max; break;
+      case 11: rows = pkg.cpuid11_tbl; count = pkg.cpuid11_max; break;
+      default:
+        appendf(out, "\t0x%.8x\t\t- ", leaf);
+        append_registers(out, pkg.cpuid_tbl[leaf]);
+        out += "\n";
+        continue;
+    }
+    for (uint32_t j = 0; j < count; ++j) {
+      appendf(out, "\t0x%.8x 0x%.8x\t- ", leaf, j);
+      append_registers(out, rows[j]);
+      out += "\n";
+    }
+  }
+  for (uint32_t k = 0; k < pkg.cpuid80000000_max; ++k) {
+    appendf(out, "\t0x%.8x\t\t- ", 0x80000000u + k);
+    append_registers(out, pkg.cpuid80000000_tbl[k]);
+    out += "\n";
+  }
+
+  out += "    APIC CPUID in EAX=1 out EBX[31:24]\n";
+  out += "\tThread\t";
+  for (uint32_t t = 0; t < pkg.threadMax; ++t) appendf(out, "   %2i ", static_cast<int>(t));
+  out += "\n";
+  out += "\tAPIC\t";
+  for (uint32_t t = 0; t < pkg.threadMax; ++t) appendf(out, " 0x%.2x ", static_cast<unsigned>(pkg.apic[t]));
+  out += "\n";
+
+  if (pkg.cpuid_max > 11) {
+    out += "    x2APIC CPUID in EAX=11 out EDX\n";
+    out += "\n\tx2APIC\t";
+    out += "\tThread\t";
+    for (uint32_t t = 0; t < pkg.threadMax; ++t) appendf(out, "    %2i ", static_cast<int>(t));
+    out += "\n";
+    for (uint32_t t = 0; t < pkg.threadMax; ++t) appendf(out, "0x%.4x ", static_cast<unsigned>(pkg.x2apic[t]));
+    out += "\n";
+  }
+}
+
+}  // namespace
+
+void CPU_SYS::print_dump(std::string& out) const {
+  out += "現システムのCPU構成\n";
+  for (uint32_t i = 0; i < pkgMax; ++i) appendf(out, "  パッケージ%d\t%s\n", static_cast<int>(i), pkg[i]->brand().c_str());
+  out += "CPUID命令の出力結果\n";
+  for (uint32_t i = 0; i < pkgMax; ++i) {
+    appendf(out, "  パッケージ%d\t%s\n", static_cast<int>(i), pkg[i]->brand().c_str());
+    print_regs(*pkg[i], out);
+  }
+}

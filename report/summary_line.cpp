@@ -1,0 +1,76 @@
+// The summary file's heading and the thirteen-column data line of one package.
+#include "report/summary_line.h"
+
+#include "report/text_format.h"
+
+const char* const kSummaryHeading =
+    "name,コア,スレッド,L1命令,L1Data,L2,L3,ファミリー,モデル,ステッピング,拡張ファミリー,拡張モデル,拡張機能\n";
+
+namespace {
+
+// The brand as the first column. Control characters become spaces so the data line stays one line,
+// and a brand holding a comma or a quote is quoted as CSV does it, so the columns keep their places.
+std::string brand_cell(const CPU_PKG& pkg) {
+  std::string text = pkg.brand();
+  const std::size_t start = text.find_first_not_of(' ');
+  text.erase(0, start == std::string::npos ? text.size() : start);
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = ' ';
+  }
+  if (text.find_first_of(",\"") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+const CACHE_INFO* first_cache(const CPU_PKG& pkg, uint8_t level, uint8_t type) {
+  for (uint32_t i = 0; i < pkg.cacheMax && i < pkg.cache.size(); ++i)
+    if (pkg.cache[i].level == level && pkg.cache[i].type == type) return &pkg.cache[i];
+  return nullptr;
+}
+
+// "32kByte*4個 8way,": size, instances in the package, ways. A row that leaf 2 alone supplied knows
+// nothing of its sharers, so its cell leaves the instance count out rather than invent one.
+std::string cache_cell(const CPU_PKG& pkg, const CACHE_INFO* row) {
+  if (row == nullptr) return ",";
+  if (row->shareCount == 0) return strf("%dkByte %dway,", static_cast<int>(row->size), row->way);
+  return strf("%dkByte*%d個 %dway,", static_cast<int>(row->size),
+              static_cast<int>(pkg.threadMax / row->shareCount), row->way);
+}
+
+std::string instruction_cell(const CPU_PKG& pkg) {
+  for (uint32_t i = 0; i < pkg.cacheMax && i < pkg.cache.size(); ++i) {
+    const CACHE_INFO& row = pkg.cache[i];
+    if (row.level != 1) continue;
+    if (row.type == 2) return cache_cell(pkg, &row);
+    if (row.type == 4)
+      return strf("Trace Cache %dkμOPs %dway*%d個,", static_cast<int>(row.size), row.way,
+                  static_cast<int>(pkg.coreMax));
+  }
+  return ",";
+}
+
+}  // namespace
+
+std::string print_summary(const CPU_PKG& pkg) {
+  std::string line = brand_cell(pkg) + ",";
+  appendf(line, "%i,%i,", static_cast<int>(pkg.coreMax), static_cast<int>(pkg.threadMax));
+  line += instruction_cell(pkg);
+  line += cache_cell(pkg, first_cache(pkg, 1, 1));
+  line += cache_cell(pkg, first_cache(pkg, 2, 3));
+  line += cache_cell(pkg, first_cache(pkg, 3, 3));
+
+  const uint32_t eax = pkg.cpuid_max > 1 ? pkg.cpuid_tbl[1].eax : 0;
+  const uint32_t family = bits(eax, 11, 8);
+  const uint32_t model = bits(eax, 7, 4);
+  const uint32_t display_family = family == 0xF ? family + bits(eax, 27, 20) : family;
+  const uint32_t display_model = family == 6 || family == 0xF ? bits(eax, 19, 16) * 16 + model : model;
+  appendf(line, "%x,%x,%x,%x,%x,", family, model, bits(eax, 3, 0), display_family, display_model);
+
+  line += pkg.print_features();
+  return line;
+}

@@ -1,0 +1,68 @@
+#include "report/text_encoding.h"
+
+#include "report/text_format.h"
+
+namespace {
+
+// Decodes the UTF-8 sequence at `i` (advancing it); core text is always well formed.
+char32_t next_code_point(std::string_view text, std::size_t& i) {
+  const auto b0 = static_cast<unsigned char>(text[i++]);
+  if (b0 < 0x80) return b0;
+  int extra = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : 1;
+  char32_t cp = b0 & (0x3F >> extra);
+  for (; extra > 0 && i < text.size(); --extra) cp = (cp << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
+  return cp;
+}
+
+bool is_brand_byte(char32_t cp) { return cp >= kBrandByteBase + 0x80 && cp <= kBrandByteBase + 0xFF; }
+
+// Calls `plain` for every run of ordinary text and `byte` for every brand escape, in order.
+template <typename Plain, typename Byte>
+void split_brand_bytes(std::string_view text, Plain plain, Byte byte) {
+  std::size_t run = 0, i = 0;
+  while (i < text.size()) {
+    const std::size_t at = i;
+    const char32_t cp = next_code_point(text, i);
+    if (!is_brand_byte(cp)) continue;
+    if (at > run) plain(text.substr(run, at - run));
+    byte(static_cast<unsigned char>(cp - kBrandByteBase));
+    run = i;
+  }
+  if (run < text.size()) plain(text.substr(run));
+}
+
+}  // namespace
+
+std::u16string to_wide(std::string_view text) {
+  std::u16string out;
+  split_brand_bytes(
+      text, [&](std::string_view run) { out += platform_utf8_to_utf16(run); },
+      [&](unsigned char b) { out += static_cast<char16_t>(b); });
+  return out;
+}
+
+std::string to_cp932(std::string_view text) {
+  std::string out;
+  split_brand_bytes(
+      text, [&](std::string_view run) { out += platform_utf16_to_cp932(platform_utf8_to_utf16(run)); },
+      [&](unsigned char b) { out += static_cast<char>(b); });
+  return out;
+}
+
+std::string file_bytes(std::string_view text, Encoding encoding) {
+  std::string crlf;
+  crlf.reserve(text.size() + text.size() / 16);
+  for (const char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  if (encoding == Encoding::mbcs) return to_cp932(crlf);
+  const std::u16string wide = to_wide(crlf);
+  std::string out = "\xFF\xFE";
+  out.reserve(2 + wide.size() * 2);
+  for (const char16_t u : wide) {
+    out += static_cast<char>(u & 0xFF);
+    out += static_cast<char>(u >> 8);
+  }
+  return out;
+}

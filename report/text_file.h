@@ -1,0 +1,32 @@
+// The output directory and its text files.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/text_encoding.h"
+
+// Writes whole files into one directory in one encoding, and keeps a message for each failure so that
+// the run can report it and end with a non-zero status while every other file is still written.
+class OutputFiles {
+ public:
+  OutputFiles(std::filesystem::path dir, Encoding encoding) : dir_(std::move(dir)), encoding_(encoding) {}
+
+  // Creates the directory when missing; false (with a failure kept) when it cannot be made.
+  bool prepare();
+  // Replaces `name` in the directory with `text` encoded; false (with a failure kept) on any error.
+  bool write(const std::string& name, std::string_view text);
+
+  std::filesystem::path path_of(const std::string& name) const { return dir_ / name; }
+  Encoding encoding() const { return encoding_; }
+  const std::vector<std::string>& failures() const { return failures_; }
+  const std::vector<std::string>& written() const { return written_; }
+
+ private:
+  std::filesystem::path dir_;
+  Encoding encoding_;
+  std::vector<std::string> failures_;
+  std::vector<std::string> written_;
+};

@@ -1,0 +1,62 @@
+#include "report/text_format.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "capture/cpu_pkg.h"
+
+namespace {
+
+void vappendf(std::string& out, const char* format, va_list args) {
+  va_list measure;
+  va_copy(measure, args);
+  const int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (length <= 0) return;
+  const std::size_t start = out.size();
+  out.resize(start + static_cast<std::size_t>(length) + 1);
+  std::vsnprintf(out.data() + start, static_cast<std::size_t>(length) + 1, format, args);
+  out.resize(start + static_cast<std::size_t>(length));
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+void appendf(std::string& out, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vappendf(out, format, args);
+  va_end(args);
+}
+
+std::string strf(const char* format, ...) {
+  std::string out;
+  va_list args;
+  va_start(args, format);
+  vappendf(out, format, args);
+  va_end(args);
+  return out;
+}
+
+std::string brand_bytes_to_text(const char* bytes, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count && bytes[i] != '\0'; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    append_utf8(text, byte < 0x80 ? char32_t{byte} : kBrandByteBase + byte);
+  }
+  return text;
+}
+
+std::string CPU_PKG::brand() const { return brand_bytes_to_text(name, sizeof name); }

@@ -1,0 +1,18 @@
+// Core text: UTF-8 std::string built with printf-style formats that the compiler checks.
+//
+// The formats are written as the output demands, with one spelling change: "%0.8x" is written "%.8x"
+// (and "%0.2d" as "%.2d"); with a precision the 0 flag is ignored, so the text is the same and the
+// compiler's format check stays clean.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+__attribute__((format(printf, 2, 3))) void appendf(std::string& out, const char* format, ...);
+__attribute__((format(printf, 1, 2))) std::string strf(const char* format, ...);
+
+// Brand bytes of 80h and above travel through core text as the private code points U+F780..U+F7FF,
+// so that the wide encoder can turn each into the code point of the same number and the code page 932
+// encoder back into the very byte the processor reported.
+constexpr char32_t kBrandByteBase = 0xF700;
+std::string brand_bytes_to_text(const char* bytes, std::size_t count);

@@ -1,0 +1,19 @@
+// The register dialog's list as plain data: one row per executed leaf and sub-leaf of a package.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "capture/cpu_pkg.h"
+#include "ui/summary_list.h"
+
+struct RegisterRow {
+  std::string leaf;  // column 0, e.g. "0x00000004"
+  std::string sub;   // column 1: "0x00000001", "0回目", or empty
+  REG32 regs;        // columns 2 to 5, shown as "0x%.8x"
+  friend bool operator==(const RegisterRow&, const RegisterRow&) = default;
+};
+
+std::vector<ListColumn> register_columns();  // the six columns, 96 pixels each
+std::vector<RegisterRow> register_rows(const CPU_PKG& pkg);
+std::vector<std::string> register_cells(const RegisterRow& row);  // the six cell texts of a row

@@ -1,0 +1,96 @@
+#include "ui/summary_list.h"
+
+#include <algorithm>
+
+#include "report/text_format.h"
+
+namespace {
+
+constexpr const char* kRowLabels[] = {
+    "名称",
+    "コア数",
+    "スレッド数",
+    "L1命令キャッシュ",
+    "L1データキャッシュ",
+    "L2キャッシュ",
+    "L3キャッシュ",
+    "CPUID",
+    "Extended CPUID",
+    "拡張",
+};
+
+constexpr uint8_t kData = 1, kInstruction = 2, kUnified = 3, kTrace = 4;
+
+// The first row of the table, in table order, that matches level and one of two types.
+const CACHE_INFO* first_cache(const CPU_PKG& pkg, uint8_t level, uint8_t type, uint8_t other_type) {
+  const std::size_t rows = std::min<std::size_t>(pkg.cacheMax, pkg.cache.size());
+  for (std::size_t i = 0; i < rows; ++i) {
+    const CACHE_INFO& row = pkg.cache[i];
+    if (row.level == level && (row.type == type || row.type == other_type)) return &row;
+  }
+  return nullptr;
+}
+
+std::string cache_cell(const CPU_PKG& pkg, const CACHE_INFO* row) {
+  if (row == nullptr) return {};
+  if (row->type == kTrace)
+    return strf("Trace Cache %dkμOPs %dway * %d個", static_cast<int>(row->size), row->way,
+                static_cast<int>(pkg.coreMax));
+  // A row known from leaf 2 alone has no sharing data, so its instance count is unknown: leave it out.
+  if (row->shareCount == 0)
+    return strf("%dkByte %dway ラインサイズ%dByte", static_cast<int>(row->size), row->way, row->line);
+  return strf("%dkByte * %d個 %dway ラインサイズ%dByte", static_cast<int>(row->size),
+              static_cast<int>(pkg.threadMax / row->shareCount), row->way, row->line);
+}
+
+std::string brand_cell(const CPU_PKG& pkg) {
+  const std::string brand = pkg.brand();
+  const std::size_t first = brand.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : brand.substr(first);
+}
+
+// Rows 7 and 8 read leaf 1; a processor whose highest basic leaf is 0 has none, and they stay empty.
+std::string signature_cell(const CPU_PKG& pkg) {
+  if (pkg.cpuid_max < 2 || pkg.cpuid_tbl == nullptr) return {};
+  const uint32_t eax = pkg.cpuid_tbl[1].eax;
+  return strf("\t\tFamily %x,Model %x,Stepping %x\n", bits(eax, 11, 8), bits(eax, 7, 4), bits(eax, 3, 0));
+}
+
+std::string display_signature_cell(const CPU_PKG& pkg) {
+  if (pkg.cpuid_max < 2 || pkg.cpuid_tbl == nullptr) return {};
+  const uint32_t eax = pkg.cpuid_tbl[1].eax;
+  const uint32_t family = bits(eax, 11, 8), model = bits(eax, 7, 4);
+  const uint32_t display_family = family == 0xF ? family + bits(eax, 27, 20) : family;
+  const uint32_t display_model =
+      family == 0x6 || family == 0xF ? (bits(eax, 19, 16) << 4) + model : model;
+  return strf("\t\tExt Family %.2x,Ext Model %.2x\n", display_family, display_model);
+}
+
+std::vector<std::string> package_cells(const CPU_PKG& pkg) {
+  return {
+      brand_cell(pkg),
+      strf("%i", static_cast<int>(pkg.coreMax)),
+      strf("%i", static_cast<int>(pkg.threadMax)),
+      cache_cell(pkg, first_cache(pkg, 1, kInstruction, kTrace)),
+      cache_cell(pkg, first_cache(pkg, 1, kData, kData)),
+      cache_cell(pkg, first_cache(pkg, 2, kUnified, kUnified)),
+      cache_cell(pkg, first_cache(pkg, 3, kUnified, kUnified)),
+      signature_cell(pkg),
+      display_signature_cell(pkg),
+      pkg.print_features(),
+  };
+}
+
+}  // namespace
+
+SummaryList summary_list(const CPU_SYS& sys) {
+  SummaryList list;
+  list.columns.push_back({"名称", 104});
+  for (const char* label : kRowLabels) list.labels.emplace_back(label);
+  const std::size_t packages = std::min<std::size_t>(sys.pkgMax, sys.pkg.size());
+  for (std::size_t p = 0; p < packages; ++p) {
+    list.columns.push_back({strf("ソケット%i", static_cast<int>(p)), 144});
+    list.cells.push_back(package_cells(*sys.pkg[p]));
+  }
+  return list;
+}
