@@ -1,0 +1,140 @@
+// The Windows entry points: leafscope.exe (wide, UNICODE) and leafscope-mbcs.exe (code page 932) are
+// both built from this file.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/host_win32/win32_machine.h"
+#include "app/program.h"
+#include "report/text_encoding.h"
+#ifdef LEAFSCOPE_HAVE_DIALOGS
+#include "ui/win32/dialogs.h"
+#endif
+
+namespace {
+
+#ifdef UNICODE
+constexpr Encoding kEncoding = Encoding::wide;
+#else
+constexpr Encoding kEncoding = Encoding::mbcs;
+#endif
+
+std::string utf16_to_utf8(const wchar_t* text, int size) {
+  if (size <= 0) return {};
+  const int need = WideCharToMultiByte(CP_UTF8, 0, text, size, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(need > 0 ? need : 0), '\0');
+  if (need > 0) WideCharToMultiByte(CP_UTF8, 0, text, size, out.data(), need, nullptr, nullptr);
+  return out;
+}
+
+// The arguments after the program name, read from the wide command line in both builds so that a
+// path outside code page 932 reaches the program intact.
+std::vector<std::string> arguments() {
+  int count = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  if (argv == nullptr) return args;
+  for (int i = 1; i < count; ++i) args.push_back(utf16_to_utf8(argv[i], lstrlenW(argv[i])));
+  LocalFree(argv);
+  return args;
+}
+
+// A GUI program has standard handles only when its starter redirected them (or, under Wine, passed
+// its own through); otherwise it borrows the console of the command prompt that started it, if any.
+HANDLE stream_handle(DWORD which) {
+  HANDLE handle = GetStdHandle(which);
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) return handle;
+  static HANDLE console = [] {
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return INVALID_HANDLE_VALUE;
+    return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+  }();
+  return console;
+}
+
+// Writes core text to stdout or stderr: UTF-16 to a console, and to a file or pipe the build's own
+// narrow text (UTF-8 from the wide build, code page 932 from the multibyte build), always ending in a
+// line break. False when there is nowhere to write.
+bool write_stream(DWORD which, std::string text) {
+  if (text.empty() || text.back() != '\n') text += '\n';
+  HANDLE handle = stream_handle(which);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  DWORD mode = 0, done = 0;
+  if (GetConsoleMode(handle, &mode)) {
+    const std::u16string wide = to_wide(text);
+    return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr) != 0;
+  }
+  std::string bytes;
+  if (kEncoding == Encoding::mbcs) {
+    bytes = to_cp932(text);
+  } else {
+    const std::u16string wide = to_wide(text);
+    bytes = utf16_to_utf8(reinterpret_cast<const wchar_t*>(wide.data()), static_cast<int>(wide.size()));
+  }
+  return WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) != 0;
+}
+
+void message_box(const std::string& text, UINT icon) {
+#ifdef UNICODE
+  MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(to_wide(text).c_str()), L"Leafscope", MB_OK | icon);
+#else
+  MessageBoxA(nullptr, to_cp932(text).c_str(), "Leafscope", MB_OK | icon);
+#endif
+}
+
+int run(HINSTANCE instance) {
+  // Before anything else, so that every dialog template finds the list-view class.
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
+  static_assert(sizeof(INITCOMMONCONTROLSEX) == 8);
+  InitCommonControlsEx(&controls);
+
+  const std::vector<std::string> args = arguments();
+  const Options options = parse_command_line(args);
+  const bool no_ui = options.no_ui;
+  // Asked-for text (usage, version) falls back to a message box; a script's run (--no-ui) never
+  // opens one, so nothing waits for a click.
+  const bool asked = options.help || options.version || !options.error.empty();
+  const bool dialog_run = !no_ui && !asked;
+
+  Host host;
+  host.live_machine = [] { return std::make_unique<Win32Machine>(); };
+  host.encoding = kEncoding;
+  host.out = [=](const std::string& text) {
+    if (!write_stream(STD_OUTPUT_HANDLE, text) && asked && !no_ui) message_box(text, MB_ICONINFORMATION);
+  };
+  host.report_failure = [=](const std::string& text) {
+    if (dialog_run) {
+      message_box(text, MB_ICONERROR);
+    } else if (!write_stream(STD_ERROR_HANDLE, text) && !no_ui) {
+      message_box(text, MB_ICONERROR);
+    }
+  };
+#ifdef LEAFSCOPE_HAVE_DIALOGS
+  host.show = [instance](const CPU_SYS& sys) { show_main_dialog(instance, sys); };
+#else
+  (void)instance;
+  host.show = [](const CPU_SYS&) {};
+#endif
+
+  try {
+    return program_main(args, host);
+  } catch (const std::exception& error) {
+    host.report_failure(error.what());
+    return 1;
+  }
+}
+
+}  // namespace
+
+#ifdef UNICODE
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) { return run(instance); }
+#else
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) { return run(instance); }
+#endif

@@ -1,0 +1,66 @@
+#include "app/host_win32/win32_machine.h"
+
+#include <windows.h>
+
+#include <cpuid.h>
+
+#include <vector>
+
+namespace {
+
+// The active processors of each group as the system lists them; an active mask may have holes
+// (processors added at run time), so the numbers come from the mask rather than from a count.
+std::vector<KAFFINITY> active_masks() {
+  DWORD size = 0;
+  GetLogicalProcessorInformationEx(RelationGroup, nullptr, &size);
+  if (size == 0) return {};
+  std::vector<unsigned char> buffer(size);
+  auto* info = reinterpret_cast<SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(buffer.data());
+  if (!GetLogicalProcessorInformationEx(RelationGroup, info, &size) || info->Relationship != RelationGroup)
+    return {};
+  std::vector<KAFFINITY> masks;
+  for (WORD g = 0; g < info->Group.ActiveGroupCount; ++g) masks.push_back(info->Group.GroupInfo[g].ActiveProcessorMask);
+  return masks;
+}
+
+}  // namespace
+
+Win32Machine::Win32Machine() {
+  std::vector<KAFFINITY> masks = active_masks();
+  if (masks.empty()) {
+    // Without the group listing, take each group's count as its processors 0 .. count - 1.
+    for (WORD g = 0; g < GetActiveProcessorGroupCount(); ++g) {
+      const DWORD count = GetActiveProcessorCount(g);
+      masks.push_back(count >= 64 ? ~KAFFINITY{0} : (KAFFINITY{1} << count) - 1);
+    }
+  }
+  for (std::size_t g = 0; g < masks.size(); ++g)
+    for (unsigned n = 0; n < 64; ++n)
+      if ((masks[g] >> n) & 1) where_.push_back({static_cast<uint16_t>(g), static_cast<uint8_t>(n)});
+}
+
+bool Win32Machine::run_on(unsigned processor) {
+  if (processor >= where_.size()) return false;
+  const Place place = where_[processor];
+  GROUP_AFFINITY target{};
+  target.Mask = KAFFINITY{1} << place.number;
+  target.Group = place.group;
+  GROUP_AFFINITY previous{};
+  HANDLE thread = GetCurrentThread();
+  if (!SetThreadGroupAffinity(thread, &target, &previous)) return false;
+  // The scheduler moves the thread at its next dispatch; yielding hands it that dispatch.
+  for (int tries = 0; tries < 1000; ++tries) {
+    PROCESSOR_NUMBER now{};
+    GetCurrentProcessorNumberEx(&now);
+    if (now.Group == place.group && now.Number == place.number) return true;
+    SwitchToThread();
+  }
+  SetThreadGroupAffinity(thread, &previous, nullptr);
+  return false;
+}
+
+REG32 Win32Machine::cpuid(uint32_t leaf, uint32_t sub) {
+  REG32 r;
+  __cpuid_count(leaf, sub, r.eax, r.ebx, r.ecx, r.edx);
+  return r;
+}

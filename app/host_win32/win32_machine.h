@@ -1,0 +1,30 @@
+// The processor underneath, as Windows lets a thread reach it: every logical processor of every
+// processor group, so machines with more than 32 or more than 64 processors are captured whole.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "capture/machine.h"
+
+class Win32Machine : public Machine {
+ public:
+  Win32Machine();
+  // Every active logical processor of every group. System processor number i runs across the groups
+  // in group order and, inside a group, in processor-number order.
+  unsigned processor_count() const override { return static_cast<unsigned>(where_.size()); }
+  // Sets the calling thread's group affinity to the one processor `processor` and returns true once
+  // GetCurrentProcessorNumberEx reports the thread running there (yielding meanwhile, never sleeping
+  // a fixed time). The affinity is left at that processor, never restored. Returns false when the
+  // processor cannot be reached within a bounded number of yields; the thread's previous affinity is
+  // then put back, so it stays where it was.
+  bool run_on(unsigned processor) override;
+  REG32 cpuid(uint32_t leaf, uint32_t sub) override;
+
+ private:
+  struct Place {
+    uint16_t group;
+    uint8_t number;  // inside the group, 0 .. 63
+  };
+  std::vector<Place> where_;  // by system processor number
+};

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the native core and whole-program tests under the address
+# and undefined-behaviour sanitizers, then both Windows builds and their tests under Wine.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+jobs="$(nproc)"
+"$root/scripts/setup.sh" all
+
+cmake --preset linux-sanitize >/dev/null
+cmake --build build/linux-sanitize -j"$jobs"
+ctest --preset linux-sanitize -j"$jobs"
+
+cmake --preset windows -DLEAFSCOPE_LINUX_HOST="$root/build/linux-sanitize/app/host_linux/leafscope" >/dev/null
+cmake --build build/windows -j"$jobs"
+ctest --preset windows -j"$jobs"

@@ -1,0 +1,189 @@
+// Every sub-leaf rule of capture, the two lookups, and the bounds that keep capture finite.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "capture/cpu_sys.h"
+#include "capture/recorded_machine.h"
+
+namespace {
+
+using Rows = RecordedMachine::Rows;
+
+// Captures a one-processor machine answering `rows`.
+std::unique_ptr<CPU_SYS> capture(const Rows& rows) {
+  RecordedMachine m({rows});
+  auto sys = std::make_unique<CPU_SYS>();
+  capture_system(*sys, m);
+  return sys;
+}
+
+std::vector<REG32> table(const REG32* rows, uint32_t count) { return std::vector<REG32>(rows, rows + count); }
+
+// A machine counting how often each leaf ran, so that bounded loops can be seen to end.
+struct Counting : RecordedMachine {
+  using RecordedMachine::RecordedMachine;
+  unsigned calls = 0;
+  REG32 cpuid(uint32_t leaf, uint32_t sub) override {
+    ++calls;
+    return RecordedMachine::cpuid(leaf, sub);
+  }
+};
+
+TEST(PackageCapture, HighestBasicLeafOneLeavesEverySubLeafTableEmpty) {
+  const auto sys = capture({{{0, 0}, {1, 0, 0, 0}}, {{1, 0}, {0x633, 0x07000000, 0, 0}}});
+  const CPU_PKG& p = *sys->pkg[0];
+  EXPECT_EQ(p.cpuid_max, 2u);
+  EXPECT_EQ(p.cpuid2_max + p.cpuid4_max + p.cpuid7_max + p.cpuid11_max + p.cpuid13_max, 0u);
+  EXPECT_EQ(p.apic[0], 7u);
+  EXPECT_EQ(p.x2apic[0], 0u);
+  EXPECT_EQ(p.cpuid80000000_max, 0u) << "no leaf 80000000h answer means no extended leaves";
+  EXPECT_EQ(p.brand(), "");
+}
+
+TEST(PackageCapture, SubLeafRules) {
+  const REG32 zero{};
+  struct Case {
+    const char* what;
+    Rows rows;
+    CPU_PKG::Table table;
+    std::vector<REG32> expected;
+    REG32 basic_row;
+  };
+  const REG32 l2{0x00000001, 1, 2, 3}, l2x3{0x00000003, 4, 5, 6};
+  const REG32 c0{0x121, 1, 1, 0}, c1{0x143, 2, 2, 0};
+  const REG32 s0{1, 9, 0, 0}, s1{2, 8, 0, 0};
+  const REG32 t0{1, 2, 0x100, 0}, t1{4, 8, 0x201, 0};
+  const Case cases[] = {
+      {"leaf 2 with count 1 runs once", {{{2, 0}, l2}}, CPU_PKG::Table::leaf2, {l2}, l2},
+      {"leaf 2 with count 3 runs three times", {{{2, 0}, l2x3}}, CPU_PKG::Table::leaf2, {l2x3, l2x3, l2x3}, l2x3},
+      {"leaf 2 with count 0 keeps no rows", {{{2, 0}, {0, 1, 1, 1}}}, CPU_PKG::Table::leaf2, {}, {0, 1, 1, 1}},
+      {"leaf 4 up to the null cache type", {{{4, 0}, c0}, {{4, 1}, c1}}, CPU_PKG::Table::leaf4, {c0, c1}, c0},
+      {"leaf 4 null at sub-leaf 0", {{{4, 0}, {0x20, 5, 5, 5}}}, CPU_PKG::Table::leaf4, {}, {0x20, 5, 5, 5}},
+      {"leaf 7 with EAX 0 at once", {{{7, 0}, {0, 7, 7, 7}}}, CPU_PKG::Table::leaf7, {{0, 7, 7, 7}}, {0, 7, 7, 7}},
+      {"leaf 7 keeps the sub-leaf answering EAX 0",
+       {{{7, 0}, s0}, {{7, 1}, s1}},
+       CPU_PKG::Table::leaf7,
+       {s0, s1, zero},
+       s0},
+      {"leaf 0Bh stops before the all-zero level", {{{11, 0}, t0}, {{11, 1}, t1}}, CPU_PKG::Table::leaf11, {t0, t1}, t0},
+      {"leaf 0Bh all zero keeps one row", {{{11, 0}, {0, 0, 0, 3}}}, CPU_PKG::Table::leaf11, {{0, 0, 0, 3}}, {0, 0, 0, 3}},
+      {"leaf 0Dh stops at the first EAX 0",
+       {{{13, 0}, {7, 1, 1, 1}}, {{13, 1}, {0, 2, 2, 2}}, {{13, 2}, {0x100, 3, 3, 3}}},
+       CPU_PKG::Table::leaf13,
+       {{7, 1, 1, 1}},
+       {7, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    Rows rows = c.rows;
+    rows[{0, 0}] = {13, 0, 0, 0};
+    const auto sys = capture(rows);
+    const CPU_PKG& p = *sys->pkg[0];
+    const std::pair<const REG32*, uint32_t> got[] = {
+        {p.cpuid_tbl, p.cpuid_max},     {p.cpuid80000000_tbl, p.cpuid80000000_max}, {p.cpuid2_tbl, p.cpuid2_max},
+        {p.cpuid4_tbl, p.cpuid4_max},   {p.cpuid7_tbl, p.cpuid7_max},               {p.cpuid11_tbl, p.cpuid11_max},
+        {p.cpuid13_tbl, p.cpuid13_max}};
+    const auto [rows_got, count] = got[static_cast<int>(c.table)];
+    EXPECT_EQ(table(rows_got, count), c.expected) << c.what;
+    const uint32_t leaf[] = {0, 0, 2, 4, 7, 11, 13};
+    EXPECT_EQ(p.cpuid_tbl[leaf[static_cast<int>(c.table)]], c.basic_row) << c.what;
+  }
+}
+
+TEST(PackageCapture, ExtendedLeavesAndTheBrand) {
+  Rows rows{{{0, 0}, {1, 0, 0, 0}}, {{0x80000000, 0}, {0x80000008, 0, 0, 0}}};
+  // "Intel(R) Xeon" ... with no NUL among the 48 bytes.
+  const char brand[49] = "0123456789abcdef0123456789ABCDEF0123456789abcdef";
+  for (int leaf = 0; leaf < 3; ++leaf) {
+    uint32_t r[4];
+    std::memcpy(r, brand + 16 * leaf, 16);
+    rows[{0x80000002 + leaf, 0}] = {r[0], r[1], r[2], r[3]};
+  }
+  const auto sys = capture(rows);
+  const CPU_PKG& p = *sys->pkg[0];
+  EXPECT_EQ(p.cpuid80000000_max, 9u);
+  EXPECT_EQ(p.brand(), std::string(brand, 48));
+  EXPECT_EQ(p.cpunameA, reinterpret_cast<char*>(&p.cpuid80000000_tbl[2]));
+}
+
+TEST(PackageCapture, AbsurdAnswersAreBounded) {
+  // A hypervisor may claim every basic leaf, and an enumeration may never reach its terminator.
+  Rows rows{{{0, 0}, {0xFFFFFFFF, 0, 0, 0}}, {{0x80000000, 0}, {0xFFFFFFFF, 0, 0, 0}}};
+  for (uint32_t s = 0; s < 200; ++s) {
+    rows[{4, s}] = {0x121, 0, 0, 0};
+    rows[{7, s}] = {1, 0, 0, 0};
+    rows[{11, s}] = {1, 1, 0, 0};
+    rows[{13, s}] = {1, 0, 0, 0};
+  }
+  Counting m({rows});
+  CPU_SYS sys;
+  capture_system(sys, m);
+  const CPU_PKG& p = *sys.pkg[0];
+  EXPECT_EQ(p.cpuid_max, 0x100u);
+  EXPECT_EQ(p.cpuid80000000_max, 0x100u);
+  EXPECT_EQ(p.cpuid4_max, 64u);
+  EXPECT_EQ(p.cpuid7_max, 64u);
+  EXPECT_EQ(p.cpuid11_max, 64u);
+  EXPECT_EQ(p.cpuid13_max, 64u);
+  EXPECT_LT(m.calls, 2000u);
+}
+
+TEST(PackageCapture, LookupsAnswerAsEachThread) {
+  Rows cpu0{{{0, 0}, {0x0B, 0, 0, 0}}, {{1, 0}, {0x906EA, 0x00100800, 3, 4}}, {{2, 0}, {0x00000001, 9, 9, 9}},
+            {{11, 0}, {1, 2, 0x100, 0}}, {{11, 1}, {4, 8, 0x201, 0}}};
+  Rows cpu1 = cpu0;
+  cpu1[{1, 0}].ebx = 0x01100800;
+  cpu1[{11, 0}].edx = cpu1[{11, 1}].edx = 1;
+  RecordedMachine m({cpu0, cpu1});
+  CPU_SYS sys;
+  capture_system(sys, m);
+  const CPU_PKG& p = *sys.pkg[0];
+  ASSERT_EQ(p.threadMax, 2u);
+  REG32 r;
+  p.cpuid_get(0, r, 1);
+  EXPECT_EQ(r, p.cpuid_tbl[1]);
+  p.cpuid_get(1, r, 1);
+  EXPECT_EQ(r, (REG32{0x906EA, 0x01100800, 3, 4}));
+  p.cpuidex_get(1, r, 11, 1);
+  EXPECT_EQ(r, (REG32{4, 8, 0x201, 1}));
+  p.cpuidex_get(1, r, 2, 5);
+  EXPECT_EQ(r, p.cpuid_tbl[2]) << "leaf 2 ignores the sub-leaf";
+}
+
+TEST(RecordedMachine, ReadsTheRawFormat) {
+  RecordedMachine m = RecordedMachine::parse(
+      "CPU 0:\n"
+      "   0x00000000 0x00: eax=0x0000000d ebx=0x756e6547 ecx=0x6c65746e edx=0x49656e69\r\n"
+      "\n"
+      "CPU 1:\n"
+      "   0x00000004 0x01: eax=0x1 ebx=0x2 ecx=0x3 edx=0xFFFFFFFF\n",
+      "t");
+  EXPECT_EQ(m.processor_count(), 2u);
+  EXPECT_EQ(m.cpuid(0, 0), (REG32{0xd, 0x756e6547, 0x6c65746e, 0x49656e69}));
+  m.run_on(1);
+  EXPECT_EQ(m.cpuid(4, 1), (REG32{1, 2, 3, 0xFFFFFFFF}));
+  EXPECT_EQ(m.cpuid(0, 0), REG32{}) << "an absent row answers zeros";
+  EXPECT_FALSE(m.run_on(2));
+}
+
+TEST(RecordedMachine, RefusesMalformedRecordingsNamingTheLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "t:0: no \"CPU n:\" block"},
+      {"   0x00000000 0x00: eax=0x0 ebx=0x0 ecx=0x0 edx=0x0\n", "t:1: a register row before"},
+      {"CPU 0:\nhello\n", "t:2: expected a leaf"},
+      {"CPU 0:\n 0x00000000 0x00: eax=0xZZ ebx=0x0 ecx=0x0 edx=0x0\n", "t:2: expected eax="},
+      {"CPU 0:\n 0x00000000 0x00: eax=0x123456789 ebx=0x0 ecx=0x0 edx=0x0\n", "t:2: expected eax="},
+      {"CPU 0:\n 0x00000000 0x00: eax=0x0 ebx=0x0 ecx=0x0 edx=0x0 junk\n", "t:2: unexpected text"},
+      {"CPU x:\n", "t:1: expected \"CPU n:\""},
+  };
+  for (const auto& [text, message] : cases) {
+    try {
+      RecordedMachine::parse(text, "t");
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const RecordingError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(message, 0), 0u) << e.what();
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#include "ui/register_list.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "capture/recorded_machine.h"
+#include "ui_records.h"
+
+using namespace ui_test;
+
+namespace {
+
+using Cells = std::vector<std::vector<std::string>>;
+
+Cells cells_of(const std::vector<RegisterRow>& rows) {
+  Cells cells;
+  for (const RegisterRow& row : rows) cells.push_back(register_cells(row));
+  return cells;
+}
+
+TEST(RegisterListTest, Columns) {
+  EXPECT_EQ(register_columns(), (std::vector<ListColumn>{{"EAX", 96}, {"ECX or 回数", 96}, {"EAX", 96},
+                                                         {"EBX", 96}, {"ECX", 96}, {"EDX", 96}}));
+}
+
+// Highest basic leaf 0Dh. Each basic row carries EDX 1 and each sub-leaf row EDX 2, so the rows show
+// which table they came from; leaf 1 and leaf 0Bh read as the package's first thread sees them.
+TEST(RegisterListTest, RowsInRegisterDumpOrder) {
+  auto pkg = package(1, {0, 1});
+  std::vector<REG32> basic;
+  for (uint32_t leaf = 0; leaf <= 0xD; ++leaf) basic.push_back({leaf, 0, 0, 1});
+  basic[0].eax = 0xD;
+  basic[1].ebx = 0x00100800;
+  pkg->set_table(CPU_PKG::Table::basic, basic);
+  pkg->set_table(CPU_PKG::Table::leaf2, {{0x2, 0, 0, 2}, {0x2, 1, 0, 2}});
+  pkg->set_table(CPU_PKG::Table::leaf4, {{0x4, 0, 0, 2}, {0x4, 1, 0, 2}});
+  pkg->set_table(CPU_PKG::Table::leaf7, {{0x7, 0, 0, 2}});
+  pkg->set_table(CPU_PKG::Table::leaf11, {{0xB, 0, 0, 2}, {0xB, 1, 0, 2}});
+  pkg->set_table(CPU_PKG::Table::leaf13, {{0xD, 0, 0, 2}, {0xD, 1, 0, 2}});
+  pkg->set_table(CPU_PKG::Table::extended, {{0x80000002, 0, 0, 0}, {0x80000001, 0, 0, 0}, {0x80000002, 0, 0, 0}});
+  pkg->set_ids({0x07, 0x08}, {0x55, 0x56});
+
+  const std::string r = "0x00000000", one = "0x00000001", two = "0x00000002";
+  EXPECT_EQ(cells_of(register_rows(*pkg)), (Cells{
+      {"0x00000000", "", "0x0000000d", r, r, one},
+      {"0x00000001", "", one, "0x07100800", r, one},
+      {"0x00000002", "0回目", two, r, r, two},
+      {"0x00000002", "1回目", two, one, r, two},
+      {"0x00000003", "", "0x00000003", r, r, one},
+      {"0x00000004", "0x00000000", "0x00000004", r, r, two},
+      {"0x00000004", "0x00000001", "0x00000004", one, r, two},
+      {"0x00000005", "", "0x00000005", r, r, one},
+      {"0x00000006", "", "0x00000006", r, r, one},
+      {"0x00000007", "0x00000000", "0x00000007", r, r, two},
+      {"0x00000008", "", "0x00000008", r, r, one},
+      {"0x00000009", "", "0x00000009", r, r, one},
+      {"0x0000000a", "", "0x0000000a", r, r, one},
+      {"0x0000000b", "0x00000000", "0x0000000b", r, r, "0x00000055"},
+      {"0x0000000b", "0x00000001", "0x0000000b", one, r, "0x00000055"},
+      {"0x0000000c", "", "0x0000000c", r, r, one},
+      {"0x0000000d", "", "0x0000000d", r, r, one},
+      {"0x80000000", "", "0x80000002", r, r, r},
+      {"0x80000001", "", "0x80000001", r, r, r},
+      {"0x80000002", "", "0x80000002", r, r, r},
+  }));
+}
+
+// Leaf 2 with execution count 0 and leaf 4 with no cache give no rows at all; so does a count of 0
+// for leaves 7 and 0Bh, and a record without extended leaves ends with the basic ones.
+TEST(RegisterListTest, EmptySubLeafTablesGiveNoRows) {
+  auto pkg = package(1, {0});
+  std::vector<REG32> basic(12, REG32{0, 0, 0, 0});
+  basic[0].eax = 0xB;
+  pkg->set_table(CPU_PKG::Table::basic, basic);
+  std::vector<std::string> leaves;
+  for (const RegisterRow& row : register_rows(*pkg)) leaves.push_back(row.leaf);
+  EXPECT_EQ(leaves, (std::vector<std::string>{"0x00000000", "0x00000001", "0x00000003", "0x00000005", "0x00000006",
+                                              "0x00000008", "0x00000009", "0x0000000a"}));
+}
+
+// The register dialog and the report's register dump walk the same tables in the same order: every
+// dump line of each socket, read back, is the dialog's row of the same position. The recording is a
+// two-socket Xeon X5550 from hwloc's x86 tests.
+TEST(RegisterListTest, MatchesRegisterDumpOfRecordedTwoSocketXeon) {
+  RecordedMachine machine = RecordedMachine::load(kNehalem);
+  CPU_SYS sys;
+  capture_system(sys, machine);
+  ASSERT_EQ(sys.pkgMax, 2u);
+  std::string dump;
+  sys.print_dump(dump);
+  const std::size_t results = dump.find("CPUID命令の出力結果\n");
+  ASSERT_NE(results, std::string::npos);
+
+  std::vector<Cells> from_dump;
+  std::istringstream lines(dump.substr(results));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("  パッケージ")) from_dump.emplace_back();
+    if (!line.starts_with("\t0x") || from_dump.empty()) continue;
+    std::istringstream fields(line);
+    std::string leaf, sub, dash, eax, ebx, ecx, edx, comma;
+    fields >> leaf;
+    if (line.find("\t\t- ") == std::string::npos) fields >> sub;
+    fields >> dash >> eax >> comma >> ebx >> comma >> ecx >> comma >> edx;
+    edx.erase(0, 1);  // the last register follows its comma without a space
+    if (leaf == "0x00000002") sub = std::to_string(std::stoul(sub, nullptr, 16)) + "回目";
+    from_dump.back().push_back({leaf, sub, eax, ebx, ecx, edx});
+  }
+  ASSERT_EQ(from_dump.size(), 2u);
+  for (uint32_t p = 0; p < 2; ++p) {
+    const Cells rows = cells_of(register_rows(*sys.pkg[p]));
+    EXPECT_EQ(rows, from_dump[p]) << "socket " << p;
+    // Leaves 0 and 1, one execution of leaf 2, leaf 3, four caches, leaves 5 and 6, leaf 7, leaves 8 to
+    // 0Ah, two levels of leaf 0Bh and nine extended leaves.
+    EXPECT_EQ(rows.size(), 2u + 1 + 1 + 4 + 2 + 1 + 3 + 2 + 9) << "socket " << p;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// Packages, cores and threads from APIC ids and shift widths, by both methods.
+#include <gtest/gtest.h>
+
+#include "capture/cpu_sys.h"
+#include "capture/recorded_machine.h"
+
+namespace {
+
+using Rows = RecordedMachine::Rows;
+
+// A processor that reports its topology through leaf 0Bh.
+Rows leaf11_processor(uint32_t apic, uint32_t smt_width, uint32_t core_width) {
+  return {{{0, 0}, {0x0B, 0, 0, 0}},
+          {{0x0B, 0}, {smt_width, 2, 0x100, apic}},
+          {{0x0B, 1}, {core_width, 8, 0x201, apic}}};
+}
+
+// A processor without leaf 0Bh: leaf 1 carries the APIC id and the logical count, leaf 4 the cores.
+Rows legacy_processor(uint32_t apic, uint32_t logical, uint32_t cores) {
+  return {{{0, 0}, {4, 0, 0, 0}},
+          {{1, 0}, {0x6F6, apic << 24 | logical << 16, 0, 0}},
+          {{4, 0}, {(cores - 1) << 26 | 0x121, 0, 0, 0}}};
+}
+
+struct PackageShape {
+  uint32_t coreMax, threadMax;
+  std::vector<int> threadvec, corevec;
+  friend bool operator==(const PackageShape&, const PackageShape&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const PackageShape& p) {
+  os << "{cores " << p.coreMax << ", threads " << p.threadMax << ", threadvec";
+  for (const int t : p.threadvec) os << ' ' << t;
+  os << ", corevec";
+  for (const int c : p.corevec) os << ' ' << c;
+  return os << '}';
+}
+
+std::vector<PackageShape> scan(RecordedMachine machine) {
+  CPU_SYS sys;
+  sys.cpu_scan(machine);
+  std::vector<PackageShape> shapes;
+  for (const auto& p : sys.pkg)
+    shapes.push_back({p->coreMax, p->threadMax, std::vector<int>(p->threadvec, p->threadvec + p->threadMax),
+                      std::vector<int>(p->corevec, p->corevec + p->threadMax)});
+  EXPECT_EQ(sys.pkgMax, shapes.size());
+  return shapes;
+}
+
+RecordedMachine leaf11_machine(const std::vector<uint32_t>& apics, uint32_t s, uint32_t c) {
+  std::vector<Rows> cpus;
+  for (const uint32_t a : apics) cpus.push_back(leaf11_processor(a, s, c));
+  return RecordedMachine(cpus);
+}
+
+struct Case {
+  const char* what;
+  std::vector<uint32_t> apics;
+  uint32_t smt_width, core_width;
+  std::vector<PackageShape> expected;
+};
+
+TEST(Topology, GroupsProcessorsByTheirApicIds) {
+  const Case cases[] = {
+      {"one processor", {0}, 0, 0, {{1, 1, {0}, {0}}}},
+      {"4 cores of 2 threads", {0, 1, 2, 3, 4, 5, 6, 7}, 1, 4, {{4, 8, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 0, 1, 1, 2, 2, 3, 3}}}},
+      {"two packages",
+       {0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23},
+       1,
+       4,
+       {{4, 8, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 0, 1, 1, 2, 2, 3, 3}},
+        {4, 8, {8, 9, 10, 11, 12, 13, 14, 15}, {0, 0, 1, 1, 2, 2, 3, 3}}}},
+      {"first threads numbered before second threads",
+       {0, 2, 4, 6, 1, 3, 5, 7},
+       1,
+       3,
+       {{4, 8, {0, 4, 1, 5, 2, 6, 3, 7}, {0, 0, 1, 1, 2, 2, 3, 3}}}},
+      {"a package id that no processor carries makes no record",
+       {0, 1, 32, 33},
+       0,
+       4,
+       {{2, 2, {0, 1}, {0, 1}}, {2, 2, {2, 3}, {0, 1}}}},
+      {"core ids of 128 and more sort by value, not by their low byte",
+       {0x100, 0x80, 0x7F},
+       0,
+       12,
+       {{3, 3, {2, 1, 0}, {0x7F, 0x80, 0x100}}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(scan(leaf11_machine(c.apics, c.smt_width, c.core_width)), c.expected) << c.what;
+}
+
+TEST(Topology, ProcessorNumbersBeyond256KeepTheirOrder) {
+  std::vector<uint32_t> apics;
+  for (uint32_t i = 0; i < 300; ++i) apics.push_back(i);
+  const auto shapes = scan(leaf11_machine(apics, 1, 9));
+  ASSERT_EQ(shapes.size(), 1u);
+  EXPECT_EQ(shapes[0].coreMax, 150u);
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(shapes[0].threadvec[i], i);
+}
+
+TEST(Topology, LegacyMethodWidths) {
+  struct Legacy {
+    uint32_t logical, cores, smt, core_plus;
+  };
+  for (const Legacy& c : {Legacy{2, 1, 1, 1}, Legacy{4, 2, 1, 2}, Legacy{16, 8, 1, 4}, Legacy{4, 4, 0, 2}}) {
+    RecordedMachine m({legacy_processor(0, c.logical, c.cores)});
+    m.run_on(0);
+    const TOPOLOGY_BITS t = topology_bits(m);
+    EXPECT_EQ(t.SMT_Mask_Width, c.smt) << "L=" << c.logical << " K=" << c.cores;
+    EXPECT_EQ(t.CorePlus_Mask_Width, c.core_plus) << "L=" << c.logical << " K=" << c.cores;
+  }
+}
+
+TEST(Topology, ZeroLeaf11FallsBackToTheLegacyMethod) {
+  Rows cpu = legacy_processor(5, 4, 2);
+  cpu[{0, 0}].eax = 0x0B;
+  cpu[{0x0B, 0}] = {0, 0, 0x100, 99};  // EAX and EBX zero: leaf 0Bh is not usable
+  RecordedMachine m({cpu});
+  m.run_on(0);
+  const TOPOLOGY_BITS t = topology_bits(m);
+  EXPECT_EQ(t.apic, 5u);
+  EXPECT_EQ(t.SMT_Mask_Width, 1u);
+  EXPECT_EQ(t.CorePlus_Mask_Width, 2u);
+}
+
+TEST(Topology, UnreachableProcessorsAreReportedAndLeftOut) {
+  struct Picky : RecordedMachine {
+    using RecordedMachine::RecordedMachine;
+    bool run_on(unsigned p) override { return p != 1 && RecordedMachine::run_on(p); }
+  } m({leaf11_processor(0, 0, 2), leaf11_processor(1, 0, 2), leaf11_processor(2, 0, 2)});
+  CPU_SYS sys;
+  sys.cpu_scan(m);
+  EXPECT_EQ(sys.unreachable, std::vector<unsigned>{1});
+  ASSERT_EQ(sys.pkgMax, 1u);
+  EXPECT_EQ(std::vector<int>(sys.pkg[0]->threadvec, sys.pkg[0]->threadvec + 2), (std::vector<int>{0, 2}));
+}
+
+}  // namespace
