@@ -55,13 +55,16 @@ bool tag_char(char c) {
          c == '-';
 }
 
-// Only [A-Za-z0-9._-], no run of "_", none at either end, at most kTagMax characters: a brand chosen
-// by a hypervisor can then neither leave the output directory nor break a file name.
+// Only [A-Za-z0-9._-], starting with a letter or digit, at most kTagMax characters: a brand
+// chosen by a hypervisor can then neither leave the output directory nor break a file name.
 std::string clean_tag(const std::string& raw) {
   std::string tag;
   for (const char c : raw) {
     const char safe = tag_char(c) ? c : '_';
+    // No empty run, no "..", and no leading "." or "-" (a hidden file, an option to some shell).
     if (safe == '_' && (tag.empty() || tag.back() == '_')) continue;
+    if ((safe == '.' || safe == '-') && tag.empty()) continue;
+    if (safe == '.' && tag.back() == '.') continue;
     tag += safe;
   }
   if (tag.size() > kTagMax) tag.resize(kTagMax);
@@ -136,7 +139,7 @@ std::string package_tag(const CPU_PKG& pkg) {
   const uint32_t family = bits(eax, 11, 8);
   const uint32_t display_family = family == 0xF ? family + bits(eax, 27, 20) : family;
   const uint32_t display_model = family == 6 || family == 0xF ? bits(eax, 19, 16) * 16 + bits(eax, 7, 4) : bits(eax, 7, 4);
-  tag = clean_tag(strf("%s_%x_%x_%x", vendor.substr(0, vendor.find('\0')).c_str(), display_family, display_model,
-                       bits(eax, 3, 0)));
-  return tag.empty() || tag[0] == '_' ? "CPU" + tag : tag;
+  vendor = clean_tag(vendor.substr(0, vendor.find('\0')));
+  return clean_tag(strf("%s_%x_%x_%x", vendor.empty() ? "CPU" : vendor.c_str(), display_family, display_model,
+                        bits(eax, 3, 0)));
 }

@@ -1,8 +1,10 @@
 // Hand-built and recorded packages for the cache table, feature and analysis tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,10 +46,11 @@ inline std::unique_ptr<CPU_PKG> package(const Shape& s) {
   for (const auto& [leaf, row] : s.basic)
     if (leaf <= highest) basic[leaf] = row;
   pkg->set_table(CPU_PKG::Table::basic, basic);
-  if (highest >= 2) pkg->set_table(CPU_PKG::Table::leaf2, s.leaf2);
-  if (highest >= 4) pkg->set_table(CPU_PKG::Table::leaf4, s.leaf4);
-  if (highest >= 7) pkg->set_table(CPU_PKG::Table::leaf7, s.leaf7);
-  if (highest >= 11) pkg->set_table(CPU_PKG::Table::leaf11, s.leaf11);
+  // Sub-leaf tables are kept even beyond the highest leaf, as an emulation record may hold them.
+  pkg->set_table(CPU_PKG::Table::leaf2, s.leaf2);
+  pkg->set_table(CPU_PKG::Table::leaf4, s.leaf4);
+  pkg->set_table(CPU_PKG::Table::leaf7, s.leaf7);
+  pkg->set_table(CPU_PKG::Table::leaf11, s.leaf11);
   if (!s.extended.empty()) pkg->set_table(CPU_PKG::Table::extended, s.extended);
 
   std::vector<int> threads, cores;

@@ -172,7 +172,7 @@ TEST(EmulationHeader, BrandIsALiteralAndACommentThatCannotEscape) {
       {"A\x01" "7\tB\r\n", "\t#define CPU_EMU \"A\\0017\\011B\\015\\012\"", "// A 7 B  "},
       {"back\\slash\\", "\t#define CPU_EMU \"back\\\\slash\\\\\"", "// back\\slash\\."},
       {"trailing\\   ", "\t#define CPU_EMU \"trailing\\\\   \"", "// trailing\\   ."},
-      {"what??/", "\t#define CPU_EMU \"what?\\?/\"", "// what??/."},
+      {"what?\?/", "\t#define CPU_EMU \"what?\\?/\"", "// what?\?/."},
       {"caf\xE9", "\t#define CPU_EMU \"caf\\351\"", "// caf\xEF\x9F\xA9"},  // the byte as U+F7E9
   };
   for (const Case& c : cases) {
@@ -259,9 +259,9 @@ TEST_F(WriteEmu, FileHoldsTheLastWrittenPackage) {
   const auto a_file = dir_ / "Core_i7-4770_3400MHz_emu.h";
 
   write({a, b, a_other_ids});
-  EXPECT_TRUE(has(read_file(a_file), "\t\t\t8,9,10,11\n"));
+  EXPECT_TRUE(has(read_file(a_file), "\t\t\t8,9,10,11\r\n"));
   write({a, a_other_ids});
-  EXPECT_TRUE(has(read_file(a_file), "\t\t\t0,1,2,3\n"));
+  EXPECT_TRUE(has(read_file(a_file), "\t\t\t0,1,2,3\r\n"));
 }
 
 // A first package without leaf 1 or brand still gets its file: there is no package before it.

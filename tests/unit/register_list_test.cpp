@@ -101,7 +101,7 @@ TEST(RegisterListTest, MatchesRegisterDumpOfRecordedTwoSocketXeon) {
     std::string leaf, sub, dash, eax, ebx, ecx, edx, comma;
     fields >> leaf;
     if (line.find("\t\t- ") == std::string::npos) fields >> sub;
-    fields >> dash >> eax >> comma >> ebx >> comma >> ecx >> comma >> edx;
+    fields >> dash >> eax >> comma >> ebx >> comma >> ecx >> edx;
     edx.erase(0, 1);  // the last register follows its comma without a space
     if (leaf == "0x00000002") sub = std::to_string(std::stoul(sub, nullptr, 16)) + "回目";
     from_dump.back().push_back({leaf, sub, eax, ebx, ecx, edx});

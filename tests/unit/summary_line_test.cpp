@@ -211,6 +211,11 @@ std::string check_machine(const std::filesystem::path& raw, bool* checked) {
     const bool shown = cell.starts_with(want.size + "*") || cell.starts_with(want.size + " ");
     if (!shown || !cell.ends_with(" " + want.ways)) problems += std::string(cache) + " '" + cell + "' ";
   }
+  if (keys.count("trace_kuops") && keys.count("trace_ways")) {
+    *checked = true;
+    const std::string want = "Trace Cache " + keys.at("trace_kuops") + "kμOPs " + keys.at("trace_ways") + "way*";
+    if (!cells[3].starts_with(want)) problems += "trace '" + cells[3] + "' ";
+  }
   if (keys.count("family") && keys.count("model") && keys.count("stepping")) {
     *checked = true;
     const auto hex = [](const std::string& decimal) {
@@ -228,12 +233,12 @@ std::string check_machine(const std::filesystem::path& raw, bool* checked) {
 }  // namespace
 
 TEST(SummaryLine, RecordedMachinesShowTheirStatedCachesAndSignature) {
-  // Copied from the fixtures corpus with their licences: libcpuid (BSD-2-Clause) and hwloc (BSD-3-Clause).
+  // Copied from the fixtures corpus with their licences: libcpuid (BSD-2-Clause), hwloc (BSD-3-Clause).
   const char* const machines[] = {
-      "libcpuid/intel/ia-32/netburst/intel-pentium-4-cpu-3.00ghz.raw",
-      "libcpuid/intel/x86-64/core/intel-core2-duo-cpu-e8400.raw",
+      "libcpuid/intel/ia-32/netburst/intel-pentium-4-cpu-2.80ghz.raw",  // trace cache, leaf 2 alone
+      "libcpuid/intel/x86-64/core/intel-core2-quad-cpu-q9450.raw",
+      "libcpuid/intel/x86-64/haswell/intel-core-i7-4770-cpu.raw",
       "hwloc/Intel-Nehalem-2xXeon-X5550.raw",
-      "hwloc/Intel-Skylake-2xXeon6140.raw",
   };
   for (const char* name : machines) {
     bool checked = false;

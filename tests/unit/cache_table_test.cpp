@@ -1,0 +1,345 @@
+// The package cache table: descriptor lookups, the leaf 2 and leaf 4 passes, sharers and order, and
+// the table of real machines against what their recording projects state.
+#include <filesystem>
+#include <sstream>
+#include <iterator>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "capture/cache_table.h"
+#include "cache_records.h"
+
+namespace {
+
+using cache_test::leaf4;
+using cache_test::package;
+using cache_test::rows;
+using cache_test::Shape;
+
+TEST(CacheDescTable, HasItsSizeEndsInTheTerminatorAndNoDescriptorRepeats) {
+  ASSERT_EQ(std::size(cache_desc_tbl), 66u);
+  EXPECT_EQ(cache_desc_tbl[65].desc, 0x00);
+  std::set<uint8_t> seen;
+  for (std::size_t i = 0; i + 1 < std::size(cache_desc_tbl); ++i) {
+    const CACHE_INFO& e = cache_desc_tbl[i];
+    EXPECT_NE(e.desc, 0x00) << "entry " << i;
+    EXPECT_TRUE(seen.insert(e.desc).second) << "descriptor " << std::hex << int{e.desc} << " repeats";
+    // Entries carry geometry only; the sharing data belongs to leaf 4 rows.
+    EXPECT_EQ(e.shareMax | e.shareCount | e.idMask, 0) << "entry " << i;
+    EXPECT_EQ(e.idvec, nullptr) << "entry " << i;
+  }
+  EXPECT_EQ(seen.count(0xFF), 0u) << "FFh defers to leaf 4 and must not be an entry";
+}
+
+struct LookupCase {
+  const char* what;
+  uint32_t signature;  // leaf 1 EAX
+  uint8_t desc;
+  const char* expected;  // nullptr: no entry
+};
+
+TEST(CacheFind, DescriptorLookups) {
+  const LookupCase cases[] = {
+      {"49h on family 6 (Core 2) is the level 2 cache", 0x000006F7, 0x49, "49 L2 t3 16w 4096k 64B max0 mask0 share0 none"},
+      {"49h on family 0Fh model 6 is the level 3 cache", 0x00000F64, 0x49, "49 L3 t3 16w 4096k 64B max0 mask0 share0 none"},
+      {"49h on family 0Fh model 4 is the level 2 cache", 0x00000F41, 0x49, "49 L2 t3 16w 4096k 64B max0 mask0 share0 none"},
+      {"49h: the extended model is not consulted", 0x00010F64, 0x49, "49 L3 t3 16w 4096k 64B max0 mask0 share0 none"},
+      {"49h: only base family 0Fh counts, not model 6 of family 6", 0x00000665, 0x49,
+       "49 L2 t3 16w 4096k 64B max0 mask0 share0 none"},
+      {"first entry", 0x000006F7, 0x06, "06 L1 t2 4w 8k 32B max0 mask0 share0 none"},
+      {"last cache entry before the trace caches", 0x000006F7, 0xEC, "ec L3 t3 24w 24576k 64B max0 mask0 share0 none"},
+      {"trace cache, thousands of micro-ops, line 1", 0x00000F29, 0x72, "72 L1 t4 8w 32k 1B max0 mask0 share0 none"},
+      {"40h: no cache, type 0 and level 0", 0x000006F7, 0x40, "40 L0 t0 0w 0k 0B max0 mask0 share0 none"},
+      {"00h is the terminator and never found", 0x000006F7, 0x00, nullptr},
+      {"FFh defers to leaf 4", 0x000006F7, 0xFF, nullptr},
+      {"TLB descriptor", 0x000006F7, 0xB4, nullptr},
+      {"cache descriptor the table lacks (1Dh)", 0x000006F7, 0x1D, nullptr},
+      {"cache descriptor the table lacks (24h)", 0x000006F7, 0x24, nullptr},
+  };
+  for (const LookupCase& c : cases) {
+    Shape s;
+    s.signature = c.signature;
+    const auto pkg = package(s);
+    const CACHE_INFO* e = pkg->cache_find(c.desc);
+    EXPECT_EQ(e ? cache_test::describe(*e, *pkg) : "none", c.expected ? c.expected : "none") << c.what;
+  }
+}
+
+struct TableCase {
+  const char* what;
+  Shape shape;
+  std::vector<std::string> expected;
+};
+
+std::vector<TableCase> table_cases() {
+  // Four cores of two threads, APIC ids 0 to 7.
+  const std::vector<DWORD> ids8 = {0, 1, 2, 3, 4, 5, 6, 7};
+  const REG32 l1d = leaf4(1, 1, 8, 64, 64, 2), l1i = leaf4(2, 1, 8, 64, 64, 2);
+  const REG32 l2 = leaf4(3, 2, 4, 64, 1024, 2), l3 = leaf4(3, 3, 16, 64, 8192, 16);
+  std::vector<TableCase> cases;
+
+  Shape s;
+  s.leaf2 = {{0x802C3001, 0x8000002C, 0x0000000D, 0x80000049}};
+  cases.push_back({"a register with bit 31 set gives no row", s, {"0d L1 t1 4w 16k 64B max0 mask0 share0 none"}});
+
+  s = {};
+  s.leaf2 = {{0x0000002C, 0, 0, 0}};
+  cases.push_back({"the low byte of EAX is the execution count, never looked up", s, {}});
+
+  s = {};
+  s.leaf2 = {{0x00000001, 0, 0, 0x7D304000}};
+  cases.push_back({"40h stays, sorts first; the low byte of EDX is a descriptor", s,
+                   {"40 L0 t0 0w 0k 0B max0 mask0 share0 none", "30 L1 t2 8w 32k 64B max0 mask0 share0 none",
+                    "7d L2 t3 8w 2048k 64B max0 mask0 share0 none"}});
+
+  s = {};
+  s.leaf2 = {{0x00FEFF01, 0x000000F0, 0, 0}};  // Skylake: FFh and TLB descriptors only
+  s.leaf4 = {l1d, l1i, l2, l3};
+  s.apic = ids8;
+  s.cores = 4;
+  cases.push_back({"leaf 2 defers to leaf 4: four rows, four cores of two threads", s,
+                   {"ff L1 t1 8w 32k 64B max2 mask1 share2 apic", "ff L1 t2 8w 32k 64B max2 mask1 share2 apic",
+                    "ff L2 t3 4w 256k 64B max2 mask1 share2 apic", "ff L3 t3 16w 8192k 64B max16 maskf share8 apic"}});
+
+  s.apic = {0, 2, 4, 6};
+  cases.push_back({"one thread per core: the L1 has one sharer, the L3 four", s,
+                   {"ff L1 t1 8w 32k 64B max2 mask1 share1 apic", "ff L1 t2 8w 32k 64B max2 mask1 share1 apic",
+                    "ff L2 t3 4w 256k 64B max2 mask1 share1 apic", "ff L3 t3 16w 8192k 64B max16 maskf share4 apic"}});
+
+  s = {};
+  s.leaf4 = {l3, l2, l1i, l1d};
+  s.apic = ids8;
+  s.cores = 4;
+  cases.push_back({"rows sort by level, then data before instruction", s,
+                   {"ff L1 t1 8w 32k 64B max2 mask1 share2 apic", "ff L1 t2 8w 32k 64B max2 mask1 share2 apic",
+                    "ff L2 t3 4w 256k 64B max2 mask1 share2 apic", "ff L3 t3 16w 8192k 64B max16 maskf share8 apic"}});
+
+  // Core 2 Duo: 2Ch, 30h and 49h from leaf 2, then the same three caches from leaf 4.
+  s = {};
+  s.signature = 0x000006F6;
+  s.leaf2 = {{0x05B0B101, 0x005657F0, 0, 0x2CB43049}};
+  s.leaf4 = {leaf4(1, 1, 8, 64, 64, 1, 2), leaf4(2, 1, 8, 64, 64, 1, 2), leaf4(3, 2, 16, 64, 4096, 2, 2)};
+  s.apic = {0, 1};
+  s.cores = 2;
+  cases.push_back({"leaf 4 overwrites the leaf 2 rows of its level and type", s,
+                   {"ff L1 t1 8w 32k 64B max1 mask0 share1 apic", "ff L1 t2 8w 32k 64B max1 mask0 share1 apic",
+                    "ff L2 t3 16w 4096k 64B max2 mask1 share2 apic"}});
+
+  s = {};
+  s.leaf2 = {{0x2C2C0001, 0, 0, 0}};
+  s.leaf4 = {leaf4(1, 1, 12, 64, 64, 1)};
+  cases.push_back({"a descriptor given twice makes two rows; leaf 4 replaces only the first", s,
+                   {"ff L1 t1 12w 48k 64B max1 mask0 share1 apic", "2c L1 t1 8w 32k 64B max0 mask0 share0 none"}});
+
+  s = {};
+  s.leaf4 = {l1d, {0, 0, 0, 0}, l2};
+  cases.push_back({"a null cache type ends the leaf 4 pass", s, {"ff L1 t1 8w 32k 64B max2 mask1 share1 apic"}});
+
+  s = {};
+  s.leaf4 = {leaf4(1, 1, 8, 1, 64, 1)};
+  cases.push_back({"a size below one kilobyte rounds down to 0", s, {"ff L1 t1 8w 0k 1B max1 mask0 share1 apic"}});
+
+  // Pentium 4 with Hyper-Threading: leaf 2 alone, a trace cache, one core of two threads.
+  s = {};
+  s.signature = 0x00000F29;
+  s.leaf2 = {{0x665B5001, 0, 0, 0x007B7040}};
+  s.apic = {0, 1};
+  cases.push_back({"the trace cache is shared by the threads of one core", s,
+                   {"40 L0 t0 0w 0k 0B max0 mask0 share0 none", "66 L1 t1 4w 8k 64B max0 mask0 share0 none",
+                    "70 L1 t4 8w 12k 1B max0 mask0 share2 none", "7b L2 t3 8w 512k 64B max0 mask0 share0 none"}});
+  s.cores = 0;
+  cases.push_back({"a package of no cores divides nothing: the trace cache has 0 sharers", s,
+                   {"40 L0 t0 0w 0k 0B max0 mask0 share0 none", "66 L1 t1 4w 8k 64B max0 mask0 share0 none",
+                    "70 L1 t4 8w 12k 1B max0 mask0 share0 none", "7b L2 t3 8w 512k 64B max0 mask0 share0 none"}});
+
+  // Legacy APIC ids that cannot tell the threads apart, x2APIC ids that can.
+  s = {};
+  s.leaf4 = {l1d};
+  s.apic = {0, 0};
+  s.x2apic = {0x100, 0x101};
+  s.leaf11 = {{1, 2, 0x100, 0x100}, {5, 2, 0x201, 0x100}};
+  cases.push_back({"a valid leaf 0Bh makes the x2APIC ids count", s, {"ff L1 t1 8w 32k 64B max2 mask1 share2 x2apic"}});
+  s.leaf11 = {{0, 0, 0, 0}};
+  cases.push_back({"leaf 0Bh sub-leaf 0 all zero: the APIC ids count", s, {"ff L1 t1 8w 32k 64B max2 mask1 share1 apic"}});
+  s.leaf11 = {{1, 2, 0x100, 0x100}};
+  s.highest = 10;
+  cases.push_back({"highest basic leaf below 0Bh: the APIC ids count", s, {"ff L1 t1 8w 32k 64B max2 mask1 share1 apic"}});
+
+  // Fifteen leaf 2 rows and one new leaf 4 row: the table grows past eight rows and drops none.
+  s = {};
+  s.leaf2 = {{0x0A0C0D01, 0x06080930, 0x21414243, 0x22232529}};
+  s.leaf4 = {leaf4(3, 3, 16, 64, 4096, 1), leaf4(2, 2, 4, 64, 64, 1)};
+  cases.push_back({"more than eight rows; equal levels and types keep their leaf 2 order", s,
+                   {"0a L1 t1 2w 8k 32B max0 mask0 share0 none",  "0c L1 t1 4w 16k 32B max0 mask0 share0 none",
+                    "0d L1 t1 4w 16k 64B max0 mask0 share0 none",  "06 L1 t2 4w 8k 32B max0 mask0 share0 none",
+                    "08 L1 t2 4w 16k 32B max0 mask0 share0 none",  "09 L1 t2 4w 32k 64B max0 mask0 share0 none",
+                    "30 L1 t2 8w 32k 64B max0 mask0 share0 none",  "ff L2 t2 4w 16k 64B max1 mask0 share1 apic",
+                    "21 L2 t3 8w 256k 64B max0 mask0 share0 none", "41 L2 t3 4w 128k 32B max0 mask0 share0 none",
+                    "42 L2 t3 4w 256k 32B max0 mask0 share0 none", "43 L2 t3 4w 512k 32B max0 mask0 share0 none",
+                    "ff L3 t3 16w 4096k 64B max1 mask0 share1 apic", "23 L3 t3 8w 1024k 64B max0 mask0 share0 none",
+                    "25 L3 t3 8w 2048k 64B max0 mask0 share0 none", "29 L3 t3 8w 4096k 64B max0 mask0 share0 none"}});
+
+  s = {};
+  s.highest = 1;
+  cases.push_back({"highest basic leaf 1: no leaf 2 or leaf 4, no rows", s, {}});
+  return cases;
+}
+
+TEST(CacheSet, BuildsTheTable) {
+  for (const TableCase& c : table_cases()) {
+    const auto pkg = package(c.shape);
+    EXPECT_EQ(rows(*pkg), c.expected) << c.what;
+    EXPECT_EQ(pkg->cacheMax, pkg->cache.size()) << c.what;
+  }
+}
+
+TEST(CacheSet, RebuildingGivesTheSameRows) {
+  for (const TableCase& c : table_cases()) {
+    const auto pkg = package(c.shape);
+    const auto first = rows(*pkg);
+    pkg->cache_set();
+    EXPECT_EQ(rows(*pkg), first) << c.what;
+    EXPECT_EQ(pkg->cacheMax, first.size()) << c.what;
+  }
+}
+
+TEST(CacheTypeName, NamesEveryCode) {
+  const std::vector<std::string> names = {cache_type_name(0), cache_type_name(1), cache_type_name(2),
+                                          cache_type_name(3), cache_type_name(4), cache_type_name(5),
+                                          cache_type_name(31)};
+  EXPECT_EQ(names, (std::vector<std::string>{"null", "Data Cache", "Instruction Cache", "Unified Cache",
+                                             "Trace Cache", "null", "null"}));
+}
+
+// ---- Real machines ---------------------------------------------------------------------------
+
+std::map<std::string, std::string> read_expect(const std::string& path) {
+  std::map<std::string, std::string> keys;
+  std::istringstream in(cache_test::read_file(path));
+  for (std::string line; std::getline(in, line);) {
+    const auto eq = line.find('=');
+    if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+    keys[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return keys;
+}
+
+// "kb/ways/line" of the first row of a level and type, as the summary and the dialog take it.
+std::string row_shape(const CPU_PKG& pkg, uint32_t level, uint32_t type) {
+  for (uint32_t i = 0; i < pkg.cacheMax; ++i) {
+    const CACHE_INFO& c = pkg.cache[i];
+    if (c.level == level && c.type == type) return std::to_string(c.size) + "/" + std::to_string(c.way) + "/" +
+                                                   std::to_string(c.line);
+  }
+  return "none";
+}
+
+// The key prefix of the core kind that the package's first thread is (hybrid recordings state each kind).
+std::string kind_prefix(const std::map<std::string, std::string>& keys, const RecordedMachine::Rows& first) {
+  if (keys.count("hybrid") == 0) return "";
+  const auto kinds = keys.count("kinds") ? keys.at("kinds") : "";
+  if (kinds.rfind("general", 0) == 0) return "general.";
+  const auto leaf1a = first.find({0x1A, 0});
+  const uint32_t core_type = leaf1a == first.end() ? 0 : leaf1a->second.eax >> 24;
+  return core_type == 0x20 ? "efficiency." : "performance.";
+}
+
+// Every disagreement of one machine with its .expect, one line per cache, e.g. "l2 256/8/64 ≠ 512/8/64".
+std::vector<std::string> disagreements(const std::string& raw) {
+  const std::string expect_path = raw.substr(0, raw.size() - 4) + ".expect";
+  const auto keys = read_expect(expect_path);
+  RecordedMachine machine = RecordedMachine::load(raw);
+  const RecordedMachine::Rows rows0 = machine.processors().at(0);
+  CPU_SYS sys;
+  capture_system(sys, machine);
+  if (sys.pkgMax == 0) return {"no package"};
+  const CPU_PKG& pkg = *sys.pkg[0];
+  // Which processor the first thread is: its rows tell the core kind.
+  const RecordedMachine::Rows& first = machine.processors().at(static_cast<std::size_t>(pkg.threadvec[0]));
+  const std::string prefix = kind_prefix(keys, first);
+
+  struct Cache { const char* key; uint32_t level, type; };
+  const Cache caches[] = {{"l1d", 1, 1}, {"l1i", 1, 2}, {"l2", 2, 3}, {"l3", 3, 3}, {"trace", 1, 4}};
+  std::vector<std::string> out;
+  for (const Cache& c : caches) {
+    const std::string base = prefix + c.key;
+    const bool trace = std::string(c.key) == "trace";
+    const std::string kb_key = trace ? base + "_kuops" : base + "_kb";
+    if (keys.count(kb_key) == 0) continue;
+    std::string expected = keys.at(kb_key) == "0" ? "none" : keys.at(kb_key);
+    if (expected != "none") {
+      expected += "/" + (keys.count(base + "_ways") ? keys.at(base + "_ways") : "?");
+      expected += "/" + (trace ? "1" : keys.count(base + "_line") ? keys.at(base + "_line") : "?");
+    }
+    std::string actual = row_shape(pkg, c.level, c.type);
+    // A value the source left out is not compared.
+    if (expected.find('?') != std::string::npos && actual != "none") {
+      auto part = [](const std::string& s, int i) {
+        std::istringstream in(s);
+        std::string p;
+        for (int k = 0; k <= i; ++k) std::getline(in, p, '/');
+        return p;
+      };
+      std::string merged;
+      for (int i = 0; i < 3; ++i)
+        merged += (i ? "/" : "") + (part(expected, i) == "?" ? std::string("?") : part(actual, i));
+      actual = merged;
+    }
+    if (actual != expected) out.push_back(std::string(c.key) + " " + actual + " ≠ " + expected);
+  }
+  return out;
+}
+
+bool is_intel(const std::string& raw) {
+  std::ifstream in(raw);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.find("0x00000000 0x00:") != std::string::npos) return line.find("ebx=0x756e6547") != std::string::npos;
+  return false;
+}
+
+// Where our table and the recording project disagree, the registers decide; each entry says why ours
+// is right (path relative to the fixtures folder, then the cache).
+const std::map<std::string, std::string> kAllowed = {
+};
+
+void check_machines(const std::string& root, const std::vector<std::string>& relative) {
+  std::set<std::string> found;
+  for (const std::string& rel : relative) {
+    for (const std::string& d : disagreements(root + "/" + rel)) {
+      const std::string key = rel + " " + d;
+      found.insert(key);
+      EXPECT_TRUE(kAllowed.count(key)) << key;
+    }
+  }
+  for (const auto& [key, reason] : kAllowed) {
+    const std::string rel = key.substr(0, key.find(' '));
+    if (std::find(relative.begin(), relative.end(), rel) != relative.end()) {
+      EXPECT_TRUE(found.count(key)) << "stale allowance: " << key;
+    }
+  }
+}
+
+// Copied from the fixtures (libcpuid, BSD-2-Clause; hwloc, BSD-3-Clause; licences beside them).
+TEST(CacheTableOnRealMachines, CopiedRecordingsMatchTheirExpectations) {
+  check_machines(cache_test::kTestData + "/fixtures",
+                 {"libcpuid/intel/ia-32/netburst/intel-pentium-4-cpu-2.80ghz.raw",
+                  "hwloc/Intel-Core-2xXeon-E5345.raw", "hwloc/Intel-Haswell-2xXeon-E5-2680v3.raw",
+                  "hwloc/Intel-Nehalem-2xXeon-X5550.raw", "hwloc/Intel-CascadeLake-2xXeon6230.raw"});
+}
+
+TEST(CacheTableOnRealMachines, EveryIntelRecordingMatchesItsExpectation) {
+  namespace fs = std::filesystem;
+  if (!fs::is_directory(cache_test::kFixtures)) GTEST_SKIP() << "no fixtures at " << cache_test::kFixtures;
+  std::vector<std::string> relative;
+  for (const auto& entry : fs::recursive_directory_iterator(cache_test::kFixtures)) {
+    if (entry.path().extension() != ".raw" || !is_intel(entry.path().string())) continue;
+    relative.push_back(fs::relative(entry.path(), cache_test::kFixtures).generic_string());
+  }
+  std::sort(relative.begin(), relative.end());
+  ASSERT_GT(relative.size(), 100u);
+  check_machines(cache_test::kFixtures, relative);
+}
+
+}  // namespace
