@@ -13,6 +13,13 @@ typedef uint32_t DWORD;
 
 class Machine;
 
+// The ids that the processor scan already read on every processor, by system processor number, so
+// that capture need not move the thread to each of them a second time.
+struct SCANNED_IDS {
+  const std::vector<DWORD>& apic;    // leaf 1 EBX[31:24]
+  const std::vector<DWORD>& x2apic;  // leaf 0Bh sub-leaf 0 EDX, 0 where the processor lacks leaf 0Bh
+};
+
 // The result of one CPUID execution.
 struct REG32 {
   uint32_t eax, ebx, ecx, edx;
@@ -85,7 +92,7 @@ struct CPU_PKG {
   CPU_PKG& operator=(const CPU_PKG&) = delete;
 
   // Capture (package_capture.cpp).
-  void cpuid_capture(Machine& machine);
+  void cpuid_capture(Machine& machine, const SCANNED_IDS* scanned = nullptr);
   void cpuid_get(uint32_t thread, REG32& out, uint32_t leaf) const;
   void cpuidex_get(uint32_t thread, REG32& out, uint32_t leaf, uint32_t sub) const;
 

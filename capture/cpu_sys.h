@@ -29,6 +29,7 @@ struct CPU_SYS {
   std::vector<std::unique_ptr<CPU_PKG>> pkg;  // only packages that hold processors, by package id
   uint32_t pkgMax = 0;
   std::vector<uint32_t> smtidvec, coreidvec, pkgidvec;  // by system processor number
+  std::vector<DWORD> apicvec, x2apicvec;                 // ids read during the scan, same index
   std::vector<CPU_KEY> keyvec;                           // reached processors, sorted
   std::vector<unsigned> unreachable;                     // processors the thread could not move to
 

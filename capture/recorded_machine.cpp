@@ -50,6 +50,10 @@ RecordedMachine RecordedMachine::parse(const std::string& text, const std::strin
     const char* p = line.c_str();
     while (*p == ' ' || *p == '\t') ++p;
     if (*p == '\0') continue;
+    if (line == "CPU:") {  // the one block of `cpuid -r -1`
+      processors.emplace_back();
+      continue;
+    }
     if (line.compare(0, 4, "CPU ") == 0) {
       unsigned cpu = 0;
       char colon = 0;

@@ -38,6 +38,8 @@ void CPU_SYS::cpu_scan(Machine& machine) {
   smtidvec.assign(cpuMax, 0);
   coreidvec.assign(cpuMax, 0);
   pkgidvec.assign(cpuMax, 0);
+  apicvec.assign(cpuMax, 0);
+  x2apicvec.assign(cpuMax, 0);
   keyvec.clear();
   unreachable.clear();
   for (uint32_t i = 0; i < cpuMax; ++i) {
@@ -51,6 +53,8 @@ void CPU_SYS::cpu_scan(Machine& machine) {
     coreidvec[i] = (t.apic & low_mask(c) & ~low_mask(s)) >> (s & 31);
     pkgidvec[i] = t.apic >> (c & 31);
     keyvec.push_back({pkgidvec[i], coreidvec[i], smtidvec[i], i});
+    apicvec[i] = machine.cpuid(1, 0).ebx >> 24;
+    x2apicvec[i] = machine.cpuid(0, 0).eax >= 0x0B ? machine.cpuid(0x0B, 0).edx : 0;
   }
   pkg_build();
 }

@@ -12,6 +12,8 @@ std::vector<RegisterRow> register_rows(const CPU_PKG& pkg) {
   auto sub_leaf_rows = [&rows](uint32_t leaf, const REG32* table, uint32_t count) {
     for (uint32_t k = 0; k < count; ++k) rows.push_back({strf("0x%.8x", leaf), strf("0x%.8x", k), table[k]});
   };
+  // The lookups answer for the first thread from its ids; a record without threads has none to read.
+  const bool has_ids = pkg.threadMax > 0 && pkg.apic != nullptr && pkg.x2apic != nullptr;
   for (uint32_t e = 0; e < pkg.cpuid_max; ++e) {
     switch (e) {
       case 2:
@@ -27,13 +29,19 @@ std::vector<RegisterRow> register_rows(const CPU_PKG& pkg) {
       case 11:
         for (uint32_t k = 0; k < pkg.cpuid11_max; ++k) {
           RegisterRow row{"0x0000000b", strf("0x%.8x", k), {}};
-          pkg.cpuidex_get(0, row.regs, 11, k);
+          if (has_ids)
+            pkg.cpuidex_get(0, row.regs, 11, k);
+          else
+            row.regs = pkg.cpuid11_tbl[k];
           rows.push_back(std::move(row));
         }
         break;
       default: {
         RegisterRow row{strf("0x%.8x", e), {}, {}};
-        pkg.cpuid_get(0, row.regs, e);
+        if (has_ids)
+          pkg.cpuid_get(0, row.regs, e);
+        else
+          row.regs = pkg.cpuid_tbl[e];
         rows.push_back(std::move(row));
       }
     }

@@ -10,7 +10,7 @@ namespace {
 
 // The active processors of each group as the system lists them; an active mask may have holes
 // (processors added at run time), so the numbers come from the mask rather than from a count.
-std::vector<KAFFINITY> active_masks() {
+std::vector<uint64_t> active_masks() {
   DWORD size = 0;
   GetLogicalProcessorInformationEx(RelationGroup, nullptr, &size);
   if (size == 0) return {};
@@ -18,30 +18,36 @@ std::vector<KAFFINITY> active_masks() {
   auto* info = reinterpret_cast<SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(buffer.data());
   if (!GetLogicalProcessorInformationEx(RelationGroup, info, &size) || info->Relationship != RelationGroup)
     return {};
-  std::vector<KAFFINITY> masks;
+  std::vector<uint64_t> masks;
   for (WORD g = 0; g < info->Group.ActiveGroupCount; ++g) masks.push_back(info->Group.GroupInfo[g].ActiveProcessorMask);
   return masks;
 }
 
 }  // namespace
 
+std::vector<ProcessorPlace> processor_places(const std::vector<uint64_t>& active_masks) {
+  std::vector<ProcessorPlace> places;
+  for (std::size_t g = 0; g < active_masks.size(); ++g)
+    for (unsigned n = 0; n < 64; ++n)
+      if ((active_masks[g] >> n) & 1) places.push_back({static_cast<uint16_t>(g), static_cast<uint8_t>(n)});
+  return places;
+}
+
 Win32Machine::Win32Machine() {
-  std::vector<KAFFINITY> masks = active_masks();
+  std::vector<uint64_t> masks = active_masks();
   if (masks.empty()) {
     // Without the group listing, take each group's count as its processors 0 .. count - 1.
     for (WORD g = 0; g < GetActiveProcessorGroupCount(); ++g) {
       const DWORD count = GetActiveProcessorCount(g);
-      masks.push_back(count >= 64 ? ~KAFFINITY{0} : (KAFFINITY{1} << count) - 1);
+      masks.push_back(count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1);
     }
   }
-  for (std::size_t g = 0; g < masks.size(); ++g)
-    for (unsigned n = 0; n < 64; ++n)
-      if ((masks[g] >> n) & 1) where_.push_back({static_cast<uint16_t>(g), static_cast<uint8_t>(n)});
+  where_ = processor_places(masks);
 }
 
 bool Win32Machine::run_on(unsigned processor) {
   if (processor >= where_.size()) return false;
-  const Place place = where_[processor];
+  const ProcessorPlace place = where_[processor];
   GROUP_AFFINITY target{};
   target.Mask = KAFFINITY{1} << place.number;
   target.Group = place.group;

@@ -7,6 +7,17 @@
 
 #include "capture/machine.h"
 
+// Where one logical processor sits: its processor group and its number inside the group.
+struct ProcessorPlace {
+  uint16_t group;
+  uint8_t number;  // 0 .. 63
+  friend bool operator==(const ProcessorPlace&, const ProcessorPlace&) = default;
+};
+
+// System processor numbers from the groups' active-processor masks (mask g for group g): the set bits
+// of group 0 from bit 0 up, then those of group 1, and so on.
+std::vector<ProcessorPlace> processor_places(const std::vector<uint64_t>& active_masks);
+
 class Win32Machine : public Machine {
  public:
   Win32Machine();
@@ -22,9 +33,5 @@ class Win32Machine : public Machine {
   REG32 cpuid(uint32_t leaf, uint32_t sub) override;
 
  private:
-  struct Place {
-    uint16_t group;
-    uint8_t number;  // inside the group, 0 .. 63
-  };
-  std::vector<Place> where_;  // by system processor number
+  std::vector<ProcessorPlace> where_;  // by system processor number
 };

@@ -225,14 +225,11 @@ std::map<std::string, std::string> read_expect(const std::string& path) {
   return keys;
 }
 
-// "kb/ways/line" of the first row of a level and type, as the summary and the dialog take it.
-std::string row_shape(const CPU_PKG& pkg, uint32_t level, uint32_t type) {
-  for (uint32_t i = 0; i < pkg.cacheMax; ++i) {
-    const CACHE_INFO& c = pkg.cache[i];
-    if (c.level == level && c.type == type) return std::to_string(c.size) + "/" + std::to_string(c.way) + "/" +
-                                                   std::to_string(c.line);
-  }
-  return "none";
+// The first row of a level and type, as the summary file and the dialog take it.
+const CACHE_INFO* first_row(const CPU_PKG& pkg, uint32_t level, uint32_t type) {
+  for (uint32_t i = 0; i < pkg.cacheMax; ++i)
+    if (pkg.cache[i].level == level && pkg.cache[i].type == type) return &pkg.cache[i];
+  return nullptr;
 }
 
 // The key prefix of the core kind that the package's first thread is (hybrid recordings state each kind).
@@ -245,19 +242,18 @@ std::string kind_prefix(const std::map<std::string, std::string>& keys, const Re
   return core_type == 0x20 ? "efficiency." : "performance.";
 }
 
-// Every disagreement of one machine with its .expect, one line per cache, e.g. "l2 256/8/64 ≠ 512/8/64".
-std::vector<std::string> disagreements(const std::string& raw) {
-  const std::string expect_path = raw.substr(0, raw.size() - 4) + ".expect";
-  const auto keys = read_expect(expect_path);
+// Every disagreement of one machine with its .expect, one line per cache in the form
+// "l2 ours ≠ theirs", each side "kb/ways/line" and, where hwloc counts them, "xN" instances in the
+// machine (the sum over packages of threads / sharers).
+std::vector<std::string> disagreements(const std::string& raw, int& compared) {
+  const auto keys = read_expect(raw.substr(0, raw.size() - 4) + ".expect");
   RecordedMachine machine = RecordedMachine::load(raw);
-  const RecordedMachine::Rows rows0 = machine.processors().at(0);
   CPU_SYS sys;
   capture_system(sys, machine);
   if (sys.pkgMax == 0) return {"no package"};
   const CPU_PKG& pkg = *sys.pkg[0];
-  // Which processor the first thread is: its rows tell the core kind.
-  const RecordedMachine::Rows& first = machine.processors().at(static_cast<std::size_t>(pkg.threadvec[0]));
-  const std::string prefix = kind_prefix(keys, first);
+  const std::string prefix = kind_prefix(keys, machine.processors().at(static_cast<std::size_t>(pkg.threadvec[0])));
+  const bool count_instances = keys.count("source") && keys.at("source") == "hwloc" && prefix.empty();
 
   struct Cache { const char* key; uint32_t level, type; };
   const Cache caches[] = {{"l1d", 1, 1}, {"l1i", 1, 2}, {"l2", 2, 3}, {"l3", 3, 3}, {"trace", 1, 4}};
@@ -265,28 +261,26 @@ std::vector<std::string> disagreements(const std::string& raw) {
   for (const Cache& c : caches) {
     const std::string base = prefix + c.key;
     const bool trace = std::string(c.key) == "trace";
-    const std::string kb_key = trace ? base + "_kuops" : base + "_kb";
-    if (keys.count(kb_key) == 0) continue;
-    std::string expected = keys.at(kb_key) == "0" ? "none" : keys.at(kb_key);
-    if (expected != "none") {
-      expected += "/" + (keys.count(base + "_ways") ? keys.at(base + "_ways") : "?");
-      expected += "/" + (trace ? "1" : keys.count(base + "_line") ? keys.at(base + "_line") : "?");
+    const auto kb = keys.find(trace ? base + "_kuops" : base + "_kb");
+    if (kb == keys.end()) continue;
+    ++compared;
+    const CACHE_INFO* row = first_row(pkg, c.level, c.type);
+    std::string theirs = kb->second == "0" ? "none" : kb->second;
+    std::string ours = row ? std::to_string(row->size) : "none";
+    auto add = [&](const std::string& key, const std::string& mine, const char* lead) {
+      if (theirs == "none" || keys.count(key) == 0) return;
+      theirs += lead + keys.at(key);
+      if (row) ours += lead + mine;
+    };
+    uint32_t instances = 0;
+    for (const auto& p : sys.pkg) {
+      const CACHE_INFO* r = first_row(*p, c.level, c.type);
+      if (r && r->shareCount) instances += p->threadMax / r->shareCount;
     }
-    std::string actual = row_shape(pkg, c.level, c.type);
-    // A value the source left out is not compared.
-    if (expected.find('?') != std::string::npos && actual != "none") {
-      auto part = [](const std::string& s, int i) {
-        std::istringstream in(s);
-        std::string p;
-        for (int k = 0; k <= i; ++k) std::getline(in, p, '/');
-        return p;
-      };
-      std::string merged;
-      for (int i = 0; i < 3; ++i)
-        merged += (i ? "/" : "") + (part(expected, i) == "?" ? std::string("?") : part(actual, i));
-      actual = merged;
-    }
-    if (actual != expected) out.push_back(std::string(c.key) + " " + actual + " ≠ " + expected);
+    add(base + "_ways", row ? std::to_string(row->way) : "", "/");
+    add(base + "_line", row ? std::to_string(row->line) : "", "/");
+    if (count_instances) add(base + "_instances", std::to_string(instances), " x");
+    if (ours != theirs) out.push_back(std::string(c.key) + " " + ours + " ≠ " + theirs);
   }
   return out;
 }
@@ -302,12 +296,25 @@ bool is_intel(const std::string& raw) {
 // Where our table and the recording project disagree, the registers decide; each entry says why ours
 // is right (path relative to the fixtures folder, then the cache).
 const std::map<std::string, std::string> kAllowed = {
+    {"libcpuid/intel/ia-32/netburst/intel-celeron-cpu-1.70ghz.raw l2 none ≠ 128/4/64",
+     "leaf 2 EDX 00397040 reports 39h, a sectored L2 of older manuals that the descriptor table does not hold"},
+    {"libcpuid/intel/ia-32/netburst/intel-celeron-cpu-1.80ghz.raw l2 none ≠ 128/4/64",
+     "leaf 2 EDX 00397040 reports 39h, a sectored L2 of older manuals that the descriptor table does not hold"},
+    {"libcpuid/intel/ia-32/netburst/intel-celeron-cpu-2.00ghz.raw l2 none ≠ 128/2/64",
+     "leaf 2 EDX 003b7040 reports 3Bh, a sectored L2 of older manuals that the descriptor table does not hold"},
+    {"libcpuid/intel/ia-32/netburst/intel-celeron-cpu-2.50ghz.raw l2 none ≠ 128/2/64",
+     "leaf 2 EDX 003b7040 reports 3Bh, a sectored L2 of older manuals that the descriptor table does not hold"},
+    {"hwloc/Intel-KnightsCorner-XeonPhi-SE10P.raw l2 none ≠ 512/8/64 x61",
+     "leaf 4 sub-leaf 2 EAX f400cd41 reports level 2 with cache type 1, so the table holds a 512/8/64 L2 "
+     "data cache and no unified one; hwloc files any level 2 cache as the L2"},
 };
 
-void check_machines(const std::string& root, const std::vector<std::string>& relative) {
+// Returns how many caches were compared, so that a walk that compares nothing shows.
+int check_machines(const std::string& root, const std::vector<std::string>& relative) {
   std::set<std::string> found;
+  int compared = 0;
   for (const std::string& rel : relative) {
-    for (const std::string& d : disagreements(root + "/" + rel)) {
+    for (const std::string& d : disagreements(root + "/" + rel, compared)) {
       const std::string key = rel + " " + d;
       found.insert(key);
       EXPECT_TRUE(kAllowed.count(key)) << key;
@@ -319,14 +326,16 @@ void check_machines(const std::string& root, const std::vector<std::string>& rel
       EXPECT_TRUE(found.count(key)) << "stale allowance: " << key;
     }
   }
+  return compared;
 }
 
 // Copied from the fixtures (libcpuid, BSD-2-Clause; hwloc, BSD-3-Clause; licences beside them).
 TEST(CacheTableOnRealMachines, CopiedRecordingsMatchTheirExpectations) {
-  check_machines(cache_test::kTestData + "/fixtures",
+  const int compared = check_machines(cache_test::kTestData + "/fixtures",
                  {"libcpuid/intel/ia-32/netburst/intel-pentium-4-cpu-2.80ghz.raw",
                   "hwloc/Intel-Core-2xXeon-E5345.raw", "hwloc/Intel-Haswell-2xXeon-E5-2680v3.raw",
                   "hwloc/Intel-Nehalem-2xXeon-X5550.raw", "hwloc/Intel-CascadeLake-2xXeon6230.raw"});
+  EXPECT_EQ(compared, 19);  // Pentium 4: l1d, trace, l2, no l3; Core 2: l1d, l1i, l2; the others four each
 }
 
 TEST(CacheTableOnRealMachines, EveryIntelRecordingMatchesItsExpectation) {
@@ -338,8 +347,8 @@ TEST(CacheTableOnRealMachines, EveryIntelRecordingMatchesItsExpectation) {
     relative.push_back(fs::relative(entry.path(), cache_test::kFixtures).generic_string());
   }
   std::sort(relative.begin(), relative.end());
-  ASSERT_GT(relative.size(), 100u);
-  check_machines(cache_test::kFixtures, relative);
+  // Several hundred caches are stated; a walk that compares none has lost its way.
+  EXPECT_GT(check_machines(cache_test::kFixtures, relative), 500);
 }
 
 }  // namespace

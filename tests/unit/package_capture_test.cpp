@@ -155,7 +155,7 @@ TEST(RecordedMachine, ReadsTheRawFormat) {
       "CPU 0:\n"
       "   0x00000000 0x00: eax=0x0000000d ebx=0x756e6547 ecx=0x6c65746e edx=0x49656e69\r\n"
       "\n"
-      "CPU 1:\n"
+      "CPU:\n"
       "   0x00000004 0x01: eax=0x1 ebx=0x2 ecx=0x3 edx=0xFFFFFFFF\n",
       "t");
   EXPECT_EQ(m.processor_count(), 2u);

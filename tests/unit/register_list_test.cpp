@@ -79,6 +79,18 @@ TEST(RegisterListTest, EmptySubLeafTablesGiveNoRows) {
                                               "0x00000008", "0x00000009", "0x0000000a"}));
 }
 
+// A record without threads has no ids for the lookups to apply; its rows are listed as stored.
+TEST(RegisterListTest, PackageWithoutThreads) {
+  auto pkg = package(0, {});
+  pkg->set_table(CPU_PKG::Table::basic, {{0xB, 0, 0, 0}, {0x000306A9, 0x01100800, 0, 0}, {}, {}, {}, {}, {}, {},
+                                         {}, {}, {}, {}});
+  pkg->set_table(CPU_PKG::Table::leaf11, {{1, 2, 0x100, 0x9}});
+  const std::vector<RegisterRow> rows = register_rows(*pkg);
+  ASSERT_EQ(rows.size(), 9u);
+  EXPECT_EQ(rows[1], (RegisterRow{"0x00000001", "", {0x000306A9, 0x01100800, 0, 0}}));
+  EXPECT_EQ(rows[8], (RegisterRow{"0x0000000b", "0x00000000", {1, 2, 0x100, 0x9}}));
+}
+
 // The register dialog and the report's register dump walk the same tables in the same order: every
 // dump line of each socket, read back, is the dialog's row of the same position. The recording is a
 // two-socket Xeon X5550 from hwloc's x86 tests.

@@ -1,0 +1,108 @@
+// Builds the structure that a generated emulation header declares and compares it, field by field,
+// with the capture the header came from (an .expect file of emu_generator).
+//
+//   compiled with -DEMU_HEADER="\"path/of/header.h\"";  run as  emu_check EXPECT_FILE
+//
+// Exit status 0 when everything matches, 1 otherwise (each difference is printed).
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "capture/cpu_pkg.h"
+#include EMU_HEADER
+
+namespace {
+
+int differences = 0;
+
+void differ(const std::string& what) {
+  std::printf("differs: %s\n", what.c_str());
+  ++differences;
+}
+
+class Expectation {
+ public:
+  explicit Expectation(const char* path) : in_(path) {
+    if (!in_) differ(std::string("cannot read ") + path);
+  }
+  unsigned long next() {
+    unsigned long value = 0;
+    if (!(in_ >> std::hex >> value)) differ("expectation file ends early");
+    return value;
+  }
+
+ private:
+  std::ifstream in_;
+};
+
+void check_table(Expectation& want, const char* name, const REG32* rows, uint32_t count) {
+  const unsigned long expected = want.next();
+  if (count != expected) differ(std::string(name) + " row count");
+  for (unsigned long j = 0; j < expected; ++j) {
+    REG32 r;
+    r.eax = static_cast<uint32_t>(want.next());
+    r.ebx = static_cast<uint32_t>(want.next());
+    r.ecx = static_cast<uint32_t>(want.next());
+    r.edx = static_cast<uint32_t>(want.next());
+    if (j < count && !(rows[j] == r)) differ(std::string(name) + " row " + std::to_string(j));
+  }
+}
+
+// A record without the leaf 0Bh block leaves x2apic unset; the capture holds zeros there.
+void check_ids(Expectation& want, const char* name, const DWORD* ids, uint32_t threads) {
+  for (uint32_t t = 0; t < threads; ++t) {
+    const unsigned long expected = want.next();
+    const unsigned long got = ids == nullptr ? 0 : ids[t];
+    if (got != expected) differ(std::string(name) + " of thread " + std::to_string(t));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::printf("usage: emu_check EXPECT_FILE\n");
+    return 1;
+  }
+  Expectation want(argv[1]);
+  {
+    const CPU_EMU_CLASS emu;
+    if (emu.coreMax != want.next()) differ("coreMax");
+    if (emu.threadMax != want.next()) differ("threadMax");
+    check_table(want, "cpuid_tbl", emu.cpuid_tbl, emu.cpuid_max);
+    check_table(want, "cpuid80000000_tbl", emu.cpuid80000000_tbl, emu.cpuid80000000_max);
+    check_table(want, "cpuid2_tbl", emu.cpuid2_tbl, emu.cpuid2_max);
+    check_table(want, "cpuid4_tbl", emu.cpuid4_tbl, emu.cpuid4_max);
+    check_table(want, "cpuid7_tbl", emu.cpuid7_tbl, emu.cpuid7_max);
+    check_table(want, "cpuid11_tbl", emu.cpuid11_tbl, emu.cpuid11_max);
+    check_table(want, "cpuid13_tbl", emu.cpuid13_tbl, emu.cpuid13_max);
+    check_ids(want, "apic", emu.apic, emu.threadMax);
+    if (emu.cpuid_max > 11 && emu.x2apic == nullptr) differ("x2apic not allocated");
+    check_ids(want, "x2apic", emu.x2apic, emu.threadMax);
+    if (emu.threadvec == nullptr || emu.corevec == nullptr) differ("threadvec or corevec not allocated");
+
+    unsigned char name[48];
+    for (unsigned char& c : name) c = static_cast<unsigned char>(want.next());
+    if (std::memcmp(emu.name, name, sizeof name) != 0) differ("name");
+    const char* brand_row = emu.cpuid80000000_max >= 5 ? reinterpret_cast<const char*>(&emu.cpuid80000000_tbl[2]) : nullptr;
+    if (emu.cpunameA != brand_row) differ("cpunameA");
+    // The brand macro holds the brand bytes up to the first NUL, and nothing else.
+    static const char kBrand[] = CPU_EMU;
+    const std::size_t length = strnlen(reinterpret_cast<const char*>(name), sizeof name);
+    if (sizeof kBrand != length + 1 || std::memcmp(kBrand, name, length) != 0) differ("CPU_EMU");
+
+    if (emu.cacheMax != want.next()) differ("cacheMax");
+    for (uint32_t i = 0; i < emu.cacheMax; ++i) {
+      const CACHE_INFO& r = emu.cache[i];
+      const unsigned long got[] = {r.desc, r.type, r.level, r.way, r.size, r.line, r.shareMax, r.shareCount, r.idMask};
+      for (const unsigned long field : got)
+        if (field != want.next()) differ("cache row " + std::to_string(i));
+      const unsigned long ids = r.idvec == nullptr ? 0 : r.idvec == emu.apic ? 1 : r.idvec == emu.x2apic ? 2 : 3;
+      if (ids != want.next()) differ("cache row " + std::to_string(i) + " id array");
+    }
+  }  // the destructor runs here, under the sanitizers when they are on
+  if (differences == 0) std::printf("the emulated package equals its capture\n");
+  return differences == 0 ? 0 : 1;
+}

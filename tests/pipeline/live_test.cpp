@@ -1,0 +1,71 @@
+// The program on the processor underneath: its register dump against what `cpuid -r` reads.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "capture/recorded_machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string run(const std::string& command) {
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
+  return out;
+}
+
+// The report's ASCII lines: the dump is plain ASCII apart from the headings.
+std::vector<std::string> report_lines(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const unsigned u = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (u == '\n') lines.emplace_back();
+    else if (u != '\r') lines.back() += u < 0x80 ? static_cast<char>(u) : '?';
+  }
+  return lines;
+}
+
+TEST(Live, RegisterDumpHoldsWhatCpuidToolReadsOnProcessor0) {
+  const std::string dump = run("cpuid -r 2>/dev/null");
+  if (dump.empty()) GTEST_SKIP() << "the cpuid tool is not installed";
+  RecordedMachine reference = RecordedMachine::parse(dump, "cpuid -r");
+  reference.run_on(0);  // capture reads a package on its first processor, here processor 0
+
+  const fs::path dir = fs::temp_directory_path() / ("leafscope-live-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ASSERT_EQ(std::system(("cd '" + dir.string() + "' && '" LEAFSCOPE_EXE "' --no-ui >/dev/null").c_str()), 0);
+  fs::path report;
+  for (const auto& e : fs::directory_iterator(dir / "cpuid"))
+    if (e.path().string().ends_with("_cpuid.txt")) report = e.path();
+  ASSERT_FALSE(report.empty());
+
+  int compared = 0;
+  for (const std::string& line : report_lines(report)) {
+    unsigned leaf, sub = 0;
+    REG32 r;
+    if (std::sscanf(line.c_str(), "\t0x%x 0x%x\t- 0x%x , 0x%x , 0x%x ,0x%x ", &leaf, &sub, &r.eax, &r.ebx, &r.ecx, &r.edx) != 6 &&
+        std::sscanf(line.c_str(), "\t0x%x\t\t- 0x%x , 0x%x , 0x%x ,0x%x ", &leaf, &r.eax, &r.ebx, &r.ecx, &r.edx) != 5)
+      continue;
+    if (leaf == 2 && sub > 0) continue;  // later executions of leaf 2 are not in the tool's dump
+    EXPECT_EQ(r, reference.cpuid(leaf, sub)) << line;
+    ++compared;
+  }
+  EXPECT_GT(compared, 10);
+  fs::remove_all(dir);
+}
+
+}  // namespace

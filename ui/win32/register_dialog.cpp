@@ -1,0 +1,79 @@
+#include "ui/win32/register_dialog.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "report/text_format.h"
+#include "ui/register_list.h"
+#include "ui/win32/dialog_ids.h"
+#include "ui/win32/list_view.h"
+#include "ui/win32/tchar_text.h"
+
+void set_reg_cells(HWND list, int row, const std::vector<std::string>& cells) {
+  for (int column = 2; column < 6; ++column) set_cell(list, row, column, cells[column]);
+}
+
+void fill_reg_list(HWND list, const CPU_PKG& pkg) {
+  const std::vector<RegisterRow> rows = register_rows(pkg);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const int row = static_cast<int>(r);
+    const std::vector<std::string> cells = register_cells(rows[r]);
+    insert_row(list, row, cells[0]);
+    if (!cells[1].empty()) set_cell(list, row, 1, cells[1]);
+    set_reg_cells(list, row, cells);
+  }
+}
+
+std::size_t RegisterDialog::package_count() const { return std::min<std::size_t>(sys_.pkgMax, sys_.pkg.size()); }
+
+void RegisterDialog::run(HWND owner) {
+  DialogBoxParam(instance_, TEXT("CPUID_DLG"), owner, &RegisterDialog::reg_dialog_proc,
+                 reinterpret_cast<LPARAM>(this));
+}
+
+// Finds the object that run() passed in and hands it the message.
+INT_PTR CALLBACK RegisterDialog::reg_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) SetWindowLongPtr(dialog, DWLP_USER, lparam);
+  auto* self = reinterpret_cast<RegisterDialog*>(GetWindowLongPtr(dialog, DWLP_USER));
+  return self == nullptr ? FALSE : self->handle(dialog, message, wparam, lparam);
+}
+
+INT_PTR RegisterDialog::handle(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      on_init(dialog);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
+        EndDialog(dialog, 1);
+        return TRUE;
+      }
+      if (LOWORD(wparam) == IDC_SOCKET_LIST && HIWORD(wparam) == LBN_SELCHANGE) on_socket_change();
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+void RegisterDialog::on_init(HWND dialog) {
+  list_ = GetDlgItem(dialog, IDC_REGISTER_LIST);
+  sockets_ = GetDlgItem(dialog, IDC_SOCKET_LIST);
+  const std::vector<ListColumn> columns = register_columns();
+  for (std::size_t i = 0; i < columns.size(); ++i) insert_column(list_, static_cast<int>(i), columns[i]);
+  // Entry i stands for package i; nothing is selected although package 0 is shown.
+  for (std::size_t p = 0; p < package_count(); ++p) {
+    const tstring entry = to_tchar(strf("%d", static_cast<int>(p)));
+    ListBox_AddString(sockets_, entry.c_str());
+  }
+  if (package_count() > 0) fill_reg_list(list_, *sys_.pkg[0]);
+}
+
+void RegisterDialog::on_socket_change() {
+  const int index = ListBox_GetCurSel(sockets_);
+  // A selection change always has a selected entry; a stray notification without one changes nothing.
+  if (index < 0 || static_cast<std::size_t>(index) >= package_count()) return;
+  ListView_DeleteAllItems(list_);
+  fill_reg_list(list_, *sys_.pkg[index]);
+}

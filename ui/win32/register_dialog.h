@@ -1,0 +1,34 @@
+// The register dialog: one socket's raw CPUID rows, chosen in its socket list.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "capture/cpu_sys.h"
+
+class RegisterDialog {
+ public:
+  RegisterDialog(HINSTANCE instance, const CPU_SYS& sys) : instance_(instance), sys_(sys) {}
+
+  // Modal, owned by `owner`; returns once the dialog has been closed.
+  void run(HWND owner);
+
+ private:
+  static INT_PTR CALLBACK reg_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+  INT_PTR handle(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+  void on_init(HWND dialog);
+  void on_socket_change();
+  std::size_t package_count() const;
+
+  HINSTANCE instance_;
+  const CPU_SYS& sys_;
+  HWND list_ = nullptr;     // the register list, renewed at every opening
+  HWND sockets_ = nullptr;  // the socket list
+};
+
+// Appends the package's rows to the register list.
+void fill_reg_list(HWND list, const CPU_PKG& pkg);
+// Writes the four register texts of a row (cells 2 to 5 of register_cells) into its columns 2 to 5.
+void set_reg_cells(HWND list, int row, const std::vector<std::string>& cells);

@@ -1,0 +1,21 @@
+// Core text at the Win32 edge: the build's character type, UTF-16 in the wide build and code page 932
+// in the multibyte build.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "report/text_encoding.h"
+
+using tstring = std::basic_string<TCHAR>;
+
+inline tstring to_tchar(const std::string& text) {
+#ifdef UNICODE
+  static_assert(sizeof(wchar_t) == sizeof(char16_t), "the W functions take UTF-16");
+  const std::u16string wide = to_wide(text);
+  return tstring(wide.begin(), wide.end());
+#else
+  return to_cp932(text);
+#endif
+}

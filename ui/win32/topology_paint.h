@@ -1,0 +1,14 @@
+// The topology drawing in GDI: the shapes and texts of topology_layout, as they are.
+#pragma once
+
+#include <windows.h>
+// The layout's text record, not the Win32 DrawText function that windows.h maps to DrawTextW/A.
+#undef DrawText
+
+#include <vector>
+
+#include "ui/topology_layout.h"
+
+void draw_topology(HDC dc, const std::vector<PackageDrawing>& packages);
+void draw_package(HDC dc, const PackageDrawing& package);
+void draw_core(HDC dc, const CoreDrawing& core);
