@@ -72,7 +72,7 @@ std::string class_stem(const std::string& tag) {
 }
 
 void append_rows(std::string& out, const REG32* rows, uint32_t count) {
-  for (uint32_t j = 0; j + 1 < count; ++j) {
+  for (uint32_t j = 0; j < count; ++j) {
     const REG32& r = rows[j];
     out += "\t\t\t{ ";
     appendf(out, "0x%.8x , 0x%.8x , 0x%.8x ,0x%.8x ", r.eax, r.ebx, r.ecx, r.edx);
