@@ -10,7 +10,7 @@
 //       and writes translation units OUTDIR/unit_K.cpp that include PER_UNIT machines' headers each.
 //       Prints the unit file names, one a line.
 //
-// Exit status 0, 1 on any failure, 77 when the live machine is not available in this build.
+// Exit status 0, or 1 on any failure.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -28,15 +28,15 @@
 #include "report/text_encoding.h"
 #include "report/text_file.h"
 #include "report/text_format.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include "app/host_win32/win32_machine.h"
+#else
 #include "app/host_linux/linux_machine.h"
 #endif
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kSkipped = 77;
 
 void write_bytes(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -101,8 +101,7 @@ int package_mode(const std::string& source, const std::string& stem, const std::
   std::unique_ptr<Machine> machine;
   if (source == "--live") {
 #ifdef _WIN32
-    std::printf("the live machine is not available in this build\n");
-    return kSkipped;
+    machine = std::make_unique<Win32Machine>();
 #else
     machine = std::make_unique<LinuxMachine>();
 #endif

@@ -54,4 +54,60 @@ TEST(Replay, TwoPackagesWriteTheReportWithThePackageCountInItsName) {
   EXPECT_EQ(report.substr(0, 2), "\xFF\xFE");
 }
 
+TEST(Replay, AFileThatCannotBeWrittenIsReportedAndTheOthersAreStillWritten) {
+  const fs::path dir = fresh_dir("blocked");
+  // A directory where the emulation header should go: the header cannot be created, even by root.
+  fs::create_directories(dir / "cpuid/Xeon_Gold_6230_2100MHz_emu.h");
+  const RunResult r = run_in(dir, "--no-ui --replay '" + kData + "/fixtures/hwloc/Intel-CascadeLake-2xXeon6230.raw'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Xeon_Gold_6230_2100MHz_emu.h"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_regular_file(dir / "cpuid/Xeon_Gold_6230_2100MHz__2_cpuid.txt"));
+  EXPECT_TRUE(fs::is_regular_file(dir / "cpuid/Xeon_Gold_6230_2100MHz_summary.txt"));
+  EXPECT_EQ(r.out.find("_emu.h"), std::string::npos) << "a file not written is not announced: " << r.out;
+}
+
+TEST(Replay, AnOutputDirectoryThatCannotBeMadeFailsTheRun) {
+  const fs::path dir = fresh_dir("nodir");
+  std::ofstream(dir / "cpuid") << "a file where the directory should be";
+  const RunResult r = run_in(dir, "--no-ui --replay '" + kData + "/fixtures/hwloc/Intel-CascadeLake-2xXeon6230.raw'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cpuid"), std::string::npos) << r.err;
+}
+
+TEST(Replay, ASecondRunReplacesTheFilesOfTheFirst) {
+  const fs::path dir = fresh_dir("again");
+  const std::string args = "--no-ui --replay '" + kData + "/fixtures/hwloc/Intel-CascadeLake-2xXeon6230.raw'";
+  ASSERT_EQ(run_in(dir, args).status, 0);
+  const fs::path summary = dir / "cpuid/Xeon_Gold_6230_2100MHz_summary.txt";
+  const std::string first = slurp(summary);
+  std::ofstream(summary) << "stale text that is longer than nothing";
+  ASSERT_EQ(run_in(dir, args).status, 0);
+  EXPECT_EQ(slurp(summary), first);
+}
+
+TEST(CommandLine, StatusAndMessages) {
+  const fs::path dir = fresh_dir("args");
+  std::ofstream(dir / "bad.raw") << "CPU 0:\n   0x00000000 0x00: eax=0x1 ebx=0x2 ecx=0x3\n";
+  struct Case {
+    std::string args;
+    int status;
+    std::string err;  // a part of what stderr says
+  };
+  const Case cases[] = {
+      {"--help", 0, ""},
+      {"--version", 0, ""},
+      {"--bogus", 2, "--bogus"},
+      {"--replay", 2, "--replay"},
+      {"--no-ui --replay bad.raw", 1, "bad.raw:2:"},
+      {"--no-ui --replay missing.raw", 1, "missing.raw"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = run_in(dir, c.args);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << ": " << r.err;
+    if (c.status == 2) EXPECT_NE(r.err.find("--replay FILE"), std::string::npos) << "usage on stderr";
+  }
+  EXPECT_FALSE(fs::exists(dir / "cpuid")) << "a refused recording writes nothing";
+}
+
 }  // namespace

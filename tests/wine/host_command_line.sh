@@ -1,0 +1,28 @@
+# The command line of a Windows build: --help and --version answer on stdout with status 0, an unknown
+# option is refused with status 2 on stderr (no message box: the test runs under a display), and a
+# recording whose name lies outside ASCII and outside code page 932 is read, which only a program that
+# takes the wide command line can do.
+#   host_command_line.sh EXE wide|mbcs RECORDING
+source "$(dirname "$0")/host_common.sh"
+exe=$1 encoding=$2 recording=$3
+
+as_utf8() {
+  if [ "$encoding" = mbcs ]; then iconv -f CP932 -t UTF-8 "$1"; else cat "$1"; fi
+}
+
+cd "$scratch"
+run_exe "$exe" --help > out 2> err || fail "--help exited with $?"
+as_utf8 out | grep -q -- '--replay' || fail "--help printed: $(as_utf8 out)"
+run_exe "$exe" --version > out 2> err || fail "--version exited with $?"
+[ -s out ] || fail "--version printed nothing"
+
+run_exe "$exe" --no-such-option > out 2> err
+status=$?
+[ $status -eq 2 ] || fail "an unknown option gave status $status"
+as_utf8 err | grep -q -- '--no-such-option' || fail "stderr: $(as_utf8 err)"
+
+name='記録-é.raw'
+cp "$recording" "$name"
+run_exe "$exe" --no-ui --replay "$name" > out 2> err || fail "--replay $name exited with $?: $(as_utf8 err)"
+ls cpuid/*_cpuid.txt > /dev/null || fail "--replay $name wrote no report"
+echo "PASS"

@@ -1,0 +1,53 @@
+# Both .exe builds write the files the Linux host writes for the same machine: byte for byte in the
+# wide build, the same text in code page 932 in the multibyte build.
+#   host_same_files.sh WIDE_EXE MBCS_EXE LINUX_HOST REPORT_NAME [RECORDING]
+# Without RECORDING all three capture the processor underneath (an empty REPORT_NAME skips the name
+# check).
+source "$(dirname "$0")/host_common.sh"
+wide=$1 mbcs=$2 linux=$3 report=$4 recording=${5:-}
+
+if [ ! -x "$linux" ]; then
+  echo "SKIP: no Linux host at $linux; build the linux preset first (or set LEAFSCOPE_LINUX_HOST)"
+  exit 77
+fi
+
+args=(--no-ui)
+[ -n "$recording" ] && args+=(--replay machine.raw)
+for build in linux wide mbcs; do
+  mkdir "$scratch/$build"
+  [ -n "$recording" ] && cp "$recording" "$scratch/$build/machine.raw"
+done
+# Files from an earlier, longer run stand where the new ones go: each must be replaced whole.
+if [ -n "$report" ]; then
+  mkdir "$scratch/wide/cpuid" "$scratch/mbcs/cpuid"
+  head -c 200000 /dev/zero | tr '\0' x | tee "$scratch/wide/cpuid/$report" > "$scratch/mbcs/cpuid/$report"
+fi
+
+(cd "$scratch/linux" && "$linux" "${args[@]}" > /dev/null) || fail "the Linux host exited with $?"
+(cd "$scratch/wide" && run_exe "$wide" "${args[@]}" > /dev/null) || fail "leafscope.exe exited with $?"
+(cd "$scratch/mbcs" && run_exe "$mbcs" "${args[@]}" > /dev/null) || fail "leafscope-mbcs.exe exited with $?"
+
+names=$(names_in "$scratch/linux")
+echo "files: $(echo $names)"
+[ "$(names_in "$scratch/wide")" = "$names" ] || fail "leafscope.exe wrote other files: $(names_in "$scratch/wide")"
+[ "$(names_in "$scratch/mbcs")" = "$names" ] || fail "leafscope-mbcs.exe wrote other files: $(names_in "$scratch/mbcs")"
+if [ -n "$report" ]; then
+  grep -qxF "$report" <<< "$names" || fail "no report named $report"
+fi
+
+for name in $names; do
+  lin="$scratch/linux/cpuid/$name"
+  cmp "$lin" "$scratch/wide/cpuid/$name" || fail "leafscope.exe: $name differs from the Linux host's"
+  [ "$(first_bytes 2 "$lin")" = "ff fe" ] || fail "the Linux host's $name has no byte order mark"
+  tail -c +3 "$lin" | iconv -f UTF-16LE -t CP932 > "$scratch/expected.cp932" || fail "$name is not code page 932 text"
+  cmp "$scratch/expected.cp932" "$scratch/mbcs/cpuid/$name" || fail "leafscope-mbcs.exe: $name is not the same text in code page 932"
+done
+
+report_file=$(grep '_cpuid\.txt$' <<< "$names")
+summary_file=$(grep '_summary\.txt$' <<< "$names")
+[ "$(first_bytes 2 "$scratch/wide/cpuid/$summary_file")" = "ff fe" ] || fail "wide summary: no byte order mark"
+# "現システム" in code page 932 opens the multibyte report, with no byte order mark before it.
+[ "$(first_bytes 10 "$scratch/mbcs/cpuid/$report_file")" = "8c bb 83 56 83 58 83 65 83 80" ] ||
+  fail "multibyte report begins $(first_bytes 10 "$scratch/mbcs/cpuid/$report_file")"
+[ "$(first_bytes 2 "$scratch/mbcs/cpuid/$summary_file")" != "ff fe" ] || fail "multibyte summary has a byte order mark"
+echo "PASS"
