@@ -118,7 +118,7 @@ int package_mode(const std::string& source, const std::string& stem, const std::
     write_bytes(name + ".h", file_bytes(print_emu(pkg, package_tag(pkg)), Encoding::mbcs));
     write_bytes(name + ".expect", expectation(pkg));
   }
-  std::printf("%zu\n", sys.pkg.size());
+  std::printf("%s\n", std::to_string(sys.pkg.size()).c_str());
   return 0;
 }
 
@@ -158,7 +158,8 @@ int corpus_mode(const fs::path& fixtures, const fs::path& outdir, std::size_t pe
       for (std::size_t f = 0; f < files.written().size(); ++f) {
         // Each header in a namespace of its own: machines of one model share a structure name.
         const std::string file = fs::path(files.written()[f]).filename().string();
-        appendf(unit, "namespace %s_%zu {\n#include \"%s/%s\"\n", dir.c_str(), f, dir.c_str(), file.c_str());
+        appendf(unit, "namespace %s_%s {\n#include \"%s/%s\"\n", dir.c_str(), std::to_string(f).c_str(), dir.c_str(),
+                file.c_str());
         unit += "static_assert(sizeof(CPU_EMU) <= 49, \"the brand literal holds at most 48 bytes\");\n}\n";
         unit += "#undef CPU_EMU\n";
       }

@@ -20,10 +20,7 @@ if(MODE STREQUAL "package")
   execute_process(COMMAND ${EMULATOR} "${GENERATOR}" package "${SOURCE}" case ${BRAND_HEX}
                   WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc OUTPUT_VARIABLE packages
                   ERROR_VARIABLE err OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(rc EQUAL 77)
-    message("SKIPPED: ${packages}")
-    return()
-  elseif(NOT rc EQUAL 0)
+  if(NOT rc EQUAL 0)
     message(FATAL_ERROR "emu_generator failed (${rc}): ${packages}${err}")
   endif()
   string(REGEX MATCH "[0-9]+$" packages "${packages}")

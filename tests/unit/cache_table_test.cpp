@@ -293,8 +293,8 @@ bool is_intel(const std::string& raw) {
   return false;
 }
 
-// Where our table and the recording project disagree, the registers decide; each entry says why ours
-// is right (path relative to the fixtures folder, then the cache).
+// Where our table and the recording project disagree, the registers decide: each entry says what they
+// report and why our row follows from it (path relative to the fixtures folder, then the cache).
 const std::map<std::string, std::string> kAllowed = {
     {"libcpuid/intel/ia-32/netburst/intel-celeron-cpu-1.70ghz.raw l2 none ≠ 128/4/64",
      "leaf 2 EDX 00397040 reports 39h, a sectored L2 of older manuals that the descriptor table does not hold"},

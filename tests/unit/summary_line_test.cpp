@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -150,7 +152,7 @@ TEST(SummaryLine, EmptyFeatureSummary) {
   PackageShape shape;
   shape.leaf1_eax = 0x00000F29;
   const auto pkg = make_package(shape);
-  if (!pkg->print_features().empty()) GTEST_SKIP() << "this package has a feature summary";
+  ASSERT_EQ(pkg->print_features(), "");
   EXPECT_EQ(print_summary(*pkg), "Intel(R) Core(TM) i7-4770 CPU @ 3.40GHz,4,8,,,,,f,2,9,f,2,");
 }
 
@@ -169,80 +171,137 @@ std::map<std::string, std::string> read_expect(const std::filesystem::path& path
   return keys;
 }
 
+// The cells of a data line; a quoted cell (a brand with a comma) counts as one.
 std::vector<std::string> split_cells(const std::string& line) {
-  std::vector<std::string> cells;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= line.size(); ++i) {
-    if (i == line.size() || line[i] == ',') {
-      cells.push_back(line.substr(start, i - start));
-      start = i + 1;
-    }
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (const char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (c == ',' && !quoted) cells.emplace_back();
+    else cells.back() += c;
   }
   return cells;
 }
 
-// The stated cell text for one cache ("32kByte" and "8way"), or empty when the expectation is silent.
-struct StatedCache {
-  std::string size, ways;
-};
-StatedCache stated(const std::map<std::string, std::string>& keys, const std::string& cache) {
-  const auto kb = keys.find(cache + "_kb"), ways = keys.find(cache + "_ways");
-  if (kb == keys.end() || ways == keys.end()) return {};
-  return {kb->second + "kByte", ways->second + "way"};
+std::string hex(const std::string& decimal) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(std::stoul(decimal)));
+  return text;
 }
 
-// What the summary line of a machine's package 0 says against its .expect; empty when they agree.
-std::string check_machine(const std::filesystem::path& raw, bool* checked) {
+bool has_cache(const CPU_PKG& pkg, uint8_t level, uint8_t type) {
+  for (uint32_t i = 0; i < pkg.cacheMax; ++i)
+    if (pkg.cache[i].level == level && pkg.cache[i].type == type) return true;
+  return false;
+}
+
+struct MachineCheck {
+  std::string problems;  // empty when the line agrees with the expectation
+  int cells = 0;         // cells compared
+};
+
+// Package 0's summary line against the machine's .expect. With `only_described`, a cache is compared
+// only when the registers describe it (a leaf 2 or leaf 4 row of its level and type): the line is
+// built from those leaves alone, so caches that only AMD's extended leaves or a descriptor missing
+// from the table report stay empty by design. Likewise the signature is compared only where the
+// display model follows the documented rule (family 6 or 0Fh, or no extended model).
+MachineCheck check_machine(const std::filesystem::path& raw, bool only_described) {
   const auto keys = read_expect(std::filesystem::path(raw).replace_extension(".expect"));
-  // Hybrid machines state their caches per kind; the line is package 0's first processor only.
-  if (keys.count("hybrid")) return {};
+  MachineCheck result;
+  // Hybrid machines state their caches per kind of core.
+  if (keys.count("hybrid")) return result;
   RecordedMachine machine = RecordedMachine::load(raw.string());
   CPU_SYS sys;
   capture_system(sys, machine);
-  const std::vector<std::string> cells = split_cells(print_summary(*sys.pkg[0]));
-  if (cells.size() < 13) return "fewer than 13 cells: " + print_summary(*sys.pkg[0]);
-  std::string problems;
-  const std::pair<int, const char*> columns[] = {{3, "l1i"}, {4, "l1d"}, {5, "l2"}, {6, "l3"}};
-  for (const auto& [column, cache] : columns) {
-    const StatedCache want = stated(keys, cache);
-    if (want.size.empty()) continue;
-    *checked = true;
-    const std::string& cell = cells[column];
-    const bool shown = cell.starts_with(want.size + "*") || cell.starts_with(want.size + " ");
-    if (!shown || !cell.ends_with(" " + want.ways)) problems += std::string(cache) + " '" + cell + "' ";
+  const CPU_PKG& pkg = *sys.pkg[0];
+  const std::string line = print_summary(pkg);
+  const std::vector<std::string> cells = split_cells(line);
+  if (cells.size() != 13) return {"not 13 cells: " + line, 0};
+
+  struct Column {
+    int cell;
+    const char* key;
+    uint8_t level, type;
+  };
+  const Column columns[] = {{3, "l1i", 1, 2}, {4, "l1d", 1, 1}, {5, "l2", 2, 3}, {6, "l3", 3, 3}};
+  for (const Column& c : columns) {
+    const std::string key = c.key;
+    if (!keys.count(key + "_kb") || !keys.count(key + "_ways")) continue;
+    if (only_described && !has_cache(pkg, c.level, c.type)) continue;
+    ++result.cells;
+    const std::string& cell = cells[c.cell];
+    const std::string size = keys.at(key + "_kb") + "kByte";
+    if (!(cell.starts_with(size + "*") || cell.starts_with(size + " ")) || !cell.ends_with(" " + keys.at(key + "_ways") + "way"))
+      result.problems += key + " '" + cell + "' ";
   }
-  if (keys.count("trace_kuops") && keys.count("trace_ways")) {
-    *checked = true;
+  if (keys.count("trace_kuops") && keys.count("trace_ways") && (!only_described || has_cache(pkg, 1, 4))) {
+    ++result.cells;
     const std::string want = "Trace Cache " + keys.at("trace_kuops") + "kμOPs " + keys.at("trace_ways") + "way*";
-    if (!cells[3].starts_with(want)) problems += "trace '" + cells[3] + "' ";
+    if (!cells[3].starts_with(want)) result.problems += "trace '" + cells[3] + "' ";
   }
-  if (keys.count("family") && keys.count("model") && keys.count("stepping")) {
-    *checked = true;
-    const auto hex = [](const std::string& decimal) {
-      char text[16];
-      std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(std::stoul(decimal)));
-      return std::string(text);
-    };
-    if (cells[10] != hex(keys.at("family")) || cells[11] != hex(keys.at("model")) ||
-        cells[9] != hex(keys.at("stepping")))
-      problems += "signature " + cells[10] + "," + cells[11] + "," + cells[9] + " ";
+
+  const uint32_t eax = pkg.cpuid_max > 1 ? pkg.cpuid_tbl[1].eax : 0;
+  const uint32_t family = bits(eax, 11, 8);
+  const bool documented_model = family == 6 || family == 0xF || bits(eax, 19, 16) == 0;
+  if (keys.count("family") && keys.count("model") && keys.count("stepping") && (!only_described || documented_model)) {
+    ++result.cells;
+    if (cells[10] != hex(keys.at("family")) || cells[11] != hex(keys.at("model")) || cells[9] != hex(keys.at("stepping")))
+      result.problems += "signature " + cells[10] + "," + cells[11] + "," + cells[9] + " ";
   }
-  return problems;
+  return result;
 }
 
 }  // namespace
 
 TEST(SummaryLine, RecordedMachinesShowTheirStatedCachesAndSignature) {
   // Copied from the fixtures corpus with their licences: libcpuid (BSD-2-Clause), hwloc (BSD-3-Clause).
-  const char* const machines[] = {
-      "libcpuid/intel/ia-32/netburst/intel-pentium-4-cpu-2.80ghz.raw",  // trace cache, leaf 2 alone
-      "libcpuid/intel/x86-64/core/intel-core2-quad-cpu-q9450.raw",
-      "libcpuid/intel/x86-64/haswell/intel-core-i7-4770-cpu.raw",
-      "hwloc/Intel-Nehalem-2xXeon-X5550.raw",
+  const std::pair<const char*, int> machines[] = {
+      {"libcpuid/intel/ia-32/p6/intel-pentium-iii-katmai.raw", 4},  // leaf 2 alone, no brand
+      {"libcpuid/intel/ia-32/netburst/intel-pentium-4-cpu-2.80ghz.raw", 4},  // trace cache
+      {"libcpuid/intel/x86-64/core/intel-core2-quad-cpu-q9450.raw", 4},
+      {"libcpuid/intel/x86-64/haswell/intel-core-i7-4770-cpu.raw", 5},
+      {"hwloc/Intel-Nehalem-2xXeon-X5550.raw", 5},
   };
-  for (const char* name : machines) {
-    bool checked = false;
-    EXPECT_EQ(check_machine(std::filesystem::path(LEAFSCOPE_TESTDATA) / "fixtures" / name, &checked), "") << name;
-    EXPECT_TRUE(checked) << name;
+  for (const auto& [name, cells] : machines) {
+    const MachineCheck check = check_machine(std::filesystem::path(LEAFSCOPE_TESTDATA) / "fixtures" / name, false);
+    EXPECT_EQ(check.problems, "") << name;
+    EXPECT_EQ(check.cells, cells) << name;
   }
+}
+
+// Whole lines of recorded machines, read off their registers by hand. The core and thread counts
+// come from the topology, so the expected lines take them from the record (for "#,#").
+TEST(SummaryLine, WholeLinesOfRecordedMachines) {
+  const std::pair<const char*, const char*> cases[] = {
+      // 14 leading spaces; leaf 2: 70h trace 12k uops 8-way, 66h L1d 8 KiB 4-way, 7Bh L2 512 KiB 8-way;
+      // no leaf 4, so the data caches have no sharers; leaf 1 EDX BFEBFBFFh, ECX 4400h.
+      {"libcpuid/intel/ia-32/netburst/intel-pentium-4-cpu-2.80ghz.raw",
+       "Intel(R) Pentium(R) 4 CPU 2.80GHz,#,#,Trace Cache 12kμOPs 8way*1個,8kByte 4way,512kByte 8way,,f,2,9,f,2,"
+       "MMX SSE SSE2 "},
+      // A real brand with a comma; no leaf 2 or leaf 4 caches; leaf 1 EAX 00630F01h, ECX 3E98320Bh,
+      // EDX 178BFBFFh; leaf 80000001h EDX 2FD3FBFFh.
+      {"libcpuid/amd/bulldozer/amd-a10-7850k-radeon-r7-12-compute-cores-4c+8g.raw",
+       "\"AMD A10-7850K Radeon R7, 12 Compute Cores 4C+8G\",#,#,,,,,f,0,1,15,30,"
+       "MMX SSE SSE2 SSE3 SSSE3 SSE4.1 SSE4.2 AVX AESNI FMA EM64T NX/XD-bit "},
+  };
+  for (const auto& [name, line] : cases) {
+    RecordedMachine machine = RecordedMachine::load(std::string(LEAFSCOPE_TESTDATA) + "/fixtures/" + name);
+    CPU_SYS sys;
+    capture_system(sys, machine);
+    const CPU_PKG& pkg = *sys.pkg[0];
+    std::string expected = line;
+    expected.replace(expected.find("#,#"), 3, std::to_string(pkg.coreMax) + "," + std::to_string(pkg.threadMax));
+    EXPECT_EQ(print_summary(pkg), expected) << name;
+  }
+}
+
+TEST(SummaryLine, CorpusMachinesShowTheirStatedCachesAndSignature) {
+  const std::filesystem::path corpus = LEAFSCOPE_FIXTURES;
+  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no fixtures corpus at " << corpus;
+  std::vector<std::filesystem::path> recordings;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus))
+    if (entry.path().extension() == ".raw") recordings.push_back(entry.path());
+  std::sort(recordings.begin(), recordings.end());
+  for (const auto& raw : recordings)
+    EXPECT_EQ(check_machine(raw, true).problems, "") << std::filesystem::relative(raw, corpus).string();
 }

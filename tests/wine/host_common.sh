@@ -10,9 +10,9 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/leafscope-wine.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
 # Runs a Windows program in the current directory. A run that waits for a click (a message box that
-# should not be there) is cut after two minutes and gives status 124.
+# should not be there) is cut after a minute and gives status 124.
 run_exe() {
-  timeout 120 "${WINE:-wine}" "$@"
+  timeout 60 "${WINE:-wine}" "$@"
 }
 
 # The first bytes of a file in hexadecimal, "ff fe" style.

@@ -6,3 +6,11 @@
 #define IDC_SUMMARY_LIST 110
 #define IDC_REGISTER_LIST 200
 #define IDC_SOCKET_LIST 240
+
+#ifdef RC_INVOKED
+// The predefined window classes by the ordinals the dialog manager knows them by; windres would
+// otherwise store their names as strings.
+#define CLASS_BUTTON 0x0080
+#define CLASS_STATIC 0x0082
+#define CLASS_LISTBOX 0x0083
+#endif

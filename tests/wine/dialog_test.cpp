@@ -1,0 +1,803 @@
+// The dialogs as they run under Wine: their templates as stored in the executable, the real controls
+// read back and held against the view models, the keys and buttons that open and close them,
+// repainting without leaving GDI objects behind, and the drawing on the X screen where the layout
+// puts it. Built once for each of the two builds.
+//
+// Machine: tests/data/fixtures/hwloc/Intel-Nehalem-2xXeon-X5550.raw, from hwloc's x86 tests: two
+// packages of four cores with two threads each, so both sockets' lists and frames can be told apart.
+#include <windows.h>
+#undef DrawText  // the layout's text record, not the Win32 function
+
+#include <commctrl.h>
+#include <windowsx.h>
+#include <winternl.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/recorded_machine.h"
+#include "report/text_format.h"
+#include "ui/register_list.h"
+#include "ui/summary_list.h"
+#include "ui/topology_layout.h"
+#include "ui/win32/dialog_ids.h"
+#include "ui/win32/dialogs.h"
+#include "ui/win32/tchar_text.h"
+
+namespace {
+
+#ifdef UNICODE
+constexpr bool kWide = true;
+#else
+constexpr bool kWide = false;
+#endif
+
+std::string utf8(const wchar_t* text, std::size_t size) {
+  if (size == 0) return {};
+  const int n = static_cast<int>(size);
+  const int need = WideCharToMultiByte(CP_UTF8, 0, text, n, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(need), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, n, out.data(), need, nullptr, nullptr);
+  return out;
+}
+
+tstring number(long long n) { return to_tchar(strf("%lld", n)); }
+
+// ---------------------------------------------------------------------------------------------------
+// Dialog templates, decoded from the resource as the dialog manager reads it.
+
+struct ControlTemplate {
+  int id;
+  std::string cls, text;
+  DWORD style, exstyle;
+  int x, y, cx, cy;
+};
+
+struct DialogTemplate {
+  bool extended;
+  DWORD style, exstyle;
+  int x, y, cx, cy;
+  std::string menu, cls, caption;
+  int points, weight, italic, charset;  // weight, italic and charset only in the extended form
+  std::string face;
+  std::vector<ControlTemplate> controls;
+};
+
+std::string describe(const DialogTemplate& d) {
+  std::string out = strf("%s style %08lx exstyle %08lx at %d,%d size %dx%d menu '%s' class '%s' caption '%s'\n",
+                         d.extended ? "DIALOGEX" : "DIALOG", d.style, d.exstyle, d.x, d.y, d.cx, d.cy,
+                         d.menu.c_str(), d.cls.c_str(), d.caption.c_str());
+  appendf(out, "font %d pt '%s' weight %d italic %d charset %d\n", d.points, d.face.c_str(), d.weight, d.italic,
+          d.charset);
+  for (const ControlTemplate& c : d.controls)
+    appendf(out, "control %d class '%s' text '%s' style %08lx exstyle %08lx at %d,%d size %dx%d\n", c.id,
+            c.cls.c_str(), c.text.c_str(), c.style, c.exstyle, c.x, c.y, c.cx, c.cy);
+  return out;
+}
+
+class TemplateReader {
+ public:
+  explicit TemplateReader(const BYTE* data) : base_(data), p_(data) {}
+
+  WORD word() {
+    WORD w;
+    std::memcpy(&w, p_, sizeof w);
+    p_ += sizeof w;
+    return w;
+  }
+  DWORD dword() {
+    DWORD d;
+    std::memcpy(&d, p_, sizeof d);
+    p_ += sizeof d;
+    return d;
+  }
+  int coordinate() { return static_cast<short>(word()); }
+  BYTE byte() { return *p_++; }
+
+  std::string text() {
+    std::wstring w;
+    for (WORD c = word(); c != 0; c = word()) w += static_cast<wchar_t>(c);
+    return utf8(w.data(), w.size());
+  }
+  // A name or an ordinal; the predefined window classes are stored as ordinals.
+  std::string name_or_ordinal() {
+    if (peek() != 0xFFFF) return text();
+    word();
+    const WORD ordinal = word();
+    switch (ordinal) {
+      case 0x80: return "Button";
+      case 0x81: return "Edit";
+      case 0x82: return "Static";
+      case 0x83: return "ListBox";
+      case 0x84: return "ScrollBar";
+      case 0x85: return "ComboBox";
+      default: return strf("#%u", ordinal);
+    }
+  }
+  void align() {
+    while ((p_ - base_) % 4 != 0) ++p_;
+  }
+
+ private:
+  WORD peek() const {
+    WORD w;
+    std::memcpy(&w, p_, sizeof w);
+    return w;
+  }
+  const BYTE* base_;
+  const BYTE* p_;
+};
+
+DialogTemplate read_template(const BYTE* data) {
+  TemplateReader in(data);
+  DialogTemplate d{};
+  WORD count = 0;
+  const DWORD first = in.dword();
+  d.extended = first == 0xFFFF0001;  // dlgVer 1, signature FFFFh
+  if (d.extended) {
+    in.dword();  // help id
+    d.exstyle = in.dword();
+    d.style = in.dword();
+  } else {
+    d.style = first;
+    d.exstyle = in.dword();
+  }
+  count = in.word();
+  d.x = in.coordinate();
+  d.y = in.coordinate();
+  d.cx = in.coordinate();
+  d.cy = in.coordinate();
+  d.menu = in.name_or_ordinal();
+  d.cls = in.name_or_ordinal();
+  d.caption = in.text();
+  d.weight = d.italic = d.charset = -1;
+  if (d.style & DS_SETFONT) {
+    d.points = in.word();
+    if (d.extended) {
+      d.weight = in.word();
+      d.italic = in.byte();
+      d.charset = in.byte();
+    }
+    d.face = in.text();
+  }
+  for (WORD i = 0; i < count; ++i) {
+    in.align();
+    ControlTemplate c{};
+    if (d.extended) {
+      in.dword();  // help id
+      c.exstyle = in.dword();
+      c.style = in.dword();
+    } else {
+      c.style = in.dword();
+      c.exstyle = in.dword();
+    }
+    c.x = in.coordinate();
+    c.y = in.coordinate();
+    c.cx = in.coordinate();
+    c.cy = in.coordinate();
+    c.id = d.extended ? static_cast<int>(in.dword()) : static_cast<short>(in.word());
+    c.cls = in.name_or_ordinal();
+    c.text = in.name_or_ordinal();
+    const WORD extra = in.word();
+    for (WORD b = 0; b < extra; ++b) in.byte();
+    d.controls.push_back(c);
+  }
+  return d;
+}
+
+const BYTE* find_resource(LPCTSTR type, LPCTSTR name, WORD language, DWORD* size = nullptr) {
+  HMODULE module = GetModuleHandle(nullptr);
+  HRSRC found = FindResourceEx(module, type, name, language);
+  if (found == nullptr) return nullptr;
+  if (size != nullptr) *size = SizeofResource(module, found);
+  return static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+}
+
+constexpr WORD kEnglishUS = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);  // 1033
+constexpr WORD kJapanese = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);     // 1041
+constexpr WORD kLanguage = kWide ? kEnglishUS : kJapanese;
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+
+TEST(DialogTemplates, MainDialogIsStoredAsItsBuildDefinesIt) {
+  const BYTE* data = find_resource(RT_DIALOG, TEXT("DLG1"), kLanguage);
+  ASSERT_NE(data, nullptr) << "no DLG1 under language " << kLanguage;
+  DialogTemplate expected{!kWide, 0x80ca0040, WS_EX_DLGMODALFRAME, 0, 0, 384, 349, "", "", "Leafscope",
+                          9, -1, -1, -1, "ＭＳ 明朝", {}};
+  if (!kWide) {
+    expected.weight = 0;
+    expected.italic = 0;
+    expected.charset = 1;
+  }
+  const std::string list_class = kWide ? "SYSLISTVIEW32" : "SysListView32";
+  expected.controls = {
+      {100, "Static", "", kChild | SS_LEFT | SS_NOTIFY | SS_SUNKEN, 0, 7, 7, 370, 180},
+      {110, list_class, "ListView100", kChild | WS_BORDER | LVS_REPORT, 0, 7, 194, 370, 120},
+      {IDOK, "Button", "CPUID値表示", kChild | BS_DEFPUSHBUTTON, 0, 131, 328, 54, 14},
+      {IDCANCEL, "Button", "終了", kChild | BS_PUSHBUTTON, 0, 199, 328, 54, 14},
+  };
+  EXPECT_EQ(describe(read_template(data)), describe(expected));
+}
+
+TEST(DialogTemplates, RegisterDialogIsStoredAsItsBuildDefinesIt) {
+  const BYTE* data = find_resource(RT_DIALOG, TEXT("CPUID_DLG"), kLanguage);
+  ASSERT_NE(data, nullptr) << "no CPUID_DLG under language " << kLanguage;
+  DialogTemplate expected{false, 0x80ce0040, WS_EX_DLGMODALFRAME, 0, 0, 507, 349, "", "", "CPUID実行結果",
+                          9, -1, -1, -1, "ＭＳ 明朝", {}};
+  expected.controls = {
+      {-1, "Static", "ソケット", kChild | SS_LEFT | SS_NOTIFY, 0, 7, 7, 70, 12},
+      {240, "ListBox", kWide ? "ListBox100" : "", kChild | WS_VSCROLL | LBS_NOTIFY, 0, 81, 7, 78, 22},
+      {200, "SYSLISTVIEW32", "", kChild | WS_BORDER | LVS_REPORT, 0, 7, 28, 493, 293},
+      {IDOK, "Button", "閉じる(&C)", kChild | BS_DEFPUSHBUTTON, 0, 226, 328, 54, 14},
+  };
+  EXPECT_EQ(describe(read_template(data)), describe(expected));
+}
+
+TEST(DialogTemplates, OnlyTheWideBuildCarriesTheManifest) {
+  DWORD size = 0;
+  const BYTE* data = find_resource(RT_MANIFEST, MAKEINTRESOURCE(1), kEnglishUS, &size);
+  if (!kWide) {
+    EXPECT_EQ(data, nullptr);
+    return;
+  }
+  ASSERT_NE(data, nullptr);
+  const std::string manifest(reinterpret_cast<const char*>(data), size);
+  EXPECT_NE(manifest.find(R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)"), std::string::npos)
+      << manifest;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The live dialogs. The main dialog runs modally on the test's thread, as the program runs it; a
+// worker thread finds it, drives it with the messages a user's keys and clicks would send, and reads
+// the controls back (same process, so plain SendMessage reaches them).
+
+using Clock = std::chrono::steady_clock;
+
+template <typename Condition>
+bool wait_until(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(15000)) {
+  const auto deadline = Clock::now() + limit;
+  while (!condition()) {
+    if (Clock::now() > deadline) return false;
+    Sleep(10);
+  }
+  return true;
+}
+
+tstring window_text(HWND window) {
+  TCHAR buffer[256] = {};
+  GetWindowText(window, buffer, 256);
+  return buffer;
+}
+
+tstring class_name(HWND window) {
+  TCHAR buffer[64] = {};
+  GetClassName(window, buffer, 64);
+  return buffer;
+}
+
+// A visible dialog of `thread` with that caption, or null.
+HWND dialog_of(DWORD thread, const std::string& caption) {
+  struct Search {
+    tstring caption;
+    HWND found;
+  } search{to_tchar(caption), nullptr};
+  EnumThreadWindows(
+      thread,
+      [](HWND window, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        if (IsWindowVisible(window) && class_name(window) == TEXT("#32770") && window_text(window) == s->caption) {
+          s->found = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND wait_for_dialog(DWORD thread, const std::string& caption) {
+  HWND found = nullptr;
+  wait_until([&] { return (found = dialog_of(thread, caption)) != nullptr; });
+  return found;
+}
+
+// A key as the user types it: to the focused control of the dialog, where the dialog's message loop
+// hands it to the dialog manager.
+void press(HWND dialog, UINT key) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  HWND target = dialog;
+  if (GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info) && info.hwndFocus != nullptr &&
+      IsChild(dialog, info.hwndFocus))
+    target = info.hwndFocus;
+  PostMessage(target, WM_KEYDOWN, key, 1);
+  PostMessage(target, WM_KEYUP, key, 0xC0000001);
+}
+
+// Ends every dialog of the thread, for a test that failed half way.
+void close_dialogs(DWORD thread) {
+  EnumThreadWindows(
+      thread,
+      [](HWND window, LPARAM) -> BOOL {
+        if (class_name(window) == TEXT("#32770")) PostMessage(window, WM_COMMAND, IDCANCEL, 0);
+        return TRUE;
+      },
+      0);
+}
+
+// A list view as one text: every column with its header, width, format and sub-item, then every row
+// with its lParam and cells.
+tstring list_view_text(HWND list) {
+  tstring out;
+  const int columns = Header_GetItemCount(ListView_GetHeader(list));
+  TCHAR buffer[1024];
+  for (int c = 0; c < columns; ++c) {
+    LVCOLUMN column{};
+    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+    column.pszText = buffer;
+    column.cchTextMax = 1024;
+    buffer[0] = 0;
+    ListView_GetColumn(list, c, &column);
+    out += TEXT("column ") + number(c) + TEXT(" '") + buffer + TEXT("' width ") + number(column.cx) +
+           TEXT(" format ") + number(column.fmt) + TEXT(" sub-item ") + number(column.iSubItem) + TEXT("\n");
+  }
+  const int rows = ListView_GetItemCount(list);
+  for (int r = 0; r < rows; ++r) {
+    LVITEM item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = r;
+    ListView_GetItem(list, &item);
+    out += TEXT("row ") + number(r) + TEXT(" param ") + number(item.lParam);
+    for (int c = 0; c < columns; ++c) {
+      buffer[0] = 0;
+      ListView_GetItemText(list, r, c, buffer, 1024);
+      out += TEXT(" | ") + tstring(buffer);
+    }
+    out += TEXT("\n");
+  }
+  return out;
+}
+
+// What list_view_text reads from a list filled with these columns and rows of core text.
+tstring expected_list_text(const std::vector<ListColumn>& columns, const std::vector<std::vector<std::string>>& rows) {
+  tstring out;
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    out += TEXT("column ") + number(c) + TEXT(" '") + to_tchar(columns[c].text) + TEXT("' width ") +
+           number(columns[c].width) + TEXT(" format ") + number(LVCFMT_LEFT) + TEXT(" sub-item ") + number(c) +
+           TEXT("\n");
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    out += TEXT("row ") + number(r) + TEXT(" param ") + number(r);
+    for (const std::string& cell : rows[r]) out += TEXT(" | ") + to_tchar(cell);
+    out += TEXT("\n");
+  }
+  return out;
+}
+
+tstring expected_summary_text(const SummaryList& summary) {
+  std::vector<std::vector<std::string>> rows;
+  for (std::size_t r = 0; r < summary.labels.size(); ++r) {
+    std::vector<std::string> row{summary.labels[r]};
+    for (const auto& cells : summary.cells) row.push_back(cells[r]);
+    rows.push_back(row);
+  }
+  return expected_list_text(summary.columns, rows);
+}
+
+tstring expected_register_text(const CPU_PKG& pkg) {
+  std::vector<std::vector<std::string>> rows;
+  for (const RegisterRow& row : register_rows(pkg)) rows.push_back(register_cells(row));
+  return expected_list_text(register_columns(), rows);
+}
+
+tstring socket_list_text(HWND sockets) {
+  tstring out;
+  const int count = ListBox_GetCount(sockets);
+  for (int i = 0; i < count; ++i) {
+    TCHAR entry[64] = {};
+    if (ListBox_GetTextLen(sockets, i) < 64) ListBox_GetText(sockets, i, entry);
+    out += tstring(entry) + TEXT(",");
+  }
+  return out + TEXT(" selected ") + number(ListBox_GetCurSel(sockets));
+}
+
+// Selects a socket as a click in the list box would: the selection, then its notification.
+void select_socket(HWND dialog, int index) {
+  HWND sockets = GetDlgItem(dialog, IDC_SOCKET_LIST);
+  ListBox_SetCurSel(sockets, index);
+  SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_SOCKET_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(sockets));
+}
+
+// Paints the dialog and its controls now, on the dialog's thread.
+void repaint(HWND dialog) {
+  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+// The process's live GDI objects. GetGuiResources answers 0 under Wine, which keeps its GDI handle
+// table where Windows does, behind the PEB's GdiSharedHandleTable (offset F8h in 64-bit processes):
+// 65536 entries of 24 bytes whose type byte is nonzero while the handle is in use.
+int live_gdi_objects() {
+  if (const DWORD count = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS); count != 0)
+    return static_cast<int>(count);
+  struct HandleEntry {
+    uint64_t object;
+    uint32_t owner;
+    uint16_t unique;
+    uint8_t type, flags;
+    uint64_t user;
+  };
+  static_assert(sizeof(HandleEntry) == 24);
+  PROCESS_BASIC_INFORMATION process{};
+  if (NtQueryInformationProcess(GetCurrentProcess(), ProcessBasicInformation, &process, sizeof process, nullptr) != 0)
+    return -1;
+  const auto* peb = reinterpret_cast<const BYTE*>(process.PebBaseAddress);
+  const auto* table = *reinterpret_cast<const HandleEntry* const*>(peb + 0xF8);
+  if (table == nullptr) return -1;
+  int live = 0;
+  for (int i = 0; i < 0x10000; ++i) live += table[i].type != 0;
+  return live;
+}
+
+// The count once the dialog's thread has gone idle: two readings 100 ms apart agree.
+int settled_gdi_objects() {
+  int last = live_gdi_objects();
+  for (int i = 0; i < 50; ++i) {
+    Sleep(100);
+    const int now = live_gdi_objects();
+    if (now == last) break;
+    last = now;
+  }
+  return last;
+}
+
+// Counts the WM_PAINT messages a dialog receives while it lives, by subclassing the dialog window.
+class PaintCounter {
+ public:
+  explicit PaintCounter(HWND dialog) : dialog_(dialog) {
+    paints_ = 0;
+    original_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PaintCounter::proc)));
+  }
+  ~PaintCounter() { SetWindowLongPtr(dialog_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_)); }
+  int paints() const { return paints_; }
+
+ private:
+  static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_PAINT) ++paints_;
+    return CallWindowProc(original_, window, message, wparam, lparam);
+  }
+  HWND dialog_;
+  static inline std::atomic<int> paints_{0};
+  static inline WNDPROC original_ = nullptr;
+};
+
+class LiveDialog : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // As start-up does before any dialog: the list-view class must exist.
+    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+    RecordedMachine machine =
+        RecordedMachine::load(std::string(LEAFSCOPE_TESTDATA) + "/fixtures/hwloc/Intel-Nehalem-2xXeon-X5550.raw");
+    sys_ = std::make_unique<CPU_SYS>();
+    capture_system(*sys_, machine);
+  }
+  static void TearDownTestSuite() { sys_.reset(); }
+
+  void SetUp() override {
+    ASSERT_EQ(sys_->pkgMax, 2u);
+    // The multibyte build's texts are code page 932; the test runs in a Japanese locale.
+    if (!kWide) {
+      ASSERT_EQ(GetACP(), 932u) << "run under LANG=ja_JP.UTF-8";
+    }
+  }
+
+  static const CPU_SYS& sys() { return *sys_; }
+
+  // Opens the main dialog on this thread and runs `drive` on a worker with the dialog's window; then
+  // presses Esc, unless `drive` closed it already, and checks that the dialog ended.
+  void with_main_dialog(const std::function<void(HWND)>& drive) {
+    const DWORD ui_thread = GetCurrentThreadId();
+    std::thread worker([&] {
+      HWND main = wait_for_dialog(ui_thread, "Leafscope");
+      if (main == nullptr) {
+        ADD_FAILURE() << "the main dialog did not appear";
+        close_dialogs(ui_thread);
+        return;
+      }
+      drive(main);
+      if (IsWindow(main)) press(main, VK_ESCAPE);
+      if (!wait_until([&] { return !IsWindow(main); })) {
+        ADD_FAILURE() << "the main dialog did not end";
+        close_dialogs(ui_thread);
+      }
+    });
+    show_main_dialog(GetModuleHandle(nullptr), sys());
+    worker.join();
+  }
+
+  static inline std::unique_ptr<CPU_SYS> sys_;
+};
+
+TEST_F(LiveDialog, SummaryListShowsTheSummaryModel) {
+  const SummaryList summary = summary_list(sys());
+  with_main_dialog([&](HWND main) {
+    HWND list = GetDlgItem(main, IDC_SUMMARY_LIST);
+    EXPECT_EQ(list_view_text(list), expected_summary_text(summary));
+
+    // The second socket header spelled out in the build's own encoding; ソ is 83h 5Ch in code page 932.
+    TCHAR header[32] = {};
+    LVCOLUMN column{};
+    column.mask = LVCF_TEXT;
+    column.pszText = header;
+    column.cchTextMax = 32;
+    ListView_GetColumn(list, 2, &column);
+#ifdef UNICODE
+    EXPECT_EQ(tstring(header), tstring(L"\x30BD\x30B1\x30C3\x30C8" L"1"));
+#else
+    EXPECT_EQ(tstring(header), tstring("\x83\x5C\x83\x50\x83\x62\x83\x67" "1"));
+#endif
+    EXPECT_EQ(class_name(list), TEXT("SysListView32"));
+    EXPECT_EQ(window_text(main), TEXT("Leafscope"));
+  });
+}
+
+TEST_F(LiveDialog, RegisterDialogListsTheChosenSocket) {
+  const tstring package0 = expected_register_text(*sys().pkg[0]);
+  const tstring package1 = expected_register_text(*sys().pkg[1]);
+  ASSERT_NE(package0, package1);  // the APIC ids differ, so a change of socket shows
+  const DWORD ui_thread = GetCurrentThreadId();
+  with_main_dialog([&](HWND main) {
+    press(main, VK_RETURN);  // Enter is the register button
+    HWND registers = wait_for_dialog(ui_thread, "CPUID実行結果");
+    ASSERT_NE(registers, nullptr) << "Enter did not open the register dialog";
+    EXPECT_EQ(GetWindow(registers, GW_OWNER), main);
+    HWND list = GetDlgItem(registers, IDC_REGISTER_LIST);
+    EXPECT_EQ(socket_list_text(GetDlgItem(registers, IDC_SOCKET_LIST)), TEXT("0,1, selected -1"));
+    EXPECT_EQ(list_view_text(list), package0);
+    select_socket(registers, 1);
+    EXPECT_EQ(list_view_text(list), package1);
+    select_socket(registers, 0);
+    EXPECT_EQ(list_view_text(list), package0);
+    select_socket(registers, 1);
+    press(registers, VK_ESCAPE);
+    EXPECT_TRUE(wait_until([&] { return !IsWindow(registers); })) << "Esc did not close the register dialog";
+
+    // Opened again it starts with package 0; its close button ends it, and the main dialog's exit
+    // button ends the main dialog.
+    PostMessage(GetDlgItem(main, IDOK), BM_CLICK, 0, 0);
+    registers = wait_for_dialog(ui_thread, "CPUID実行結果");
+    ASSERT_NE(registers, nullptr) << "the register button did not open the register dialog";
+    EXPECT_EQ(list_view_text(GetDlgItem(registers, IDC_REGISTER_LIST)), package0);
+    PostMessage(GetDlgItem(registers, IDOK), BM_CLICK, 0, 0);
+    EXPECT_TRUE(wait_until([&] { return !IsWindow(registers); })) << "閉じる did not close the register dialog";
+    PostMessage(GetDlgItem(main, IDCANCEL), BM_CLICK, 0, 0);
+    EXPECT_TRUE(wait_until([&] { return !IsWindow(main); })) << "終了 did not end the main dialog";
+  });
+}
+
+TEST_F(LiveDialog, RepaintingLeavesNoGdiObjectBehind) {
+  with_main_dialog([&](HWND main) {
+    repaint(main);  // the controls' first paint may keep fonts and brushes of their own
+    const int before = settled_gdi_objects();
+    HPEN probe = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    ASSERT_EQ(settled_gdi_objects(), before + 1) << "the count does not see a new pen";
+    DeleteObject(probe);
+    ASSERT_EQ(settled_gdi_objects(), before) << "the count does not see a deleted pen";
+
+    int paints = 0;
+    {
+      const PaintCounter counter(main);
+      for (int i = 0; i < 200; ++i) repaint(main);
+      paints = counter.paints();
+    }
+    EXPECT_GE(paints, 200);
+    EXPECT_EQ(settled_gdi_objects(), before);
+
+    PostMessage(main, WM_SYSCOMMAND, SC_CLOSE, 0);  // the caption's close box
+    EXPECT_TRUE(wait_until([&] { return !IsWindow(main); })) << "the close box did not end the main dialog";
+  });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The drawing on the X screen. dialog_test.sh photographs the screen when this test writes "ready" in
+// LEAFSCOPE_SCREENSHOT_DIR and hands the picture back as screen.ppm.
+
+struct Rgb {
+  int r, g, b;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+constexpr Rgb kRed{kOutlineColour.red, kOutlineColour.green, kOutlineColour.blue};
+constexpr Rgb kGreen{kHatchColour.red, kHatchColour.green, kHatchColour.blue};
+constexpr Rgb kWhite{255, 255, 255};  // the paint context's background, behind the hatch and the texts
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  Rgb at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {-1, -1, -1};
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+};
+
+// A binary PPM (P6, 8 bits per channel), as ImageMagick's import writes it.
+Picture read_ppm(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string magic;
+  Picture picture;
+  int maxval = 0;
+  file >> magic >> picture.width >> picture.height >> maxval;
+  file.get();
+  if (magic != "P6" || maxval != 255 || picture.width <= 0 || picture.height <= 0) return {};
+  picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
+  file.read(reinterpret_cast<char*>(picture.rgb.data()), static_cast<std::streamsize>(picture.rgb.size()));
+  return file ? picture : Picture{};
+}
+
+struct Box {
+  int left, top, right, bottom;  // right and bottom exclusive
+  bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+// Collects what the picture gets wrong, a line per kind of fault with its count and first pixel.
+class Faults {
+ public:
+  void check(const std::string& what, bool ok, int x, int y, const Picture& picture) {
+    if (ok) return;
+    Entry& e = entries_[what];
+    if (e.count++ == 0) {
+      const Rgb c = picture.at(x, y);
+      e.first = strf("(%d,%d) is %d,%d,%d", x, y, c.r, c.g, c.b);
+    }
+  }
+  void require(const std::string& what, bool ok) {
+    if (!ok) entries_[what].count++;
+  }
+  std::string text() const {
+    std::string out;
+    for (const auto& [what, e] : entries_) appendf(out, "%s: %d faults %s\n", what.c_str(), e.count, e.first.c_str());
+    return out;
+  }
+
+ private:
+  struct Entry {
+    int count = 0;
+    std::string first;
+  };
+  std::map<std::string, Entry> entries_;
+};
+
+// The outline Rectangle draws with a one-pixel pen: the rectangle's edge pixels, right and bottom
+// exclusive.
+void check_outline(Faults& faults, const std::string& what, const Picture& p, const Box& b) {
+  for (int x = b.left; x < b.right; ++x) {
+    faults.check(what + " outline", p.at(x, b.top) == kRed, x, b.top, p);
+    faults.check(what + " outline", p.at(x, b.bottom - 1) == kRed, x, b.bottom - 1, p);
+  }
+  for (int y = b.top; y < b.bottom; ++y) {
+    faults.check(what + " outline", p.at(b.left, y) == kRed, b.left, y, p);
+    faults.check(what + " outline", p.at(b.right - 1, y) == kRed, b.right - 1, y, p);
+  }
+}
+
+bool dark(const Rgb& c) { return c.r >= 0 && c.r < 128 && c.g < 128 && c.b < 128; }
+
+void check_text(Faults& faults, const std::string& what, const Picture& p, const Box& b) {
+  bool ink = false;
+  for (int y = b.top; y < b.bottom; ++y)
+    for (int x = b.left; x < b.right; ++x) ink = ink || dark(p.at(x, y));
+  faults.require(what + " has no dark pixel where its text goes", ink);
+}
+
+std::string drawing_faults(const Picture& p, const std::vector<PackageDrawing>& layout, POINT origin,
+                           const std::function<SIZE(const std::string&)>& extent) {
+  Faults faults;
+  auto box = [&](const DrawRect& r) {
+    return Box{origin.x + r.left, origin.y + r.top, origin.x + r.right, origin.y + r.bottom};
+  };
+  auto text_box = [&](const DrawText& t) {
+    const SIZE size = extent(t.text);
+    return Box{origin.x + t.x, origin.y + t.y, origin.x + t.x + size.cx, origin.y + t.y + size.cy};
+  };
+  for (std::size_t k = 0; k < layout.size(); ++k) {
+    const PackageDrawing& package = layout[k];
+    const std::string name = strf("package %d", static_cast<int>(k));
+    check_outline(faults, name + " frame", p, box(package.frame));
+    check_text(faults, name + " label", p, text_box(package.label));
+    // The frame is drawn with the null brush: the margin above the boxes stays unfilled.
+    const Box frame = box(package.frame);
+    const int first_row = package.cores.empty() ? frame.bottom - 1 : box(package.cores.front().box).top;
+    for (int y = frame.top + 1; y < first_row; ++y)
+      for (int x = frame.left + 1; x < frame.right - 1; ++x)
+        faults.check(name + " frame filled", !(p.at(x, y) == kGreen), x, y, p);
+    for (std::size_t c = 0; c < package.cores.size(); ++c) {
+      const CoreDrawing& core = package.cores[c];
+      const std::string core_name = strf("%s core %d", name.c_str(), static_cast<int>(c));
+      const Box b = box(core.box);
+      check_outline(faults, core_name, p, b);
+      std::vector<Box> texts;
+      for (const DrawText& n : core.numbers) {
+        texts.push_back(text_box(n));
+        check_text(faults, core_name + " number " + n.text, p, texts.back());
+      }
+      auto under_text = [&](int x, int y) {
+        for (const Box& t : texts)
+          if (x >= t.left - 1 && x <= t.right && y >= t.top - 1 && y <= t.bottom) return true;
+        return false;
+      };
+      // Inside the outline: the green cross hatch on the background, with at least one whole line
+      // each way.
+      const Box inside{b.left + 1, b.top + 1, b.right - 1, b.bottom - 1};
+      bool green_row = false, green_column = false;
+      for (int y = inside.top; y < inside.bottom; ++y) {
+        bool whole = true;
+        for (int x = inside.left; x < inside.right; ++x) {
+          if (under_text(x, y)) {
+            whole = false;
+            continue;
+          }
+          const Rgb c = p.at(x, y);
+          faults.check(core_name + " inside neither hatch nor background", c == kGreen || c == kWhite, x, y, p);
+          whole = whole && c == kGreen;
+        }
+        green_row = green_row || whole;
+      }
+      for (int x = inside.left; x < inside.right; ++x) {
+        bool whole = true;
+        for (int y = inside.top; y < inside.bottom; ++y) whole = whole && (under_text(x, y) || p.at(x, y) == kGreen);
+        green_column = green_column || whole;
+      }
+      faults.require(core_name + " has no whole green hatch row", green_row);
+      faults.require(core_name + " has no whole green hatch column", green_column);
+    }
+  }
+  return faults.text();
+}
+
+TEST_F(LiveDialog, DrawingOnTheScreenFollowsTheLayout) {
+  const char* shots = std::getenv("LEAFSCOPE_SCREENSHOT_DIR");
+  if (shots == nullptr) GTEST_SKIP() << "needs a photograph of the X screen: run through dialog_test.sh";
+  const std::string dir = shots;
+  const std::vector<PackageDrawing> layout = topology_layout(sys(), 0, 0);
+  with_main_dialog([&](HWND main) {
+    HWND area = GetDlgItem(main, IDC_TOPOLOGY);
+    repaint(main);
+    Sleep(500);  // until Wine's X requests have reached the server
+    POINT origin{0, 0};
+    ClientToScreen(area, &origin);
+    // Text extents in the paint context's own font, which the drawing leaves as it is.
+    HDC dc = GetDC(area);
+    auto extent = [dc](const std::string& text) {
+      const tstring t = to_tchar(text);
+      SIZE size{};
+      GetTextExtentPoint32(dc, t.c_str(), static_cast<int>(t.size()), &size);
+      return size;
+    };
+    {
+      std::ofstream ready(dir + "/ready");
+      ready << "drawing area client origin " << origin.x << " " << origin.y << "\n";
+    }
+    const std::string shot = dir + "/screen.ppm";
+    const bool photographed = wait_until([&] { return std::ifstream(shot).good(); }, std::chrono::seconds(30));
+    const Picture picture = photographed ? read_ppm(shot) : Picture{};
+    EXPECT_TRUE(photographed) << "no photograph of the screen arrived at " << shot;
+    EXPECT_TRUE(!photographed || picture.width > 0) << "unreadable " << shot;
+    if (picture.width > 0) {
+      EXPECT_EQ(drawing_faults(picture, layout, origin, extent), "");
+    }
+    ReleaseDC(area, dc);
+  });
+}
+
+}  // namespace
