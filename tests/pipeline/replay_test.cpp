@@ -105,7 +105,9 @@ TEST(CommandLine, StatusAndMessages) {
     const RunResult r = run_in(dir, c.args);
     EXPECT_EQ(r.status, c.status) << c.args;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << ": " << r.err;
-    if (c.status == 2) EXPECT_NE(r.err.find("--replay FILE"), std::string::npos) << "usage on stderr";
+    if (c.status == 2) {
+      EXPECT_NE(r.err.find("--replay FILE"), std::string::npos) << "usage on stderr";
+    }
   }
   EXPECT_FALSE(fs::exists(dir / "cpuid")) << "a refused recording writes nothing";
 }
