@@ -1,6 +1,7 @@
 #include "capture/recorded_machine.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -79,7 +80,7 @@ RecordedMachine RecordedMachine::parse(const std::string& text, const std::strin
 }
 
 RecordedMachine RecordedMachine::load(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
   if (!file) throw RecordingError(path + ": cannot be opened");
   std::ostringstream text;
   text << file.rdbuf();

@@ -19,20 +19,42 @@ void vappendf(std::string& out, const char* format, va_list args) {
   out.resize(start + static_cast<std::size_t>(length));
 }
 
+}  // namespace
+
+// Decodes one code point at `pos` and advances past it; a malformed byte reads as U+FFFD.
+char32_t next_code_point(std::string_view text, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(text[pos++]);
+  if (lead < 0x80) return lead;
+  const int extra = lead >= 0xF0 && lead <= 0xF4 ? 3 : lead >= 0xE0 && lead <= 0xEF ? 2
+                  : lead >= 0xC2 && lead <= 0xDF ? 1 : -1;
+  if (extra < 0 || pos + static_cast<std::size_t>(extra) > text.size()) return 0xFFFD;
+  char32_t cp = lead & (0x3F >> extra);
+  for (int i = 0; i < extra; ++i) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if ((byte & 0xC0) != 0x80) return 0xFFFD;
+    cp = (cp << 6) | (byte & 0x3F);
+    ++pos;
+  }
+  return cp;
+}
+
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
     out += static_cast<char>(0xC0 | (cp >> 6));
     out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
+  } else if (cp < 0x10000) {
     out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
-
-}  // namespace
 
 void appendf(std::string& out, const char* format, ...) {
   va_list args;

@@ -11,6 +11,12 @@
 __attribute__((format(printf, 2, 3))) void appendf(std::string& out, const char* format, ...);
 __attribute__((format(printf, 1, 2))) std::string strf(const char* format, ...);
 
+#include <string_view>
+
+// Decodes one code point at `pos` and advances past it; a malformed byte reads as U+FFFD.
+char32_t next_code_point(std::string_view text, std::size_t& pos);
+void append_utf8(std::string& out, char32_t cp);
+
 // Brand bytes of 80h and above travel through core text as the private code points U+F780..U+F7FF,
 // so that the wide encoder can turn each into the code point of the same number and the code page 932
 // encoder back into the very byte the processor reported.

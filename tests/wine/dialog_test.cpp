@@ -552,6 +552,35 @@ TEST_F(LiveDialog, SummaryListShowsTheSummaryModel) {
   });
 }
 
+// Glyphs missing from a font show as boxes: the Japanese texts must have glyphs in the dialog's font
+// and in the paint context's font that the drawing writes its labels with.
+std::string missing_glyphs(HDC dc, const std::wstring& text) {
+  std::vector<WORD> glyphs(text.size());
+  GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+  std::wstring missing;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (glyphs[i] == 0xFFFF) missing += text[i];
+  if (missing.empty()) return {};
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  return "'" + utf8(face, wcslen(face)) + "' lacks '" + utf8(missing.data(), missing.size()) + "'";
+}
+
+TEST_F(LiveDialog, JapaneseTextsHaveGlyphsInTheirFonts) {
+  const std::wstring japanese = L"名称コア数スレッド数命令データキャッシュ拡張値表示終了ソケット";
+  with_main_dialog([&](HWND main) {
+    HDC dc = GetDC(main);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(main, WM_GETFONT, 0, 0)));
+    EXPECT_EQ(missing_glyphs(dc, japanese), "") << "dialog font";
+    SelectObject(dc, previous);
+    ReleaseDC(main, dc);
+    HWND area = GetDlgItem(main, IDC_TOPOLOGY);
+    dc = GetDC(area);
+    EXPECT_EQ(missing_glyphs(dc, L"ソケット"), "") << "drawing area";
+    ReleaseDC(area, dc);
+  });
+}
+
 TEST_F(LiveDialog, RegisterDialogListsTheChosenSocket) {
   const tstring package0 = expected_register_text(*sys().pkg[0]);
   const tstring package1 = expected_register_text(*sys().pkg[1]);
