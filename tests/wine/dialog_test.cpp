@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "capture/recorded_machine.h"
@@ -35,6 +36,7 @@
 #include "ui/win32/dialog_ids.h"
 #include "ui/win32/dialogs.h"
 #include "ui/win32/tchar_text.h"
+#include "ui/win32/topology_paint.h"
 
 namespace {
 
@@ -481,35 +483,69 @@ class PaintCounter {
   static inline WNDPROC original_ = nullptr;
 };
 
+// The recorded machine, captured once for the whole program.
+const CPU_SYS& recorded_system() {
+  static const std::unique_ptr<CPU_SYS> sys = [] {
+    RecordedMachine machine =
+        RecordedMachine::load(std::string(LEAFSCOPE_TESTDATA) + "/fixtures/hwloc/Intel-Nehalem-2xXeon-X5550.raw");
+    auto captured = std::make_unique<CPU_SYS>();
+    capture_system(*captured, machine);
+    return captured;
+  }();
+  return *sys;
+}
+
+// The drawing hands the device context back as it found it: its own pen and brush selected out again
+// and deleted, the caller's selected back.
+TEST(TopologyPaint, LeavesTheDeviceContextAsItFoundIt) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, 400, 300);
+  HPEN pen = CreatePen(PS_DOT, 1, RGB(1, 2, 3));
+  HBRUSH brush = CreateSolidBrush(RGB(4, 5, 6));
+  HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
+  HGDIOBJ old_pen = SelectObject(dc, pen);
+  HGDIOBJ old_brush = SelectObject(dc, brush);
+  const std::vector<PackageDrawing> layout = topology_layout(recorded_system(), 0, 0);
+  const int before = live_gdi_objects();
+  draw_topology(dc, layout);
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), pen);
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), brush);
+  EXPECT_EQ(live_gdi_objects(), before);
+  SelectObject(dc, old_bitmap);
+  SelectObject(dc, old_pen);
+  SelectObject(dc, old_brush);
+  DeleteObject(bitmap);
+  DeleteObject(pen);
+  DeleteObject(brush);
+  DeleteDC(dc);
+}
+
 class LiveDialog : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // As start-up does before any dialog: the list-view class must exist.
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
-    RecordedMachine machine =
-        RecordedMachine::load(std::string(LEAFSCOPE_TESTDATA) + "/fixtures/hwloc/Intel-Nehalem-2xXeon-X5550.raw");
-    sys_ = std::make_unique<CPU_SYS>();
-    capture_system(*sys_, machine);
   }
-  static void TearDownTestSuite() { sys_.reset(); }
 
   void SetUp() override {
-    ASSERT_EQ(sys_->pkgMax, 2u);
+    ASSERT_EQ(sys().pkgMax, 2u);
     // The multibyte build's texts are code page 932; the test runs in a Japanese locale.
     if (!kWide) {
       ASSERT_EQ(GetACP(), 932u) << "run under LANG=ja_JP.UTF-8";
     }
   }
 
-  static const CPU_SYS& sys() { return *sys_; }
+  static const CPU_SYS& sys() { return recorded_system(); }
 
   // Opens the main dialog on this thread and runs `drive` on a worker with the dialog's window; then
   // presses Esc, unless `drive` closed it already, and checks that the dialog ended.
   void with_main_dialog(const std::function<void(HWND)>& drive) {
     const DWORD ui_thread = GetCurrentThreadId();
+    std::atomic<bool> returned{false};
     std::thread worker([&] {
-      HWND main = wait_for_dialog(ui_thread, "Leafscope");
+      HWND main = nullptr;
+      wait_until([&] { return returned || (main = dialog_of(ui_thread, "Leafscope")) != nullptr; });
       if (main == nullptr) {
         ADD_FAILURE() << "the main dialog did not appear";
         close_dialogs(ui_thread);
@@ -523,11 +559,23 @@ class LiveDialog : public ::testing::Test {
       }
     });
     show_main_dialog(GetModuleHandle(nullptr), sys());
+    returned = true;
     worker.join();
   }
-
-  static inline std::unique_ptr<CPU_SYS> sys_;
 };
+
+// Glyphs missing from a font show as boxes; empty when the font has every character of `text`.
+std::string missing_glyphs(HDC dc, const std::wstring& text) {
+  std::vector<WORD> glyphs(text.size());
+  GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+  std::wstring missing;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (glyphs[i] == 0xFFFF) missing += text[i];
+  if (missing.empty()) return {};
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  return "'" + utf8(face, wcslen(face)) + "' lacks '" + utf8(missing.data(), missing.size()) + "'";
+}
 
 TEST_F(LiveDialog, SummaryListShowsTheSummaryModel) {
   const SummaryList summary = summary_list(sys());
@@ -549,35 +597,13 @@ TEST_F(LiveDialog, SummaryListShowsTheSummaryModel) {
 #endif
     EXPECT_EQ(class_name(list), TEXT("SysListView32"));
     EXPECT_EQ(window_text(main), TEXT("Leafscope"));
-  });
-}
 
-// Glyphs missing from a font show as boxes: the Japanese texts must have glyphs in the dialog's font
-// and in the paint context's font that the drawing writes its labels with.
-std::string missing_glyphs(HDC dc, const std::wstring& text) {
-  std::vector<WORD> glyphs(text.size());
-  GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
-  std::wstring missing;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (glyphs[i] == 0xFFFF) missing += text[i];
-  if (missing.empty()) return {};
-  wchar_t face[LF_FACESIZE] = {};
-  GetTextFaceW(dc, LF_FACESIZE, face);
-  return "'" + utf8(face, wcslen(face)) + "' lacks '" + utf8(missing.data(), missing.size()) + "'";
-}
-
-TEST_F(LiveDialog, JapaneseTextsHaveGlyphsInTheirFonts) {
-  const std::wstring japanese = L"名称コア数スレッド数命令データキャッシュ拡張値表示終了ソケット";
-  with_main_dialog([&](HWND main) {
+    // The Japanese texts have glyphs in the dialog's font, so they do not show as boxes.
     HDC dc = GetDC(main);
     HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(main, WM_GETFONT, 0, 0)));
-    EXPECT_EQ(missing_glyphs(dc, japanese), "") << "dialog font";
+    EXPECT_EQ(missing_glyphs(dc, L"名称コア数スレッド命令データキャッシュ拡張値表示終了ソケット"), "");
     SelectObject(dc, previous);
     ReleaseDC(main, dc);
-    HWND area = GetDlgItem(main, IDC_TOPOLOGY);
-    dc = GetDC(area);
-    EXPECT_EQ(missing_glyphs(dc, L"ソケット"), "") << "drawing area";
-    ReleaseDC(area, dc);
   });
 }
 
@@ -599,6 +625,20 @@ TEST_F(LiveDialog, RegisterDialogListsTheChosenSocket) {
     select_socket(registers, 0);
     EXPECT_EQ(list_view_text(list), package0);
     select_socket(registers, 1);
+
+    // A larger frame leaves the register list as it was.
+    RECT list_before{}, frame{}, list_after{};
+    GetWindowRect(list, &list_before);
+    GetWindowRect(registers, &frame);
+    SetWindowPos(registers, nullptr, 0, 0, frame.right - frame.left + 120, frame.bottom - frame.top + 80,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT grown{};
+    GetWindowRect(registers, &grown);
+    EXPECT_GT(grown.right - grown.left, frame.right - frame.left) << "the frame did not grow";
+    GetWindowRect(list, &list_after);
+    EXPECT_EQ(std::make_pair(list_after.right - list_after.left, list_after.bottom - list_after.top),
+              std::make_pair(list_before.right - list_before.left, list_before.bottom - list_before.top));
+
     press(registers, VK_ESCAPE);
     EXPECT_TRUE(wait_until([&] { return !IsWindow(registers); })) << "Esc did not close the register dialog";
 
@@ -695,7 +735,8 @@ class Faults {
   }
   std::string text() const {
     std::string out;
-    for (const auto& [what, e] : entries_) appendf(out, "%s: %d faults %s\n", what.c_str(), e.count, e.first.c_str());
+    for (const auto& [what, e] : entries_)
+      appendf(out, "%s: %d faults%s%s\n", what.c_str(), e.count, e.first.empty() ? "" : ", first ", e.first.c_str());
     return out;
   }
 
@@ -807,6 +848,7 @@ TEST_F(LiveDialog, DrawingOnTheScreenFollowsTheLayout) {
     ClientToScreen(area, &origin);
     // Text extents in the paint context's own font, which the drawing leaves as it is.
     HDC dc = GetDC(area);
+    EXPECT_EQ(missing_glyphs(dc, L"ソケット"), "") << "the labels would show as boxes";
     auto extent = [dc](const std::string& text) {
       const tstring t = to_tchar(text);
       SIZE size{};

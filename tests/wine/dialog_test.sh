@@ -5,8 +5,9 @@
 #   dialog_test.sh TEST.exe WORK_DIR PICTURE.png
 #
 # WORK_DIR receives the photograph (screen.ppm, which the program checks) and PICTURE.png is a copy
-# for a reader. WINE, WINEPREFIX and LANG come from the environment; without them: wine, a prefix in
-# WORK_DIR and the Japanese locale.
+# for a reader. WINE and WINEPREFIX come from the environment (without them: wine, and a prefix in
+# WORK_DIR). The locale is Japanese: the multibyte build needs code page 932, and Wine finds glyphs
+# for the dialog font's Japanese texts only there.
 set -u
 exe=$1 work=$2 picture=$3
 
@@ -14,11 +15,15 @@ mkdir -p "$work/shot" || exit 1
 rm -f "$work/shot/ready" "$work/shot/screen.ppm" "$work/shot/screen.tmp.ppm"
 export WINE="${WINE:-wine}" WINEPREFIX="${WINEPREFIX:-$work/prefix}" WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-export LANG="${LANG:-ja_JP.UTF-8}" LC_ALL="${LC_ALL:-${LANG:-ja_JP.UTF-8}}"
+export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 export LEAFSCOPE_SCREENSHOT_DIR="$work/shot"
 
+# The X server has no window manager, for which Wine would wait two seconds at every close of a
+# managed window; the test program's windows are unmanaged instead, and Wine draws their captions.
+# Set from inside the display's session, so that the prefix's desktop belongs to that display.
 exec xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
   shot=$LEAFSCOPE_SCREENSHOT_DIR
+  "$WINE" reg add "HKCU\\Software\\Wine\\AppDefaults\\${1##*/}\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1
   "$WINE" "$1" & test=$!
   while kill -0 $test 2>/dev/null; do
     if [ -f "$shot/ready" ] && [ ! -f "$shot/screen.ppm" ]; then

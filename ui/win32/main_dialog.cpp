@@ -11,6 +11,8 @@
 #include "ui/win32/register_dialog.h"
 #include "ui/win32/topology_paint.h"
 
+namespace {
+
 void init_summary_columns(HWND list, const SummaryList& summary) {
   for (std::size_t i = 0; i < summary.columns.size(); ++i)
     insert_column(list, static_cast<int>(i), summary.columns[i]);
@@ -23,8 +25,6 @@ void fill_summary_list(HWND list, const SummaryList& summary) {
     for (std::size_t r = 0; r < summary.cells[p].size(); ++r)
       set_cell(list, static_cast<int>(r), static_cast<int>(p + 1), summary.cells[p][r]);
 }
-
-namespace {
 
 class MainDialog {
  public:
