@@ -154,7 +154,7 @@ std::vector<std::string> package_block(const PackageDrawing& drawing) {
   int inner = 2;
   for (const CoreDrawing& core : drawing.cores) {
     std::string text;
-    for (const DrawText& number : core.numbers) text += (text.empty() ? "" : " ") + number.text;
+    for (const DrawLabel& number : core.numbers) text += (text.empty() ? "" : " ") + number.text;
     inner = std::max(inner, terminal_columns(text));
     box_texts.push_back(std::move(text));
   }

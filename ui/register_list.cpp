@@ -55,3 +55,9 @@ std::vector<std::string> register_cells(const RegisterRow& row) {
   return {row.leaf, row.sub, strf("0x%.8x", row.regs.eax), strf("0x%.8x", row.regs.ebx),
           strf("0x%.8x", row.regs.ecx), strf("0x%.8x", row.regs.edx)};
 }
+
+std::vector<std::string> socket_entries(const CPU_SYS& sys) {
+  std::vector<std::string> entries;
+  for (std::size_t p = 0; p < sys.pkg.size(); ++p) entries.push_back(strf("%d", static_cast<int>(p)));
+  return entries;
+}

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/cpu_pkg.h"
+#include "capture/cpu_sys.h"
 #include "ui/summary_list.h"
 
 struct RegisterRow {
@@ -17,3 +17,4 @@ struct RegisterRow {
 std::vector<ListColumn> register_columns();  // the six columns, 96 pixels each
 std::vector<RegisterRow> register_rows(const CPU_PKG& pkg);
 std::vector<std::string> register_cells(const RegisterRow& row);  // the six cell texts of a row
+std::vector<std::string> socket_entries(const CPU_SYS& sys);       // "0", "1", ...: entry i is package i

@@ -6,10 +6,10 @@
 
 #include "capture/cpu_sys.h"
 
-struct DrawText {
+struct DrawLabel {
   int x, y;
   std::string text;
-  friend bool operator==(const DrawText&, const DrawText&) = default;
+  friend bool operator==(const DrawLabel&, const DrawLabel&) = default;
 };
 
 struct DrawRect {
@@ -26,7 +26,7 @@ constexpr DrawColour kHatchColour{0, 255, 0};
 
 struct CoreDrawing {
   DrawRect box;                  // red outline, green cross hatch
-  std::vector<DrawText> numbers; // system processor numbers of the core's threads
+  std::vector<DrawLabel> numbers; // system processor numbers of the core's threads
   int column, row;               // the box's place in the package's grid of boxes, from 0
   friend bool operator==(const CoreDrawing&, const CoreDrawing&) = default;
 };
@@ -34,7 +34,7 @@ struct CoreDrawing {
 // One package in drawing order: the label, then (with one red pen and one hatch brush made for the
 // package) every core box followed by its numbers, then the frame with the null brush.
 struct PackageDrawing {
-  DrawText label;
+  DrawLabel label;
   std::vector<CoreDrawing> cores;
   DrawRect frame;
   int columns, rows;  // the grid the frame is sized for; the last column may be partly filled

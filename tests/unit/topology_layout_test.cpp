@@ -80,9 +80,9 @@ TEST(TopologyLayoutTest, EightCoresTwoThreadsShowEveryProcessorOnce) {
   for (int c = 0; c < 8; ++c) {
     const DrawRect& box = drawing.cores[c].box;
     EXPECT_EQ(drawing.cores[c].numbers,
-              (std::vector<DrawText>{{box.left + 4, box.top + 4, std::to_string(c)},
+              (std::vector<DrawLabel>{{box.left + 4, box.top + 4, std::to_string(c)},
                                      {box.left + 24, box.top + 4, std::to_string(c + 8)}}));
-    for (const DrawText& number : drawing.cores[c].numbers) shown.push_back(number.text);
+    for (const DrawLabel& number : drawing.cores[c].numbers) shown.push_back(number.text);
   }
   std::sort(shown.begin(), shown.end(), [](const std::string& a, const std::string& b) { return std::stoi(a) < std::stoi(b); });
   std::vector<std::string> all;
@@ -95,7 +95,7 @@ TEST(TopologyLayoutTest, NumbersPerBox) {
     const char* what;
     uint32_t cores;
     std::vector<int> threads;
-    std::vector<std::vector<DrawText>> numbers;  // per core, the box of core c at (8, 32 + 32c)
+    std::vector<std::vector<DrawLabel>> numbers;  // per core, the box of core c at (8, 32 + 32c)
   } const cases[] = {
       {"four threads per core: the fourth starts at the box's right edge", 1, {0, 1, 2, 3},
        {{{12, 36, "0"}, {32, 36, "1"}, {52, 36, "2"}, {72, 36, "3"}}}},
@@ -105,7 +105,7 @@ TEST(TopologyLayoutTest, NumbersPerBox) {
       {"no cores: no boxes", 0, {0, 1}, {}},
   };
   for (const Case& c : cases) {
-    std::vector<std::vector<DrawText>> numbers;
+    std::vector<std::vector<DrawLabel>> numbers;
     for (const CoreDrawing& core : only_package(c.cores, c.threads).cores) numbers.push_back(core.numbers);
     EXPECT_EQ(numbers, c.numbers) << c.what;
   }
@@ -119,10 +119,10 @@ TEST(TopologyLayoutTest, PackagesSideBySide) {
   packages.push_back(package(7, numbers(9, 7)));
   const std::vector<PackageDrawing> drawings = topology_layout(system_of(std::move(packages)), 0, 0);
   ASSERT_EQ(drawings.size(), 3u);
-  EXPECT_EQ(drawings[1].label, (DrawText{88, 0, "ソケット1"}));
+  EXPECT_EQ(drawings[1].label, (DrawLabel{88, 0, "ソケット1"}));
   EXPECT_EQ(drawings[1].frame, (DrawRect{88, 16, 168, 176}));
   EXPECT_EQ(drawings[1].cores[0].box, (DrawRect{96, 32, 160, 64}));
-  EXPECT_EQ(drawings[2].label, (DrawText{176, 0, "ソケット2"}));
+  EXPECT_EQ(drawings[2].label, (DrawLabel{176, 0, "ソケット2"}));
   EXPECT_EQ(drawings[2].frame, (DrawRect{176, 16, 320, 176}));
 }
 
@@ -142,7 +142,7 @@ TEST(TopologyLayoutTest, OwnGeometryAndOrigin) {
                                          {5, 27, 105, 147},
                                          1,
                                          2}));
-  EXPECT_EQ(drawings[1].label, (DrawText{115, 7, "ソケット1"}));
+  EXPECT_EQ(drawings[1].label, (DrawLabel{115, 7, "ソケット1"}));
   EXPECT_EQ(drawings[1].frame, (DrawRect{115, 23, 195, 87}));
 }
 
@@ -159,7 +159,7 @@ TEST(TopologyLayoutTest, RecordedTwoSocketXeon) {
     ASSERT_EQ(drawings[s].cores.size(), 4u);
     for (int c = 0; c < 4; ++c) {
       std::vector<std::string> texts;
-      for (const DrawText& number : drawings[s].cores[c].numbers) texts.push_back(number.text);
+      for (const DrawLabel& number : drawings[s].cores[c].numbers) texts.push_back(number.text);
       EXPECT_EQ(texts, (std::vector<std::string>{std::to_string(4 * s + c), std::to_string(4 * s + c + 8)}))
           << "socket " << s << " core " << c;
     }

@@ -6,7 +6,6 @@
 // Machine: tests/data/fixtures/hwloc/Intel-Nehalem-2xXeon-X5550.raw, from hwloc's x86 tests: two
 // packages of four cores with two threads each, so both sockets' lists and frames can be told apart.
 #include <windows.h>
-#undef DrawText  // the layout's text record, not the Win32 function
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -776,7 +775,7 @@ std::string drawing_faults(const Picture& p, const std::vector<PackageDrawing>& 
   auto box = [&](const DrawRect& r) {
     return Box{origin.x + r.left, origin.y + r.top, origin.x + r.right, origin.y + r.bottom};
   };
-  auto text_box = [&](const DrawText& t) {
+  auto text_box = [&](const DrawLabel& t) {
     const SIZE size = extent(t.text);
     return Box{origin.x + t.x, origin.y + t.y, origin.x + t.x + size.cx, origin.y + t.y + size.cy};
   };
@@ -797,7 +796,7 @@ std::string drawing_faults(const Picture& p, const std::vector<PackageDrawing>& 
       const Box b = box(core.box);
       check_outline(faults, core_name, p, b);
       std::vector<Box> texts;
-      for (const DrawText& n : core.numbers) {
+      for (const DrawLabel& n : core.numbers) {
         texts.push_back(text_box(n));
         check_text(faults, core_name + " number " + n.text, p, texts.back());
       }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "report/text_format.h"
 #include "ui/register_list.h"
 #include "ui/win32/dialog_ids.h"
 #include "ui/win32/list_view.h"
@@ -63,10 +62,7 @@ void RegisterDialog::on_init(HWND dialog) {
   const std::vector<ListColumn> columns = register_columns();
   for (std::size_t i = 0; i < columns.size(); ++i) insert_column(list_, static_cast<int>(i), columns[i]);
   // Entry i stands for package i; nothing is selected although package 0 is shown.
-  for (std::size_t p = 0; p < package_count(); ++p) {
-    const tstring entry = to_tchar(strf("%d", static_cast<int>(p)));
-    ListBox_AddString(sockets_, entry.c_str());
-  }
+  for (const std::string& entry : socket_entries(sys_)) ListBox_AddString(sockets_, to_tchar(entry).c_str());
   if (package_count() > 0) fill_reg_list(list_, *sys_.pkg[0]);
 }
 

@@ -25,7 +25,7 @@ class SelectedObject {
 };
 
 // Text goes out with the device context's own font, colours and background mode.
-void draw_text(HDC dc, const DrawText& text) {
+void draw_text(HDC dc, const DrawLabel& text) {
   const tstring out = to_tchar(text.text);
   TextOut(dc, text.x, text.y, out.c_str(), static_cast<int>(out.size()));
 }
@@ -36,7 +36,7 @@ void draw_rect(HDC dc, const DrawRect& r) { Rectangle(dc, r.left, r.top, r.right
 
 void draw_core(HDC dc, const CoreDrawing& core) {
   draw_rect(dc, core.box);
-  for (const DrawText& number : core.numbers) draw_text(dc, number);
+  for (const DrawLabel& number : core.numbers) draw_text(dc, number);
 }
 
 void draw_package(HDC dc, const PackageDrawing& package) {

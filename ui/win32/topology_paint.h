@@ -2,8 +2,6 @@
 #pragma once
 
 #include <windows.h>
-// The layout's text record, not the Win32 DrawText function that windows.h maps to DrawTextW/A.
-#undef DrawText
 
 #include <vector>
 
