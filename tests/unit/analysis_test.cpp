@@ -387,4 +387,10 @@ TEST(AnalysisGolden, HaswellTwoPackages) {
   expect_golden("hwloc/Intel-Haswell-2xXeon-E5-2680v3.raw", "analysis_haswell_2x_xeon_e5_2680v3.txt");
 }
 
+// The machine Leafscope was built on: an AMD processor with neither leaf 2 nor leaf 4 caches, so the
+// cache block is its heading alone and leaf 2 is its heading and an empty line.
+TEST(AnalysisGolden, ThisMachineAmdEpycUnderKvm) {
+  expect_golden("this-machine/AMD-EPYC-KVM-15cpu.raw", "analysis_amd_epyc_kvm_15cpu.txt");
+}
+
 }  // namespace

@@ -1,10 +1,11 @@
 # Both .exe builds write the files the Linux host writes for the same machine: byte for byte in the
 # wide build, the same text in code page 932 in the multibyte build.
-#   host_same_files.sh WIDE_EXE MBCS_EXE LINUX_HOST REPORT_NAME [RECORDING]
+#   host_same_files.sh WIDE_EXE MBCS_EXE LINUX_HOST REPORT_NAME [RECORDING [GOLDEN]]
 # Without RECORDING all three capture the processor underneath (an empty REPORT_NAME skips the name
-# check).
+# check). GOLDEN, a reviewed analysis section in UTF-8, must end both builds' reports in their
+# own encodings.
 source "$(dirname "$0")/host_common.sh"
-wide=$1 mbcs=$2 linux=$3 report=$4 recording=${5:-}
+wide=$1 mbcs=$2 linux=$3 report=$4 recording=${5:-} golden=${6:-}
 
 if [ ! -x "$linux" ]; then
   echo "SKIP: no Linux host at $linux; build the linux preset first (or set LEAFSCOPE_LINUX_HOST)"
@@ -50,4 +51,15 @@ summary_file=$(grep '_summary\.txt$' <<< "$names")
 [ "$(first_bytes 10 "$scratch/mbcs/cpuid/$report_file")" = "8c bb 83 56 83 58 83 65 83 80" ] ||
   fail "multibyte report begins $(first_bytes 10 "$scratch/mbcs/cpuid/$report_file")"
 [ "$(first_bytes 2 "$scratch/mbcs/cpuid/$summary_file")" != "ff fe" ] || fail "multibyte summary has a byte order mark"
+if [ -n "$golden" ]; then
+  sed 's/$/\r/' "$golden" > "$scratch/golden.crlf"
+  size=$(wc -c < "$scratch/golden.crlf")
+  iconv -f UTF-8 -t UTF-16LE "$scratch/golden.crlf" > "$scratch/golden.utf16"
+  iconv -f UTF-8 -t CP932 "$scratch/golden.crlf" > "$scratch/golden.cp932"
+  tail -c "$(wc -c < "$scratch/golden.utf16")" "$scratch/wide/cpuid/$report_file" | cmp - "$scratch/golden.utf16" ||
+    fail "leafscope.exe: the report does not end with $(basename "$golden")"
+  tail -c "$(wc -c < "$scratch/golden.cp932")" "$scratch/mbcs/cpuid/$report_file" | cmp - "$scratch/golden.cp932" ||
+    fail "leafscope-mbcs.exe: the report does not end with $(basename "$golden") in code page 932"
+  echo "analysis: $(basename "$golden") ($size bytes) ends both reports"
+fi
 echo "PASS"
