@@ -67,7 +67,7 @@ TEST(ReportAnalysis, HaswellTwoPackagesEndsWithItsGolden) {
   expect_report_ends_with_golden("hwloc/Intel-Haswell-2xXeon-E5-2680v3.raw", "analysis_haswell_2x_xeon_e5_2680v3.txt");
 }
 
-TEST(ReportGolden, ThisMachineAmdEpycUnderKvm) {
+TEST(ReportAnalysis, ThisMachineEndsWithItsGolden) {
   expect_report_ends_with_golden("this-machine/AMD-EPYC-KVM-15cpu.raw", "analysis_amd_epyc_kvm_15cpu.txt");
 }
 
