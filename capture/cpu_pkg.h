@@ -92,7 +92,8 @@ struct CPU_PKG {
   CPU_PKG& operator=(const CPU_PKG&) = delete;
 
   // Capture (package_capture.cpp).
-  void cpuid_capture(Machine& machine, const SCANNED_IDS* scanned = nullptr);
+  // Records every leaf on the package's first processor; the threads' ids come from the scan.
+  void cpuid_capture(Machine& machine, const SCANNED_IDS& scanned);
   void cpuid_get(uint32_t thread, REG32& out, uint32_t leaf) const;
   void cpuidex_get(uint32_t thread, REG32& out, uint32_t leaf, uint32_t sub) const;
 

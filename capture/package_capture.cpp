@@ -58,7 +58,7 @@ void CPU_PKG::set_name_from_extended() {
   std::memcpy(name, cpunameA, sizeof name);
 }
 
-void CPU_PKG::cpuid_capture(Machine& machine, const SCANNED_IDS* scanned) {
+void CPU_PKG::cpuid_capture(Machine& machine, const SCANNED_IDS& scanned) {
   machine.run_on(static_cast<unsigned>(threadvec[0]));
 
   const REG32 leaf0 = machine.cpuid(0, 0);
@@ -134,14 +134,8 @@ void CPU_PKG::cpuid_capture(Machine& machine, const SCANNED_IDS* scanned) {
   const bool has_leaf11 = cpuid_tbl[0].eax >= 11;
   for (uint32_t t = 0; t < threadMax; ++t) {
     const auto cpu = static_cast<unsigned>(threadvec[t]);
-    if (scanned) {
-      apic_ids[t] = scanned->apic[cpu];
-      x2apic_ids[t] = has_leaf11 ? scanned->x2apic[cpu] : 0;
-      continue;
-    }
-    machine.run_on(cpu);
-    apic_ids[t] = machine.cpuid(1, 0).ebx >> 24;
-    x2apic_ids[t] = has_leaf11 ? machine.cpuid(11, 0).edx : 0;
+    apic_ids[t] = scanned.apic[cpu];
+    x2apic_ids[t] = has_leaf11 ? scanned.x2apic[cpu] : 0;
   }
   set_ids(std::move(apic_ids), std::move(x2apic_ids));
 
@@ -173,5 +167,5 @@ void CPU_PKG::cpuidex_get(uint32_t thread, REG32& out, uint32_t leaf, uint32_t s
 void capture_system(CPU_SYS& sys, Machine& machine) {
   sys.cpu_scan(machine);
   const SCANNED_IDS ids{sys.apicvec, sys.x2apicvec};
-  for (auto& pkg : sys.pkg) pkg->cpuid_capture(machine, &ids);
+  for (auto& pkg : sys.pkg) pkg->cpuid_capture(machine, ids);
 }
