@@ -1,12 +1,9 @@
 #include "app/program.h"
 
-#include <optional>
 
-#include "app/command_line.h"
 #include "capture/recorded_machine.h"
 
-int program_main(const std::vector<std::string>& args, Host& host) {
-  const Options options = parse_command_line(args);
+int program_main(const Options& options, Host& host) {
   if (!options.error.empty()) {
     host.report_failure(options.error + "\n" + kUsage);
     return 2;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/startup.h"
 
 struct Host {
@@ -17,6 +18,6 @@ struct Host {
   std::function<void(const CPU_SYS&)> show;                // the dialog or the console view
 };
 
-// Parses the arguments, builds the machine (live or recorded) and runs the start-up sequence in the
-// current directory. Returns the exit status (2 for a bad command line).
-int program_main(const std::vector<std::string>& args, Host& host);
+// Acts on the parsed command line: builds the machine (live or recorded) and runs the start-up
+// sequence in the current directory. Returns the exit status (2 for a bad command line).
+int program_main(const Options& options, Host& host);

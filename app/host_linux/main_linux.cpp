@@ -14,5 +14,5 @@ int main(int argc, char** argv) {
   host.out = [](const std::string& text) { std::fputs(text.c_str(), stdout); };
   host.report_failure = [](const std::string& text) { std::fprintf(stderr, "leafscope: %s\n", text.c_str()); };
   host.show = [](const CPU_SYS& sys) { std::fputs(console_view(sys).c_str(), stdout); };
-  return program_main(std::vector<std::string>(argv + 1, argv + argc), host);
+  return program_main(parse_command_line(std::vector<std::string>(argv + 1, argv + argc)), host);
 }

@@ -95,8 +95,7 @@ int run(HINSTANCE instance) {
   static_assert(sizeof(INITCOMMONCONTROLSEX) == 8);
   InitCommonControlsEx(&controls);
 
-  const std::vector<std::string> args = arguments();
-  const Options options = parse_command_line(args);
+  const Options options = parse_command_line(arguments());
   const bool no_ui = options.no_ui;
   // Asked-for text (usage, version) falls back to a message box; a script's run (--no-ui) never
   // opens one, so nothing waits for a click.
@@ -124,7 +123,7 @@ int run(HINSTANCE instance) {
 #endif
 
   try {
-    return program_main(args, host);
+    return program_main(options, host);
   } catch (const std::exception& error) {
     host.report_failure(error.what());
     return 1;
