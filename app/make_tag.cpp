@@ -135,11 +135,8 @@ std::string package_tag(const CPU_PKG& pkg) {
     for (const uint32_t reg : {r.ebx, r.edx, r.ecx})
       for (int b = 0; b < 4; ++b) vendor += static_cast<char>((reg >> (8 * b)) & 0xFF);
   }
-  const uint32_t eax = pkg.cpuid_max > 1 ? pkg.cpuid_tbl[1].eax : 0;
-  const uint32_t family = bits(eax, 11, 8);
-  const uint32_t display_family = family == 0xF ? family + bits(eax, 27, 20) : family;
-  const uint32_t display_model = family == 6 || family == 0xF ? bits(eax, 19, 16) * 16 + bits(eax, 7, 4) : bits(eax, 7, 4);
+  const SIGNATURE sig = signature(pkg.cpuid_max > 1 ? pkg.cpuid_tbl[1].eax : 0);
   vendor = clean_tag(vendor.substr(0, vendor.find('\0')));
-  return clean_tag(strf("%s_%x_%x_%x", vendor.empty() ? "CPU" : vendor.c_str(), display_family, display_model,
-                        bits(eax, 3, 0)));
+  return clean_tag(strf("%s_%x_%x_%x", vendor.empty() ? "CPU" : vendor.c_str(), sig.display_family, sig.display_model,
+                        sig.stepping));
 }

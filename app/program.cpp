@@ -1,6 +1,5 @@
 #include "app/program.h"
 
-
 #include "capture/recorded_machine.h"
 
 int program_main(const Options& options, Host& host) {

@@ -40,6 +40,17 @@ constexpr uint32_t maskwidth(uint64_t n) {
   return 0;
 }
 
+// The processor signature in leaf 1 EAX, with the display family and model the manuals combine from
+// the extended fields (family 0Fh adds the extended family; families 6 and 0Fh take the extended model).
+struct SIGNATURE {
+  uint32_t family, model, stepping, display_family, display_model;
+};
+constexpr SIGNATURE signature(uint32_t eax1) {
+  const uint32_t family = bits(eax1, 11, 8), model = bits(eax1, 7, 4);
+  return {family, model, bits(eax1, 3, 0), family == 0xF ? family + bits(eax1, 27, 20) : family,
+          family == 6 || family == 0xF ? bits(eax1, 19, 16) * 16 + model : model};
+}
+
 // One row of a package's cache table.
 struct CACHE_INFO {
   uint8_t desc;         // leaf 2 descriptor, or FFh for a row written from leaf 4

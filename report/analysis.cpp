@@ -68,14 +68,11 @@ void print_cache(const CPU_PKG& pkg, std::string& out) {
 
 void print_leaf1(const CPU_PKG& pkg, std::string& out) {
   const REG32& r = pkg.cpuid_tbl[1];
-  const uint32_t family = bits(r.eax, 11, 8), model = bits(r.eax, 7, 4);
-  const uint32_t display_family = family == 0x0F ? bits(r.eax, 27, 20) + 0x0F : family;
-  const uint32_t display_model =
-      family == 0x06 || family == 0x0F ? bits(r.eax, 19, 16) * 16 + model : model;
+  const SIGNATURE sig = signature(r.eax);
   out += "    CPUID in EAX=0x00000001\n";
   out += "\tEAX\n";
-  appendf(out, "\t\tFamily %x,Model %x,Stepping %x\n", family, model, bits(r.eax, 3, 0));
-  appendf(out, "\t\tExt Family %.2x,Ext Model %.2x\n", display_family, display_model);
+  appendf(out, "\t\tFamily %x,Model %x,Stepping %x\n", sig.family, sig.model, sig.stepping);
+  appendf(out, "\t\tExt Family %.2x,Ext Model %.2x\n", sig.display_family, sig.display_model);
   appendf(out, "\tAPIC\t0x%.2x\n", bits(r.ebx, 31, 24));
   appendf(out, "\tブランドindex\t0x%.2x\n", bits(r.ebx, 7, 0));
   appendf(out, "\tラインサイズ %d\n", static_cast<int>(bits(r.ebx, 15, 8) * 8));

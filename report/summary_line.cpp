@@ -64,12 +64,8 @@ std::string print_summary(const CPU_PKG& pkg) {
   line += cache_cell(pkg, first_cache(pkg, 2, 3));
   line += cache_cell(pkg, first_cache(pkg, 3, 3));
 
-  const uint32_t eax = pkg.cpuid_max > 1 ? pkg.cpuid_tbl[1].eax : 0;
-  const uint32_t family = bits(eax, 11, 8);
-  const uint32_t model = bits(eax, 7, 4);
-  const uint32_t display_family = family == 0xF ? family + bits(eax, 27, 20) : family;
-  const uint32_t display_model = family == 6 || family == 0xF ? bits(eax, 19, 16) * 16 + model : model;
-  appendf(line, "%x,%x,%x,%x,%x,", family, model, bits(eax, 3, 0), display_family, display_model);
+  const SIGNATURE sig = signature(pkg.cpuid_max > 1 ? pkg.cpuid_tbl[1].eax : 0);
+  appendf(line, "%x,%x,%x,%x,%x,", sig.family, sig.model, sig.stepping, sig.display_family, sig.display_model);
 
   line += pkg.print_features();
   return line;

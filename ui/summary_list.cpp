@@ -52,18 +52,14 @@ std::string brand_cell(const CPU_PKG& pkg) {
 // Rows 7 and 8 read leaf 1; a processor whose highest basic leaf is 0 has none, and they stay empty.
 std::string signature_cell(const CPU_PKG& pkg) {
   if (pkg.cpuid_max < 2 || pkg.cpuid_tbl == nullptr) return {};
-  const uint32_t eax = pkg.cpuid_tbl[1].eax;
-  return strf("\t\tFamily %x,Model %x,Stepping %x\n", bits(eax, 11, 8), bits(eax, 7, 4), bits(eax, 3, 0));
+  const SIGNATURE sig = signature(pkg.cpuid_tbl[1].eax);
+  return strf("\t\tFamily %x,Model %x,Stepping %x\n", sig.family, sig.model, sig.stepping);
 }
 
 std::string display_signature_cell(const CPU_PKG& pkg) {
   if (pkg.cpuid_max < 2 || pkg.cpuid_tbl == nullptr) return {};
-  const uint32_t eax = pkg.cpuid_tbl[1].eax;
-  const uint32_t family = bits(eax, 11, 8), model = bits(eax, 7, 4);
-  const uint32_t display_family = family == 0xF ? family + bits(eax, 27, 20) : family;
-  const uint32_t display_model =
-      family == 0x6 || family == 0xF ? (bits(eax, 19, 16) << 4) + model : model;
-  return strf("\t\tExt Family %.2x,Ext Model %.2x\n", display_family, display_model);
+  const SIGNATURE sig = signature(pkg.cpuid_tbl[1].eax);
+  return strf("\t\tExt Family %.2x,Ext Model %.2x\n", sig.display_family, sig.display_model);
 }
 
 std::vector<std::string> package_cells(const CPU_PKG& pkg) {
