@@ -180,3 +180,12 @@ void CPU_PKG::cache_set() {
                    [](const CACHE_INFO& a, const CACHE_INFO& b) { return sort_key(a) < sort_key(b); });
   cacheMax = static_cast<uint32_t>(cache.size());
 }
+
+const CACHE_INFO* first_cache(const CPU_PKG& pkg, uint8_t level, uint8_t type, uint8_t or_type) {
+  const std::size_t rows = std::min<std::size_t>(pkg.cacheMax, pkg.cache.size());
+  for (std::size_t i = 0; i < rows; ++i) {
+    const CACHE_INFO& row = pkg.cache[i];
+    if (row.level == level && (row.type == type || row.type == or_type)) return &row;
+  }
+  return nullptr;
+}

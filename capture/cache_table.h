@@ -18,3 +18,7 @@ std::vector<uint8_t> leaf2_descriptors(const REG32& r);
 // The report's name of a cache type code: "Data Cache", "Instruction Cache", "Unified Cache",
 // "Trace Cache", and "null" for every other code.
 const char* cache_type_name(uint32_t type);
+
+// The first row of the package's table, in table order, of `level` and of type `type` or `or_type`:
+// the cache that the summary file and the summary list show for a level.
+const CACHE_INFO* first_cache(const CPU_PKG& pkg, uint8_t level, uint8_t type, uint8_t or_type);

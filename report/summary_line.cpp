@@ -1,6 +1,7 @@
 // The summary file's heading and the thirteen-column data line of one package.
 #include "report/summary_line.h"
 
+#include "capture/cache_table.h"
 #include "report/text_format.h"
 
 const char* const kSummaryHeading =
@@ -27,12 +28,6 @@ std::string brand_cell(const CPU_PKG& pkg) {
   return quoted + "\"";
 }
 
-const CACHE_INFO* first_cache(const CPU_PKG& pkg, uint8_t level, uint8_t type) {
-  for (uint32_t i = 0; i < pkg.cacheMax && i < pkg.cache.size(); ++i)
-    if (pkg.cache[i].level == level && pkg.cache[i].type == type) return &pkg.cache[i];
-  return nullptr;
-}
-
 // "32kByte*4個 8way,": size, instances in the package, ways. A row that leaf 2 alone supplied knows
 // nothing of its sharers, so its cell leaves the instance count out rather than invent one.
 std::string cache_cell(const CPU_PKG& pkg, const CACHE_INFO* row) {
@@ -43,15 +38,9 @@ std::string cache_cell(const CPU_PKG& pkg, const CACHE_INFO* row) {
 }
 
 std::string instruction_cell(const CPU_PKG& pkg) {
-  for (uint32_t i = 0; i < pkg.cacheMax && i < pkg.cache.size(); ++i) {
-    const CACHE_INFO& row = pkg.cache[i];
-    if (row.level != 1) continue;
-    if (row.type == 2) return cache_cell(pkg, &row);
-    if (row.type == 4)
-      return strf("Trace Cache %dkμOPs %dway*%d個,", static_cast<int>(row.size), row.way,
-                  static_cast<int>(pkg.coreMax));
-  }
-  return ",";
+  const CACHE_INFO* row = first_cache(pkg, 1, 2, 4);
+  if (row == nullptr || row->type == 2) return cache_cell(pkg, row);
+  return strf("Trace Cache %dkμOPs %dway*%d個,", static_cast<int>(row->size), row->way, static_cast<int>(pkg.coreMax));
 }
 
 }  // namespace
@@ -60,9 +49,9 @@ std::string print_summary(const CPU_PKG& pkg) {
   std::string line = brand_cell(pkg) + ",";
   appendf(line, "%i,%i,", static_cast<int>(pkg.coreMax), static_cast<int>(pkg.threadMax));
   line += instruction_cell(pkg);
-  line += cache_cell(pkg, first_cache(pkg, 1, 1));
-  line += cache_cell(pkg, first_cache(pkg, 2, 3));
-  line += cache_cell(pkg, first_cache(pkg, 3, 3));
+  line += cache_cell(pkg, first_cache(pkg, 1, 1, 1));
+  line += cache_cell(pkg, first_cache(pkg, 2, 3, 3));
+  line += cache_cell(pkg, first_cache(pkg, 3, 3, 3));
 
   const SIGNATURE sig = signature(pkg.cpuid_max > 1 ? pkg.cpuid_tbl[1].eax : 0);
   appendf(line, "%x,%x,%x,%x,%x,", sig.family, sig.model, sig.stepping, sig.display_family, sig.display_model);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "capture/cache_table.h"
 #include "report/text_format.h"
 
 namespace {
@@ -20,16 +21,6 @@ constexpr const char* kRowLabels[] = {
 };
 
 constexpr uint8_t kData = 1, kInstruction = 2, kUnified = 3, kTrace = 4;
-
-// The first row of the table, in table order, that matches level and one of two types.
-const CACHE_INFO* first_cache(const CPU_PKG& pkg, uint8_t level, uint8_t type, uint8_t other_type) {
-  const std::size_t rows = std::min<std::size_t>(pkg.cacheMax, pkg.cache.size());
-  for (std::size_t i = 0; i < rows; ++i) {
-    const CACHE_INFO& row = pkg.cache[i];
-    if (row.level == level && (row.type == type || row.type == other_type)) return &row;
-  }
-  return nullptr;
-}
 
 std::string cache_cell(const CPU_PKG& pkg, const CACHE_INFO* row) {
   if (row == nullptr) return {};
