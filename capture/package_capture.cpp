@@ -256,8 +256,12 @@ void CPU_PKG::cpuid_capture(Machine& machine, const SCANNED_IDS& scanned) {
   }
   set_leaf_rows(std::move(general));
 
+  set_scanned_ids(scanned);
+}
+
+void CPU_PKG::set_scanned_ids(const SCANNED_IDS& scanned) {
   std::vector<DWORD> apic_ids(threadMax), x2apic_ids(threadMax);
-  const bool has_leaf11 = cpuid_tbl[0].eax >= 11;
+  const bool has_leaf11 = cpuid_max > 0 && cpuid_tbl[0].eax >= 11;
   for (uint32_t t = 0; t < threadMax; ++t) {
     const auto cpu = static_cast<unsigned>(threadvec[t]);
     apic_ids[t] = scanned.apic[cpu];
@@ -268,7 +272,58 @@ void CPU_PKG::cpuid_capture(Machine& machine, const SCANNED_IDS& scanned) {
   cache_set();
 }
 
+void CPU_PKG::copy_tables(const CPU_PKG& from) {
+  auto rows = [](const REG32* table, uint32_t count) {
+    return table == nullptr ? std::vector<REG32>() : std::vector<REG32>(table, table + count);
+  };
+  set_table(Table::basic, rows(from.cpuid_tbl, from.cpuid_max));
+  set_table(Table::extended, rows(from.cpuid80000000_tbl, from.cpuid80000000_max));
+  set_table(Table::leaf2, rows(from.cpuid2_tbl, from.cpuid2_max));
+  set_table(Table::leaf4, rows(from.cpuid4_tbl, from.cpuid4_max));
+  set_table(Table::leaf7, rows(from.cpuid7_tbl, from.cpuid7_max));
+  set_table(Table::leaf11, rows(from.cpuid11_tbl, from.cpuid11_max));
+  set_table(Table::leaf13, rows(from.cpuid13_tbl, from.cpuid13_max));
+  set_leaf_rows(from.leaf_tbl == nullptr ? std::vector<LEAF_ROW>()
+                                         : std::vector<LEAF_ROW>(from.leaf_tbl, from.leaf_tbl + from.leaf_max));
+  set_name_from_extended();
+}
+
+void CPU_PKG::set_kinds(std::vector<const CPU_PKG*> records, std::vector<uint32_t> kind_of_thread) {
+  kinds.clear();
+  kindvec.clear();
+  kind_thread.clear();
+  // A mapping that names a kind the package does not hold, or misses a thread, is no mapping.
+  if (kind_of_thread.size() != threadMax) return;
+  std::vector<uint32_t> seen(records.size(), 0);
+  std::vector<uint32_t> local(threadMax);
+  for (uint32_t t = 0; t < threadMax; ++t) {
+    const uint32_t k = kind_of_thread[t];
+    if (k >= records.size() || records[k] == nullptr) return;
+    local[t] = seen[k]++;
+    if (local[t] >= records[k]->threadMax) return;
+  }
+  kinds = std::move(records);
+  kindvec = std::move(kind_of_thread);
+  kind_thread = std::move(local);
+}
+
+void CPU_PKG::adopt_kinds(std::vector<std::unique_ptr<CPU_PKG>> records, std::vector<uint32_t> kind_of_thread) {
+  kind_records_ = std::move(records);
+  std::vector<const CPU_PKG*> view;
+  for (const auto& r : kind_records_) view.push_back(r.get());
+  set_kinds(std::move(view), std::move(kind_of_thread));
+}
+
+const CPU_PKG* CPU_PKG::kind_of(uint32_t thread) const {
+  return thread < kindvec.size() ? kinds[kindvec[thread]] : nullptr;
+}
+
 void CPU_PKG::cpuid_get(uint32_t thread, REG32& out, uint32_t leaf) const {
+  // A thread of a package of several kinds answers as the first processor of its kind, with its ids.
+  if (const CPU_PKG* k = kind_of(thread)) {
+    k->cpuid_get(kind_thread[thread], out, leaf);
+    return;
+  }
   if (leaf >= 0x40000000u && leaf < 0x80000000u) {
     const REG32* row = find_leaf_row(leaf, 0);
     out = row != nullptr ? *row : REG32{};
@@ -283,6 +338,10 @@ void CPU_PKG::cpuid_get(uint32_t thread, REG32& out, uint32_t leaf) const {
 }
 
 void CPU_PKG::cpuidex_get(uint32_t thread, REG32& out, uint32_t leaf, uint32_t sub) const {
+  if (const CPU_PKG* k = kind_of(thread)) {
+    k->cpuidex_get(kind_thread[thread], out, leaf, sub);
+    return;
+  }
   switch (leaf) {
     case 4: out = cpuid4_tbl[sub]; break;
     case 7: out = cpuid7_tbl[sub]; break;
@@ -305,5 +364,8 @@ void CPU_PKG::cpuidex_get(uint32_t thread, REG32& out, uint32_t leaf, uint32_t s
 void capture_system(CPU_SYS& sys, Machine& machine) {
   sys.cpu_scan(machine);
   const SCANNED_IDS ids{sys.apicvec, sys.x2apicvec};
-  for (auto& pkg : sys.pkg) pkg->cpuid_capture(machine, ids);
+  for (auto& pkg : sys.pkg) {
+    pkg->cpuid_capture(machine, ids);
+    capture_kinds(sys, *pkg, machine, ids);
+  }
 }

@@ -42,6 +42,10 @@ void CPU_SYS::cpu_scan(Machine& machine) {
   x2apicvec.assign(cpuMax, 0);
   keyvec.clear();
   unreachable.clear();
+  // Kinds are read only where the first processor reached says the machine mixes them.
+  std::vector<SCANNED_KIND> scanned_kinds(cpuMax);
+  bool source_read = false;
+  KIND_SOURCE source = KIND_SOURCE::none;
   for (uint32_t i = 0; i < cpuMax; ++i) {
     if (!machine.run_on(i)) {
       unreachable.push_back(i);
@@ -55,7 +59,13 @@ void CPU_SYS::cpu_scan(Machine& machine) {
     keyvec.push_back({pkgidvec[i], coreidvec[i], smtidvec[i], i});
     apicvec[i] = machine.cpuid(1, 0).ebx >> 24;
     x2apicvec[i] = machine.cpuid(0, 0).eax >= 0x0B ? machine.cpuid(0x0B, 0).edx : 0;
+    if (!source_read) {
+      source = kind_source(machine);
+      source_read = true;
+    }
+    if (source != KIND_SOURCE::none) scanned_kinds[i] = read_kind(machine, source);
   }
+  classify_kinds(scanned_kinds, kinds, kindvec);
   pkg_build();
 }
 
