@@ -2,6 +2,7 @@
 // mix kinds, and one capture per kind of a package.
 #include <algorithm>
 
+#include "capture/cache_table.h"
 #include "capture/cpu_sys.h"
 #include "capture/machine.h"
 #include "report/text_format.h"
@@ -195,4 +196,37 @@ std::string kind_counts(const CPU_PKG& pkg, bool cores) {
     appendf(text, "%u%s", cores ? k.cores : static_cast<uint32_t>(k.threads.size()), k.label.c_str());
   }
   return text;
+}
+
+namespace {
+
+// Two kinds' rows describe one cache when they agree in shape and some thread of each lies in the
+// same instance: their ids agree above the bits that tell sharers apart.
+bool same_instance(const CPU_PKG& a, const CACHE_INFO& ra, const CPU_PKG& b, const CACHE_INFO& rb) {
+  if (ra.size != rb.size || ra.way != rb.way || ra.line != rb.line || ra.idMask != rb.idMask) return false;
+  if (ra.idvec == nullptr || rb.idvec == nullptr) return false;
+  for (uint32_t i = 0; i < a.threadMax; ++i)
+    for (uint32_t j = 0; j < b.threadMax; ++j)
+      if ((static_cast<uint32_t>(ra.idvec[i]) & ~uint32_t{ra.idMask}) == (static_cast<uint32_t>(rb.idvec[j]) & ~uint32_t{rb.idMask}))
+        return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<KIND_CACHE> kind_caches(const CPU_PKG& pkg, uint8_t level, uint8_t type, uint8_t or_type) {
+  std::vector<KIND_CACHE> out;
+  if (pkg.kinds.empty()) {
+    if (const CACHE_INFO* row = first_cache(pkg, level, type, or_type)) out.push_back({&pkg, row});
+    return out;
+  }
+  for (const CPU_PKG* kind : pkg.kinds) {
+    const CACHE_INFO* row = first_cache(*kind, level, type, or_type);
+    if (row == nullptr) continue;
+    const bool shown = std::any_of(out.begin(), out.end(), [&](const KIND_CACHE& earlier) {
+      return same_instance(*earlier.capture, *earlier.row, *kind, *row);
+    });
+    if (!shown) out.push_back({kind, row});
+  }
+  return out;
 }

@@ -22,7 +22,7 @@ constexpr const char* kRowLabels[] = {
 
 constexpr uint8_t kData = 1, kInstruction = 2, kUnified = 3, kTrace = 4;
 
-std::string cache_cell(const CPU_PKG& pkg, const CACHE_INFO* row) {
+std::string cache_text(const CPU_PKG& pkg, const CACHE_INFO* row) {
   if (row == nullptr) return {};
   if (row->type == kTrace)
     return strf("Trace Cache %dkμOPs %dway * %d個", static_cast<int>(row->size), row->way,
@@ -32,6 +32,22 @@ std::string cache_cell(const CPU_PKG& pkg, const CACHE_INFO* row) {
     return strf("%dkByte %dway ラインサイズ%dByte", static_cast<int>(row->size), row->way, row->line);
   return strf("%dkByte * %d個 %dway ラインサイズ%dByte", static_cast<int>(row->size),
               static_cast<int>(pkg.threadMax / row->shareCount), row->way, row->line);
+}
+
+// Each kind's cache of the row's level and type, joined by " + "; a package of one kind shows its own.
+std::string cache_cell(const CPU_PKG& pkg, uint8_t level, uint8_t type, uint8_t or_type) {
+  std::string cell;
+  for (const KIND_CACHE& k : kind_caches(pkg, level, type, or_type)) {
+    if (!cell.empty()) cell += " + ";
+    cell += cache_text(*k.capture, k.row);
+  }
+  return cell;
+}
+
+// A package of several kinds counts its cores and threads by kind ("6P+8E").
+std::string count_cell(const CPU_PKG& pkg, bool cores) {
+  if (!pkg.kinds.empty()) return kind_counts(pkg, cores);
+  return strf("%i", static_cast<int>(cores ? pkg.coreMax : pkg.threadMax));
 }
 
 std::string brand_cell(const CPU_PKG& pkg) {
@@ -56,12 +72,12 @@ std::string display_signature_cell(const CPU_PKG& pkg) {
 std::vector<std::string> package_cells(const CPU_PKG& pkg) {
   return {
       brand_cell(pkg),
-      strf("%i", static_cast<int>(pkg.coreMax)),
-      strf("%i", static_cast<int>(pkg.threadMax)),
-      cache_cell(pkg, first_cache(pkg, 1, kInstruction, kTrace)),
-      cache_cell(pkg, first_cache(pkg, 1, kData, kData)),
-      cache_cell(pkg, first_cache(pkg, 2, kUnified, kUnified)),
-      cache_cell(pkg, first_cache(pkg, 3, kUnified, kUnified)),
+      count_cell(pkg, true),
+      count_cell(pkg, false),
+      cache_cell(pkg, 1, kInstruction, kTrace),
+      cache_cell(pkg, 1, kData, kData),
+      cache_cell(pkg, 2, kUnified, kUnified),
+      cache_cell(pkg, 3, kUnified, kUnified),
       signature_cell(pkg),
       display_signature_cell(pkg),
       pkg.print_features(),

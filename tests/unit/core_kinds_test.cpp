@@ -305,12 +305,16 @@ int check_hybrids(const fs::path& dir) {
       found.insert(key);
       EXPECT_TRUE(kKindAllowed.count(key)) << key;
     }
-    if (kNoCacheRows.count(raw.filename().string())) EXPECT_TRUE(none_seen) << "stale: " << raw.filename() << " has cache rows";
+    if (kNoCacheRows.count(raw.filename().string())) {
+      EXPECT_TRUE(none_seen) << "stale: " << raw.filename() << " has cache rows";
+    }
   }
   for (const auto& [key, reason] : kKindAllowed) {
     const std::string file = key.substr(0, key.find(' '));
     const bool walked = std::any_of(raws.begin(), raws.end(), [&](const fs::path& p) { return p.filename() == file; });
-    if (walked) EXPECT_TRUE(found.count(key)) << "stale allowance: " << key;
+    if (walked) {
+      EXPECT_TRUE(found.count(key)) << "stale allowance: " << key;
+    }
   }
   return compared;
 }
