@@ -10,6 +10,8 @@
 
 #include "capture/cpu_sys.h"
 #include "capture/recorded_machine.h"
+#include "report/summary_line.h"
+#include "ui/summary_list.h"
 
 namespace fs = std::filesystem;
 
@@ -162,6 +164,26 @@ TEST(CoreKinds, AMachineOfOneKindReadsNoKindAndHoldsNoExtraCapture) {
   EXPECT_TRUE(captured.pkg[0]->kinds.empty());
   EXPECT_EQ(kinds_of(*captured.pkg[0]).size(), 1u);
   EXPECT_EQ(kind_counts(*captured.pkg[0], true), "");
+}
+
+// The summary file's line and the summary list show every kind: counts by kind, each kind's cache,
+// and the one L3 that both kinds share only once. Raptor Lake i7-1370P, recorded by hwloc (copied).
+TEST(CoreKinds, TheSummariesShowEveryKind) {
+  RecordedMachine machine =
+      RecordedMachine::load(std::string(LEAFSCOPE_TESTDATA) + "/fixtures/hwloc/Intel-RaptorLake-Corei7-1370P.raw");
+  CPU_SYS sys;
+  capture_system(sys, machine);
+  const std::string line = print_summary(*sys.pkg[0]);
+  EXPECT_EQ(line.substr(0, line.find(",6,")),
+            "13th Gen Intel(R) Core(TM) i7-1370P,6P+8E,12P+8E,32kByte*6個 8way + 64kByte*8個 8way,"
+            "48kByte*6個 12way + 32kByte*8個 8way,1280kByte*6個 10way + 2048kByte*2個 16way,24576kByte*1個 12way");
+  const std::vector<std::string> cells = summary_list(sys).cells[0];
+  EXPECT_EQ(std::vector<std::string>(cells.begin() + 1, cells.begin() + 7),
+            (std::vector<std::string>{"6P+8E", "12P+8E",
+                                      "32kByte * 6個 8way ラインサイズ64Byte + 64kByte * 8個 8way ラインサイズ64Byte",
+                                      "48kByte * 6個 12way ラインサイズ64Byte + 32kByte * 8個 8way ラインサイズ64Byte",
+                                      "1280kByte * 6個 10way ラインサイズ64Byte + 2048kByte * 2個 16way ラインサイズ64Byte",
+                                      "24576kByte * 1個 12way ラインサイズ64Byte"}));
 }
 
 // ---- Every hybrid recording ---------------------------------------------------------------------
