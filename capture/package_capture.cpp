@@ -113,15 +113,20 @@ void record_enumeration(Machine& machine, uint32_t leaf, Enumeration rule, std::
 
 // The leaf 0Dh sub-leaves that its table stops short of: the table ends at the first component
 // whose size is 0, but the components are the bits set in sub-leaf 0 (XCR0) and sub-leaf 1 (IA32_XSS),
-// and later ones (AVX-512, PKRU, AMX) follow the gaps.
+// and later ones (AVX-512, PKRU, AMX) follow the gaps. An all-zero answer is an invalid sub-leaf, which
+// the lookups answer anyway, so it is not kept.
 void record_state_components(Machine& machine, const CPU_PKG& pkg, std::vector<LEAF_ROW>& out) {
   if (pkg.cpuid_max <= 13 || pkg.cpuid_tbl[13].eax == 0) return;
+  auto add = [&](uint32_t sub) {
+    const REG32 r = machine.cpuid(13, sub);
+    if (!(r == REG32{})) out.push_back({13, sub, r});
+    return r;
+  };
   const REG32 s0 = pkg.cpuid_tbl[13];
-  const REG32 s1 = pkg.cpuid13_max > 1 ? pkg.cpuid13_tbl[1] : machine.cpuid(13, 1);
-  if (pkg.cpuid13_max <= 1) out.push_back({13, 1, s1});
+  const REG32 s1 = pkg.cpuid13_max > 1 ? pkg.cpuid13_tbl[1] : add(1);
   for (uint32_t n = std::max(pkg.cpuid13_max, 2u); n < 64; ++n) {
     const bool valid = n < 32 ? bit(s0.eax | s1.ecx, n) : bit(s0.edx | s1.edx, n - 32);
-    if (valid) out.push_back({13, n, machine.cpuid(13, n)});
+    if (valid) add(n);
   }
 }
 

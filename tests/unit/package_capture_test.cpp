@@ -241,10 +241,17 @@ TEST(PackageCapture, GeneralTableEnumerationsEndByTheirRules) {
       {"12h: two fixed sub-leaves, then EPC sections up to an invalid one", 0x12, sgx, {0, 1, 2, 3}},
       {"1Bh invalid at sub-leaf 0 has no targets", 0x1B, {{{0x1B, 0}, {0, 1, 0, 0}}}, {0}},
       {"a leaf whose sub-leaf 0 is all zero keeps that row alone", 0x18, {{{0x18, 1}, {1, 1, 1, 1}}}, {0}},
-      {"0Dh components past the table's first gap, by XCR0 and IA32_XSS",
+      {"0Dh components past the table's first gap, by XCR0 and IA32_XSS; an all-zero one is invalid",
        13,
-       {{{13, 0}, {0x2E7, 0, 0, 0}}, {{13, 1}, {0xF, 0, 0x1800, 0}}, {{13, 2}, {0x100, 0x240, 0, 0}}},
-       {5, 6, 7, 9, 11, 12}},
+       {{{13, 0}, {0x2E7, 0, 0, 0}},
+        {{13, 1}, {0xF, 0, 0x1800, 0}},
+        {{13, 2}, {0x100, 0x240, 0, 0}},
+        {{13, 5}, {0x40, 0x340, 0, 0}},
+        {{13, 7}, {0x400, 0x580, 0, 0}},
+        {{13, 8}, {0x80, 0, 1, 0}},
+        {{13, 9}, {8, 0x980, 0, 0}},
+        {{13, 12}, {0x18, 0, 1, 0}}},
+       {5, 7, 9, 12}},
   };
   for (const Case& c : cases) {
     Rows rows = c.rows;
