@@ -46,7 +46,9 @@ void CPU_SYS::cpu_scan(Machine& machine) {
   std::vector<SCANNED_KIND> scanned_kinds(cpuMax);
   bool source_read = false;
   KIND_SOURCE source = KIND_SOURCE::none;
-  for (uint32_t i = 0; i < cpuMax; ++i) {
+  // From the last processor down, so that the thread ends on processor 0, where the first package
+  // is usually captured, and need not move again.
+  for (uint32_t i = cpuMax; i-- > 0;) {
     if (!machine.run_on(i)) {
       unreachable.push_back(i);
       continue;
@@ -65,6 +67,7 @@ void CPU_SYS::cpu_scan(Machine& machine) {
     }
     if (source != KIND_SOURCE::none) scanned_kinds[i] = read_kind(machine, source);
   }
+  std::reverse(unreachable.begin(), unreachable.end());
   classify_kinds(scanned_kinds, kinds, kindvec);
   pkg_build();
 }

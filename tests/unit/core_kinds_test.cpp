@@ -262,27 +262,30 @@ std::vector<std::string> kind_disagreements(const fs::path& raw, int& compared) 
         out.push_back(name + " " + key + " " + std::to_string(mine) + " ≠ " + keys.at(kind + "." + key));
     }
     for (const Cache& c : caches) {
-      const CACHE_INFO* row = first_row(*k.capture, c.level, c.type);
-      // A cache that several kinds share (hwloc's "shared.") is stated once, without a count per
-      // kind and without saying which kinds: each kind that has it must show it, and some kind must.
-      const std::string shared = stated(keys, std::string("shared.") + c.key, false);
-      std::string theirs = stated(keys, kind + "." + c.key, true);
-      if (theirs.empty() && !shared.empty()) {
-        if (row == nullptr) continue;
-        shared_seen.insert(c.key);
-        theirs = shared;
-      }
+      const std::string theirs = stated(keys, kind + "." + c.key, true);
       if (theirs.empty()) continue;
       ++compared;
-      const std::string mine = describe(*k.capture, row, theirs.find(" x") != std::string::npos);
+      const std::string mine = describe(*k.capture, first_row(*k.capture, c.level, c.type), true);
       if (mine != theirs) out.push_back(name + "." + c.key + " " + mine + " ≠ " + theirs);
     }
   }
-  for (const Cache& c : caches)
-    if (!stated(keys, std::string("shared.") + c.key, false).empty() && !shared_seen.count(c.key))
-      out.push_back(std::string("shared.") + c.key + " in no kind");
+  // A cache that several kinds share (hwloc's "shared.") is stated once, without a count per kind and
+  // without saying which kinds: each of our kinds that has it must show it, and some kind must.
+  for (const Cache& c : caches) {
+    const std::string shared = stated(keys, std::string("shared.") + c.key, false);
+    if (shared.empty()) continue;
+    for (const auto& [name, k] : ours) {
+      const CACHE_INFO* row = first_row(*k.capture, c.level, c.type);
+      if (row == nullptr) continue;
+      ++compared;
+      shared_seen.insert(c.key);
+      const std::string mine = describe(*k.capture, row, false);
+      if (mine != shared) out.push_back(name + "." + c.key + " " + mine + " ≠ shared " + shared);
+    }
+    if (!shared_seen.count(c.key)) out.push_back(std::string("shared.") + c.key + " in no kind");
+  }
   for (const auto& [name, k] : ours)
-    if (!named.count(name)) out.push_back(name + " not stated");
+    if (!named.count(name)) out.push_back(name.empty() ? "one kind" : name + " not stated");
   return out;
 }
 
@@ -300,7 +303,14 @@ std::vector<fs::path> hybrid_recordings(const fs::path& dir) {
 
 // Where our kinds and the recording project disagree, the registers decide; each entry says why
 // (machine file name, then the disagreement).
+const char* const kHandEdited =
+    "hwloc's hand-edited machine: only processor 0's leaf 0 was raised to 1Ah; processors 1 to 3 report a "
+    "highest basic leaf of 16h, so the processor the scan reaches first does not offer leaf 1Ah and the "
+    "machine does not say it mixes kinds";
 const std::map<std::string, std::string> kKindAllowed = {
+    {"Intel-CPUID.1A-1p2co2t.raw efficiency missing", kHandEdited},
+    {"Intel-CPUID.1A-1p2co2t.raw performance missing", kHandEdited},
+    {"Intel-CPUID.1A-1p2co2t.raw one kind", kHandEdited},
 };
 
 // Machines whose kinds have no cache rows at all: the cache table is built from leaves 2 and 4, which
