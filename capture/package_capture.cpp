@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "capture/cached_machine.h"
+#include "capture/core_kinds.h"
 #include "capture/cpu_pkg.h"
 #include "capture/cpu_sys.h"
 #include "capture/machine.h"

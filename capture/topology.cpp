@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "capture/cpu_sys.h"
+#include "capture/core_kinds.h"
 #include "capture/machine.h"
 
 namespace {

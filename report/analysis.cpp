@@ -3,6 +3,7 @@
 #include "report/analysis.h"
 
 #include "capture/cache_table.h"
+#include "capture/core_kinds.h"
 #include "capture/cpu_sys.h"
 #include "decode/feature_names.h"
 #include "decode/hypervisor.h"

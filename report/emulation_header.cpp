@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/make_tag.h"
-#include "capture/cpu_sys.h"
+#include "capture/core_kinds.h"
 #include "capture/recorded_rows.h"
 #include "report/text_format.h"
 

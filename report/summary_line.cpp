@@ -2,7 +2,7 @@
 #include "report/summary_line.h"
 
 #include "capture/cache_table.h"
-#include "capture/cpu_sys.h"
+#include "capture/core_kinds.h"
 #include "report/text_format.h"
 
 const char* const kSummaryHeading =

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "capture/cache_table.h"
+#include "capture/core_kinds.h"
 #include "decode/hypervisor.h"
 #include "report/text_format.h"
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "capture/core_kinds.h"
 #include "capture/cpu_sys.h"
 #include "capture/recorded_machine.h"
 #include "report/summary_line.h"
