@@ -4,12 +4,17 @@
 
 #include <commctrl.h>
 
+#include <memory>
+
+#include "ui/summary_display.h"
 #include "ui/summary_list.h"
 #include "ui/win32/dialog_ids.h"
+#include "ui/win32/dialog_place.h"
 #include "ui/win32/dialogs.h"
 #include "ui/win32/list_view.h"
 #include "ui/win32/register_dialog.h"
-#include "ui/win32/topology_paint.h"
+#include "ui/win32/tchar_text.h"
+#include "ui/win32/topology_area.h"
 
 namespace {
 
@@ -46,13 +51,24 @@ class MainDialog {
   INT_PTR handle(HWND dialog, UINT message, WPARAM wparam) {
     switch (message) {
       case WM_INITDIALOG: {
-        const SummaryList summary = summary_list(sys_);
-        init_summary_columns(GetDlgItem(dialog, IDC_SUMMARY_LIST), summary);
-        fill_summary_list(GetDlgItem(dialog, IDC_SUMMARY_LIST), summary);
+        HWND list = GetDlgItem(dialog, IDC_SUMMARY_LIST);
+        const SummaryList summary = displayed_summary(sys_, summary_list(sys_), string_width(list));
+        init_summary_columns(list, summary);
+        fill_summary_list(list, summary);
+        area_ = std::make_unique<TopologyArea>(GetDlgItem(dialog, IDC_TOPOLOGY), sys_);
+        centre_on_owner(dialog);
         return TRUE;
       }
       case WM_PAINT:
-        paint(GetDlgItem(dialog, IDC_TOPOLOGY));
+        if (area_) area_->paint();
+        return FALSE;
+      case WM_MOUSEWHEEL:
+      case WM_MOUSEHWHEEL:
+        // A turn that the focused control did not use scrolls the drawing.
+        if (area_) area_->wheel(GET_WHEEL_DELTA_WPARAM(wparam), message == WM_MOUSEHWHEEL);
+        return TRUE;
+      case WM_DESTROY:
+        area_.reset();
         return FALSE;
       case WM_COMMAND:
         if (LOWORD(wparam) == IDOK) {
@@ -69,18 +85,17 @@ class MainDialog {
     }
   }
 
-  // Draws into the drawing area, not the dialog; the layout is made before BeginPaint so that
-  // EndPaint always follows it.
-  void paint(HWND area) {
-    const std::vector<PackageDrawing> layout = topology_layout(sys_, 0, 0);
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(area, &ps);
-    draw_topology(dc, layout);
-    EndPaint(area, &ps);
+  // Text widths as the list view draws its cells.
+  static TextMeasure string_width(HWND list) {
+    return [list](const std::string& text) {
+      const tstring t = to_tchar(text);
+      return TextSize{static_cast<int>(SendMessage(list, LVM_GETSTRINGWIDTH, 0, reinterpret_cast<LPARAM>(t.c_str()))), 0};
+    };
   }
 
   HINSTANCE instance_;
   const CPU_SYS& sys_;
+  std::unique_ptr<TopologyArea> area_;  // the drawing area while the dialog lives
 };
 
 }  // namespace
