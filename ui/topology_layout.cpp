@@ -60,9 +60,9 @@ PackageDrawing package_drawing(const CPU_PKG& pkg, int x, int top) {
   return drawing;
 }
 
-// Inner padding of a box around its texts, and the space between two texts on one line, as the
-// fixed layout has them: numbers start 4 pixels into the box.
-constexpr int kPad = 4, kGap = 4;
+// Inner padding of a box around its texts (numbers start 4 pixels into the box, as in the fixed
+// layout), and the space between two texts on one line.
+constexpr int kPad = 4, kGap = 6;
 
 DrawRect text_rect(const DrawLabel& text, const TextMeasure& measure) {
   const TextSize size = measure(text.text);
