@@ -993,6 +993,50 @@ TEST_F(LiveDialog, DrawingOnTheScreenFollowsTheLayout) {
   });
 }
 
+// The summary list's row labels stay in sight when the list scrolls sideways: the label column on
+// the screen reads the same before and after a scroll by more than its width.
+TEST_F(LiveDialog, SummaryLabelsStayWhenTheListScrollsSideways) {
+  if (screenshot_dir() == nullptr) GTEST_SKIP() << "needs a photograph of the X screen: run through dialog_test.sh";
+  with_main_dialog([&](HWND main) {
+    HWND list = GetDlgItem(main, IDC_SUMMARY_LIST);
+    const int width = ListView_GetColumnWidth(list, 0);
+    RECT last_row{}, client{};
+    ListView_GetItemRect(list, ListView_GetItemCount(list) - 1, &last_row, LVIR_BOUNDS);
+    GetClientRect(list, &client);
+    last_row.bottom = std::min(last_row.bottom, client.bottom - GetSystemMetrics(SM_CYHSCROLL));
+    RECT first_row{};
+    ListView_GetItemRect(list, 0, &first_row, LVIR_BOUNDS);
+    POINT origin{0, first_row.top};
+    ClientToScreen(list, &origin);
+    // The labels without the column's right edge, where the list draws a divider only in its header.
+    const Box labels{origin.x, origin.y, origin.x + width - 2, origin.y + (last_row.bottom - first_row.top)};
+    auto region = [&labels](const Picture& p) {
+      std::vector<Rgb> pixels;
+      for (int y = labels.top; y < labels.bottom; ++y)
+        for (int x = labels.left; x < labels.right; ++x) pixels.push_back(p.at(x, y));
+      return pixels;
+    };
+    repaint(main);
+    Sleep(300);
+    const Picture before = photograph(screenshot_dir(), kWide ? "summary_before" : "summary_before_mbcs");
+    SendMessage(list, LVM_SCROLL, static_cast<WPARAM>(width + 60), 0);
+    ASSERT_GT(GetScrollPos(list, SB_HORZ), width) << "the list did not scroll";
+    repaint(main);
+    Sleep(300);
+    const Picture after = photograph(screenshot_dir(), kWide ? "summary_scrolled" : "summary_scrolled_mbcs");
+    if (before.width == 0 || after.width == 0) return;
+    const std::vector<Rgb> a = region(before), b = region(after);
+    int differ = 0, ink = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      differ += !(a[i] == b[i]);
+      ink += dark(a[i]);
+    }
+    EXPECT_GT(ink, 100) << "no label text where the labels stand, " << labels.left << "," << labels.top << "-"
+                        << labels.right << "," << labels.bottom;
+    EXPECT_EQ(differ, 0) << "of " << a.size() << " pixels of the label column";
+  });
+}
+
 // Machines that the fixed layout cannot show, recorded by hwloc's and libcpuid's tests: the whole
 // picture is reachable, the frames stand where the view puts them at the start and once scrolled to
 // the far end, and the wheel and the keys move the picture.
@@ -1033,8 +1077,12 @@ TEST_P(LargeMachineDrawing, FramesWhereTheViewPutsThemAtBothEnds) {
     // The scroll bars to their far ends: the last frames come into sight.
     SendMessage(area, WM_HSCROLL, SB_RIGHT, 0);
     SendMessage(area, WM_VSCROLL, SB_BOTTOM, 0);
-    if (view.horizontal_bar) EXPECT_EQ(GetScrollPos(area, SB_HORZ), view.width - view.view_width);
-    if (view.vertical_bar) EXPECT_EQ(GetScrollPos(area, SB_VERT), view.height - view.view_height);
+    if (view.horizontal_bar) {
+      EXPECT_EQ(GetScrollPos(area, SB_HORZ), view.width - view.view_width);
+    }
+    if (view.vertical_bar) {
+      EXPECT_EQ(GetScrollPos(area, SB_VERT), view.height - view.view_height);
+    }
     check_drawing(main, machine, screenshot_dir(), name + "_end", view);
   });
 }
