@@ -646,10 +646,14 @@ TEST_F(LiveDialog, RegisterDialogListsTheChosenSocket) {
     HWND registers = wait_for_dialog(ui_thread, "CPUID実行結果");
     ASSERT_NE(registers, nullptr) << "Enter did not open the register dialog";
     EXPECT_EQ(GetWindow(registers, GW_OWNER), main);
-    // Centred on the main dialog, not at its corner.
-    RECT owner{}, own{};
+    // The main dialog centred on the screen's work area, the register dialog on the main dialog, not
+    // at their corners.
+    RECT work{}, owner{}, own{};
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
     GetWindowRect(main, &owner);
     GetWindowRect(registers, &own);
+    EXPECT_NEAR((owner.left + owner.right) / 2, (work.left + work.right) / 2, 2);
+    EXPECT_NEAR((owner.top + owner.bottom) / 2, (work.top + work.bottom) / 2, 2);
     EXPECT_NEAR((own.left + own.right) / 2, (owner.left + owner.right) / 2, 2);
     EXPECT_NEAR((own.top + own.bottom) / 2, (owner.top + owner.bottom) / 2, 2);
     HWND list = GetDlgItem(registers, IDC_REGISTER_LIST);
