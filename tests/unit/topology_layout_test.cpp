@@ -183,7 +183,7 @@ TextSize fake_measure(const std::string& text) {
   return {8 * columns, 16};
 }
 
-struct CoreSpec {
+struct CoreShape {
   int threads;
   std::string kind;  // what the fake labeller says for the core's threads
 };
@@ -195,9 +195,9 @@ struct FakeMachine {
   std::vector<std::vector<std::string>> labels;
 };
 
-FakeMachine fake_machine(int packages, const std::vector<CoreSpec>& cores) {
+FakeMachine fake_machine(int packages, const std::vector<CoreShape>& cores) {
   int deepest = 0;
-  for (const CoreSpec& core : cores) deepest = std::max(deepest, core.threads);
+  for (const CoreShape& core : cores) deepest = std::max(deepest, core.threads);
   // Processor number of thread j of core c in package p: j-th pass over all cores.
   std::vector<std::vector<std::vector<int>>> number(packages, std::vector<std::vector<int>>(cores.size()));
   int next = 0;
@@ -225,8 +225,8 @@ FakeMachine fake_machine(int packages, const std::vector<CoreSpec>& cores) {
   return machine;
 }
 
-std::vector<CoreSpec> cores_of(int count, int threads, const std::string& kind = "") {
-  return std::vector<CoreSpec>(static_cast<std::size_t>(count), CoreSpec{threads, kind});
+std::vector<CoreShape> cores_of(int count, int threads, const std::string& kind = "") {
+  return std::vector<CoreShape>(static_cast<std::size_t>(count), CoreShape{threads, kind});
 }
 
 bool inside(const DrawRect& inner, const DrawRect& outer) {
@@ -294,13 +294,13 @@ std::string view_faults(const CPU_SYS& sys, const TopologyView& view) {
 constexpr int kAreaWidth = 551, kAreaHeight = 289, kScrollBar = 16;
 
 TEST(TopologyViewTest, EveryProcessorInItsOwnBoxOnAnyMachine) {
-  std::vector<CoreSpec> hybrid = cores_of(8, 2, "P");
-  for (const CoreSpec& e : cores_of(16, 1, "E")) hybrid.push_back(e);
-  const std::vector<CoreSpec> mixed = {{2, ""}, {1, ""}, {2, ""}, {1, ""}, {1, ""}};
+  std::vector<CoreShape> hybrid = cores_of(8, 2, "P");
+  for (const CoreShape& e : cores_of(16, 1, "E")) hybrid.push_back(e);
+  const std::vector<CoreShape> mixed = {{2, ""}, {1, ""}, {2, ""}, {1, ""}, {1, ""}};
   struct Case {
     const char* what;
     int packages;
-    std::vector<CoreSpec> cores;
+    std::vector<CoreShape> cores;
     bool fixed;  // the fixed layout shows it
   } const cases[] = {
       {"1 package of 1 core", 1, cores_of(1, 1), true},
@@ -351,8 +351,8 @@ TEST(TopologyViewTest, PackagesWrapIntoRows) {
 // Core kinds: each core box carries its kind and that kind's hatch, and a legend explains them; with
 // one kind there is neither.
 TEST(TopologyViewTest, KindsAreMarkedAndExplained) {
-  std::vector<CoreSpec> cores = cores_of(2, 2, "P");
-  for (const CoreSpec& e : cores_of(3, 1, "E")) cores.push_back(e);
+  std::vector<CoreShape> cores = cores_of(2, 2, "P");
+  for (const CoreShape& e : cores_of(3, 1, "E")) cores.push_back(e);
   const FakeMachine machine = fake_machine(1, cores);
   const TopologyView view = topology_view(machine.sys, machine.labels, kAreaWidth, kAreaHeight, fake_measure, 16);
   std::vector<std::pair<std::string, int>> kinds;
