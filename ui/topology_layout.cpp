@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "capture/core_kinds.h"
 #include "report/text_format.h"
 
 namespace {
@@ -241,7 +242,10 @@ void set_extent(TopologyView& view, const TextMeasure& measure) {
 
 }  // namespace
 
-std::string core_kind_label(const CPU_PKG&, uint32_t) { return {}; }
+std::string core_kind_label(const CPU_PKG& pkg, uint32_t thread) {
+  const CPU_PKG* kind = pkg.kind_of(thread);
+  return kind == nullptr ? std::string() : kind_label(kind->kind);
+}
 
 std::vector<std::vector<std::string>> core_kind_labels(const CPU_SYS& sys) {
   std::vector<std::vector<std::string>> labels;

@@ -13,6 +13,7 @@
 #include "capture/recorded_machine.h"
 #include "report/summary_line.h"
 #include "ui/summary_list.h"
+#include "ui/topology_layout.h"
 
 namespace fs = std::filesystem;
 
@@ -100,6 +101,8 @@ TEST(CoreKinds, EachKindIsCapturedOverItsOwnThreadsAndAnswersForThem) {
   ASSERT_EQ(pkg.kinds.size(), 2u);
   EXPECT_EQ(kind_counts(pkg, true), "1P+1E");
   EXPECT_EQ(kind_counts(pkg, false), "2P+1E");
+  // The topology drawing marks each thread's core with its kind.
+  EXPECT_EQ(core_kind_labels(sys), (std::vector<std::vector<std::string>>{{"P", "P", "E"}}));
 
   const std::vector<PACKAGE_KIND> kinds = kinds_of(pkg);
   ASSERT_EQ(kinds.size(), 2u);
@@ -165,6 +168,7 @@ TEST(CoreKinds, AMachineOfOneKindReadsNoKindAndHoldsNoExtraCapture) {
   EXPECT_TRUE(captured.pkg[0]->kinds.empty());
   EXPECT_EQ(kinds_of(*captured.pkg[0]).size(), 1u);
   EXPECT_EQ(kind_counts(*captured.pkg[0], true), "");
+  EXPECT_EQ(core_kind_labels(captured), (std::vector<std::vector<std::string>>{{"", "", ""}}));
 }
 
 // The summary file's line and the summary list show every kind: counts by kind, each kind's cache,
