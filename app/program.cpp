@@ -30,6 +30,6 @@ int program_main(const Options& options, Host& host) {
 
   std::error_code error;
   HostServices services{*machine, std::filesystem::current_path(error), host.encoding, host.report_failure,
-                        host.out, options.no_ui ? nullptr : host.show};
+                        host.out, options.no_ui ? nullptr : host.show, options.json, host.write_stdout};
   return run_startup(services);
 }
