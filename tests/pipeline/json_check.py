@@ -4,6 +4,7 @@ the report written in the same run says.
 
   json_check.py corpus LEAFSCOPE SCHEMA DIR   every *.raw below DIR (status 77 when DIR is absent)
   json_check.py hostile LEAFSCOPE SCHEMA RAW  a brand of awkward bytes comes back byte for byte
+  json_check.py live LEAFSCOPE SCHEMA -       the processor underneath
 
 The report is read as the program writes it (UTF-16LE with a byte order mark, CR LF), so its counts,
 cache rows and topology are an independent reading of the same capture.
@@ -27,8 +28,10 @@ TOPOLOGY_ROW = re.compile(r"^\t +(\d+) +(\d+) +(\d+)$")
 
 
 def run(leafscope, recording, workdir):
-    """Replays a recording in workdir with --json; returns the parsed JSON and the raw JSON bytes."""
-    done = subprocess.run([leafscope, "--no-ui", "--replay", str(recording.resolve()), "--json", "capture.json"],
+    """Replays a recording (None: the live processor) in workdir with --json; returns the parsed JSON
+    and the raw JSON bytes."""
+    replay = ["--replay", str(recording.resolve())] if recording else []
+    done = subprocess.run([leafscope, "--no-ui", *replay, "--json", "capture.json"],
                           cwd=workdir, capture_output=True, timeout=120)
     if done.returncode != 0:
         raise AssertionError(f"status {done.returncode}: {done.stderr.decode('utf-8', 'replace')}")
@@ -107,9 +110,10 @@ def check_machine(leafscope, validator, recording):
             problems.append(f"files {named} but the folder holds {on_disk}")
         report = report_packages(read_report(pathlib.Path(workdir) / files["report"]))
 
-    blocks = len(re.findall(r"^CPU \d+:", recording.read_text(errors="replace"), re.M))
-    if len(capture["processors"]) != blocks:
-        problems.append(f"{len(capture['processors'])} processors, the recording has {blocks}")
+    if recording:
+        blocks = len(re.findall(r"^CPU \d+:", recording.read_text(errors="replace"), re.M))
+        if len(capture["processors"]) != blocks:
+            problems.append(f"{len(capture['processors'])} processors, the recording has {blocks}")
     if len(capture["packages"]) != len(report):
         problems.append(f"{len(capture['packages'])} packages, the report {len(report)}")
         return problems
@@ -201,6 +205,10 @@ def main():
     validator.check_schema(schema)
     if mode == "corpus":
         return corpus(leafscope, validator, pathlib.Path(target))
+    if mode == "live":
+        problems = check_machine(leafscope, validator, None)
+        print("\n".join(problems) or "the live processor: PASS")
+        return 1 if problems else 0
     return hostile(leafscope, validator, pathlib.Path(target))
 
 
