@@ -6,6 +6,7 @@ the report written in the same run says.
   json_check.py hostile LEAFSCOPE SCHEMA RAW  a brand of awkward bytes comes back byte for byte
   json_check.py live LEAFSCOPE SCHEMA -       the processor underneath
 
+Where the recording project counted cache instances (NAME.expect), the JSON must count the same.
 The report is read as the program writes it (UTF-16LE with a byte order mark, CR LF), so its counts,
 cache rows and topology are an independent reading of the same capture.
 """
@@ -91,6 +92,33 @@ def report_packages(lines):
     return packages
 
 
+EXPECT_LEVELS = {"l1d": (1, "data"), "l1i": (1, "instruction"), "l2": (2, "unified"), "l3": (3, "unified")}
+
+
+def instances_against_expect(capture, recording):
+    """Cache instances against what the recording project counted (NAME.expect beside the recording):
+    hwloc counts a level's caches in the whole machine, libcpuid in one package."""
+    expect_path = recording.with_suffix(".expect") if recording else None
+    if not expect_path or not expect_path.is_file():
+        return []
+    expect = dict(line.split("=", 1) for line in expect_path.read_text().splitlines()
+                  if "=" in line and not line.startswith("#"))
+    if expect.get("hybrid") == "1":
+        return []
+    packages = capture["packages"] if expect.get("source") == "hwloc" else capture["packages"][:1]
+    problems = []
+    for key, (level, kind) in EXPECT_LEVELS.items():
+        if key + "_instances" not in expect:
+            continue
+        counts = []
+        for pkg in packages:
+            rows = [c for c in pkg["kinds"][0]["caches"] if c["level"] == level and c["type"] == kind]
+            counts.append(rows[0]["instances"] if rows else None)
+        if None not in counts and sum(counts) != int(expect[key + "_instances"]):
+            problems.append(f"{key}: {sum(counts)} instances, {expect['source']} counted {expect[key + '_instances']}")
+    return problems
+
+
 def check_machine(leafscope, validator, recording):
     """The list of disagreements for one recording; empty when all is well."""
     problems = []
@@ -120,6 +148,7 @@ def check_machine(leafscope, validator, recording):
     if sum(len(r["topology"]) for r in report) != len(capture["processors"]):
         problems.append("the report's topology lists another processor count")
 
+    problems += instances_against_expect(capture, recording)
     processors = {p["number"]: p for p in capture["processors"]}
     for index, (pkg, rep) in enumerate(zip(capture["packages"], report)):
         where = f"package {index}"
