@@ -41,13 +41,18 @@ Json cache_json(const JSON_CACHE& c) {
   return j;
 }
 
+// Twelve bytes that three registers hold in the given order, low byte first, as JSON text.
+std::string register_text(uint32_t a, uint32_t b, uint32_t c) {
+  char bytes[12];
+  const uint32_t regs[3] = {a, b, c};
+  for (int i = 0; i < 12; ++i) bytes[i] = static_cast<char>(regs[i / 4] >> (8 * (i % 4)));
+  return latin1_text(bytes, sizeof bytes);
+}
+
 std::string vendor_of(const CPU_PKG& pkg) {
   if (pkg.cpuid_max == 0) return {};
   const REG32& r = pkg.cpuid_tbl[0];
-  char bytes[12];
-  const uint32_t regs[3] = {r.ebx, r.edx, r.ecx};
-  for (int i = 0; i < 12; ++i) bytes[i] = static_cast<char>(regs[i / 4] >> (8 * (i % 4)));
-  return latin1_text(bytes, sizeof bytes);
+  return register_text(r.ebx, r.edx, r.ecx);
 }
 
 Json package_json(const CPU_PKG& pkg, uint32_t index, const std::vector<JSON_KIND>& kinds) {
@@ -120,7 +125,11 @@ std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg) {
   return {std::move(kind)};
 }
 
-std::optional<std::string> package_hypervisor(const CPU_PKG&) { return std::nullopt; }
+std::optional<std::string> package_hypervisor(const CPU_PKG& pkg) {
+  // Capture records the range only where leaf 1 ECX bit 31 says a hypervisor is there.
+  const REG32* r = pkg.find_leaf_row(0x40000000u, 0);
+  return r != nullptr ? std::optional(register_text(r->ebx, r->ecx, r->edx)) : std::nullopt;
+}
 
 JSON_FILES json_files(const std::vector<std::string>& written) {
   JSON_FILES files;

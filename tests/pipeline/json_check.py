@@ -92,6 +92,27 @@ def report_packages(lines):
     return packages
 
 
+def first_processor_row(recording, leaf):
+    """EAX EBX ECX EDX of (leaf, 0) in the recording's first block, or None."""
+    for line in recording.read_text(errors="replace").splitlines()[1:]:
+        if line.startswith("CPU "):
+            return None
+        m = re.match(r"^\s*0x(\w{8}) 0x00: eax=0x(\w+) ebx=0x(\w+) ecx=0x(\w+) edx=0x(\w+)", line)
+        if m and int(m[1], 16) == leaf:
+            return [int(m[i], 16) for i in range(2, 6)]
+    return None
+
+
+def hypervisor_of(recording):
+    """Package 0's hypervisor straight from the registers: leaf 1 ECX bit 31, then leaf 40000000h's
+    EBX ECX EDX up to the first NUL (zeros where the recording lacks the row)."""
+    leaf1 = first_processor_row(recording, 1)
+    if leaf1 is None or not leaf1[2] >> 31 & 1:
+        return None
+    regs = first_processor_row(recording, 0x40000000) or [0, 0, 0, 0]
+    return b"".join(r.to_bytes(4, "little") for r in regs[1:]).split(b"\0")[0].decode("latin-1")
+
+
 EXPECT_LEVELS = {"l1d": (1, "data"), "l1i": (1, "instruction"), "l2": (2, "unified"), "l3": (3, "unified")}
 
 
@@ -149,6 +170,9 @@ def check_machine(leafscope, validator, recording):
         problems.append("the report's topology lists another processor count")
 
     problems += instances_against_expect(capture, recording)
+    if recording and capture["packages"][0]["hypervisor"] != hypervisor_of(recording):
+        problems.append(f"hypervisor {capture['packages'][0]['hypervisor']!r}, "
+                        f"the recording {hypervisor_of(recording)!r}")
     processors = {p["number"]: p for p in capture["processors"]}
     for index, (pkg, rep) in enumerate(zip(capture["packages"], report)):
         where = f"package {index}"
