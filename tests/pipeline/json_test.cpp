@@ -111,4 +111,13 @@ TEST(Json, AFailureIsReportedAndEveryOtherFileIsStillWritten) {
   }
 }
 
+TEST(Json, WithoutTheOutputDirectoryTheJsonStillComesAndNamesNoFile) {
+  const fs::path dir = fresh_dir("nodir");
+  std::ofstream(dir / "cpuid") << "a file where the directory should be";
+  const RunResult r = run_in(dir, "--no-ui --json capture.json");
+  EXPECT_EQ(r.status, 1);
+  const nlohmann::json files = {{"report", nullptr}, {"summary", nullptr}, {"headers", nlohmann::json::array()}};
+  EXPECT_EQ(nlohmann::json::parse(slurp(dir / "capture.json"))["files"], files);
+}
+
 }  // namespace
