@@ -17,7 +17,8 @@ void write_json(const CPU_SYS& sys, HostServices& host, std::vector<std::string>
                 std::vector<std::string>& written) {
   const std::string json = json_output(sys, json_files(written));
   if (host.json == "-") {
-    if (!host.write_stdout || !host.write_stdout(json)) failures.push_back("標準出力に JSON を書き込めません");
+    if (!host.write_stdout || !host.write_stdout(json))
+      failures.push_back("標準出力に JSON を書き込めません");
     return;
   }
   OutputFiles here(host.work_dir, host.encoding);

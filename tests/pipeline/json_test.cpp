@@ -60,7 +60,8 @@ TEST(Json, StandardOutputCarriesTheJsonAlone) {
     ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
     nlohmann::json json;
     ASSERT_NO_THROW(json = nlohmann::json::parse(r.out)) << c.args << ": " << r.out.substr(0, 200);
-    const nlohmann::json files = {{"report", kReport}, {"summary", kSummary}, {"headers", nlohmann::json::array({kHeader})}};
+    const nlohmann::json files = {
+        {"report", kReport}, {"summary", kSummary}, {"headers", nlohmann::json::array({kHeader})}};
     EXPECT_EQ(json["files"], files) << c.args;
     EXPECT_EQ(json["packages"].size(), 2u) << c.args;
     EXPECT_TRUE(fs::is_regular_file(dir / kReport)) << c.args;
