@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "decode/feature_summary.h"
+#include "decode/hypervisor.h"
 #include "report/text_format.h"
 
 namespace {
@@ -125,11 +126,7 @@ std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg) {
   return {std::move(kind)};
 }
 
-std::optional<std::string> package_hypervisor(const CPU_PKG& pkg) {
-  // Capture records the range only where leaf 1 ECX bit 31 says a hypervisor is there.
-  const REG32* r = pkg.find_leaf_row(0x40000000u, 0);
-  return r != nullptr ? std::optional(register_text(r->ebx, r->ecx, r->edx)) : std::nullopt;
-}
+std::optional<std::string> package_hypervisor(const CPU_PKG& pkg) { return hypervisor_signature(pkg); }
 
 JSON_FILES json_files(const std::vector<std::string>& written) {
   JSON_FILES files;

@@ -33,7 +33,8 @@ struct JSON_KIND {
 // The kinds of a package: today one kind holding every processor and every row of the report's cache
 // table, leaf 2 rows included.
 std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg);
-// The hypervisor signature of leaf 40000000h (EBX, ECX, EDX); empty where leaf 1 reports no hypervisor.
+// The hypervisor's signature as every reader shows it (decode/hypervisor.h); empty where leaf 1 reports
+// no hypervisor.
 std::optional<std::string> package_hypervisor(const CPU_PKG& pkg);
 
 // The output files as the JSON names them: "cpuid/<name>", empty where the file was not written.

@@ -105,12 +105,14 @@ def first_processor_row(recording, leaf):
 
 def hypervisor_of(recording):
     """Package 0's hypervisor straight from the registers: leaf 1 ECX bit 31, then leaf 40000000h's
-    EBX ECX EDX up to the first NUL (zeros where the recording lacks the row)."""
+    EBX ECX EDX up to the first NUL (zeros where the recording lacks the row), every byte outside
+    printable ASCII as "?"."""
     leaf1 = first_processor_row(recording, 1)
     if leaf1 is None or not leaf1[2] >> 31 & 1:
         return None
     regs = first_processor_row(recording, 0x40000000) or [0, 0, 0, 0]
-    return b"".join(r.to_bytes(4, "little") for r in regs[1:]).split(b"\0")[0].decode("latin-1")
+    signature = b"".join(r.to_bytes(4, "little") for r in regs[1:]).split(b"\0")[0]
+    return "".join(chr(b) if 0x20 <= b < 0x7F else "?" for b in signature)
 
 
 EXPECT_LEVELS = {"l1d": (1, "data"), "l1i": (1, "instruction"), "l2": (2, "unified"), "l3": (3, "unified")}
