@@ -2,6 +2,7 @@
 // caches, and the files the run wrote. The shape is described by docs/leafscope.schema.json.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
