@@ -34,7 +34,7 @@ RecordedMachine RecordedMachine::parse(const std::string& text, const std::strin
 RecordedMachine RecordedMachine::load(const std::string& path) {
   const fs::path file_path(std::u8string(path.begin(), path.end()));
   std::error_code error;
-  if (path.empty()) throw RecordingError("記録のファイル名が空です");
+  if (path.empty()) throw RecordingError("記録を読み取れません: ファイル名が空です");
   if (fs::is_directory(file_path, error)) return RecordedMachine(recording::read_hwloc_folder(path));
   std::ifstream file(file_path, std::ios::binary);
   if (!file) throw RecordingError("記録を開けません: " + path);

@@ -32,6 +32,7 @@ struct RecordingError : std::runtime_error {
 struct RecordedRow {
   uint32_t leaf, sub;
   REG32 regs;
+  friend bool operator==(const RecordedRow&, const RecordedRow&) = default;
 };
 
 // What one processor answered, sorted by leaf and sub-leaf, each (leaf, sub-leaf) once.

@@ -1,6 +1,7 @@
 #include "capture/recording_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,15 @@ namespace recording {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
+
+// What each byte is to a line: text (printable ASCII and the tab), its end, or no text at all.
+enum ByteKind : unsigned char { kText, kEnd, kBinary };
+constexpr auto kByteKind = [] {
+  std::array<ByteKind, 256> kinds{};
+  for (int c = 0; c < 256; ++c) kinds[c] = (c >= 0x20 && c < 0x7F) || c == '\t' ? kText : kBinary;
+  kinds['\n'] = kinds['\r'] = kEnd;
+  return kinds;
+}();
 
 std::string hex_byte(int c) {
   char text[8];
@@ -40,19 +50,19 @@ LineReader::LineReader(std::istream& in, const std::string& source, std::size_t&
 LineReader::LineReader(std::string_view text, const std::string& source, std::size_t& budget)
     : text_(text), size_(text.size()), source_(source), budget_(budget) {}
 
-int LineReader::get() {
-  if (at_ == size_) {
-    if (in_ == nullptr || !*in_) return -1;
-    in_->read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    size_ = static_cast<std::size_t>(in_->gcount());
-    at_ = 0;
-    if (size_ == 0) return -1;
-  }
-  if (budget_ == 0) fail(source_, number_ + 1, "記録が大きすぎます（256 MiB まで）");
-  --budget_;
-  const char c = in_ != nullptr ? buffer_[at_] : text_[at_];
-  ++at_;
-  return static_cast<unsigned char>(c);
+bool LineReader::fill() {
+  if (at_ < size_) return true;
+  if (in_ == nullptr || !*in_) return false;
+  in_->read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  size_ = static_cast<std::size_t>(in_->gcount());
+  at_ = 0;
+  return size_ > 0;
+}
+
+void LineReader::consume(std::size_t bytes) {
+  if (bytes > budget_) fail(source_, number_ + 1, "記録が大きすぎます（256 MiB まで）");
+  budget_ -= bytes;
+  at_ += bytes;
 }
 
 bool LineReader::next(std::string& line) {
@@ -60,37 +70,38 @@ bool LineReader::next(std::string& line) {
   if (!started_) {
     // A byte order mark: UTF-8's is dropped; UTF-16 is no text that any dump form is written in.
     started_ = true;
-    const int a = get();
-    if (a < 0) return false;
-    if (a == 0xFF || a == 0xFE) fail(source_, 1, "UTF-16 で書かれています（UTF-8 か ASCII のテキストにしてください）");
-    if (a == 0xEF) {
-      if (get() != 0xBB || get() != 0xBF) fail(source_, 1, "テキストではないバイト 0xEF があります");
-    } else {
-      --at_;  // the byte is the line's first
-      ++budget_;
-    }
+    if (!fill()) return false;
+    const auto byte = [&](std::size_t i) { return i < size_ ? static_cast<unsigned char>(data()[i]) : -1; };
+    if (byte(0) == 0xFF || byte(0) == 0xFE) fail(source_, 1, "UTF-16 で書かれています（UTF-8 か ASCII のテキストにしてください）");
+    if (byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) consume(3);
   }
   bool any = false;
-  for (;;) {
-    const int c = get();
-    if (c < 0) {
-      if (!any) return false;
-      break;
-    }
+  while (fill()) {
+    const char* text = data();
     if (after_cr_) {
       after_cr_ = false;
-      if (c == '\n') continue;  // the LF of a CR LF
+      if (text[at_] == '\n') {  // the LF of a CR LF
+        consume(1);
+        continue;
+      }
     }
     any = true;
-    if (c == '\n') break;
-    if (c == '\r') {
-      after_cr_ = true;
+    // Scans no further than one byte past the longest line allowed.
+    const std::size_t stop = std::min(size_, at_ + (kLineLimit - line.size()) + 1);
+    std::size_t end = at_;
+    while (end < stop && kByteKind[static_cast<unsigned char>(text[end])] == kText) ++end;
+    if (end - at_ + line.size() > kLineLimit) fail(source_, number_ + 1, "行が長すぎます（4096 バイトまで）");
+    if (end < size_ && kByteKind[static_cast<unsigned char>(text[end])] == kBinary)
+      fail(source_, number_ + 1, "テキストではないバイト " + hex_byte(static_cast<unsigned char>(text[end])) + " があります");
+    line.append(text + at_, end - at_);
+    consume(end - at_);
+    if (end < size_) {
+      after_cr_ = text[end] == '\r';
+      consume(1);
       break;
     }
-    if ((c < 0x20 && c != '\t') || c >= 0x7F) fail(source_, number_ + 1, "テキストではないバイト " + hex_byte(c) + " があります");
-    if (line.size() >= kLineLimit) fail(source_, number_ + 1, "行が長すぎます（4096 バイトまで）");
-    line.push_back(static_cast<char>(c));
   }
+  if (!any) return false;
   ++number_;
   return true;
 }
@@ -129,8 +140,9 @@ void Builder::close() {
   for (std::size_t i = 0; i < block_.size(); ++i) {
     const Row& r = block_[i];
     if (i > 0 && block_[i - 1].row.leaf == r.row.leaf && block_[i - 1].row.sub == r.row.sub) {
-      char what[160];
-      std::snprintf(what, sizeof what, "リーフ 0x%X サブリーフ 0x%X が同じプロセッサに 2 度あります（最初は %ld 行目）",
+      if (block_[i - 1].row.regs == r.row.regs) continue;  // a row written twice says nothing new
+      char what[256];
+      std::snprintf(what, sizeof what, "リーフ 0x%X サブリーフ 0x%X が同じプロセッサに違う値で 2 度あります（最初は %ld 行目）",
                     r.row.leaf, r.row.sub, block_[i - 1].line);
       fail(r.line, what);
     }

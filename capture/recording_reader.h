@@ -31,7 +31,9 @@ class LineReader {
   const std::string& source() const { return source_; }
 
  private:
-  int get();  // the next byte, or -1 at the end
+  bool fill();  // false at the end
+  void consume(std::size_t bytes);
+  const char* data() const { return in_ != nullptr ? buffer_.data() : text_.data(); }
   std::istream* in_ = nullptr;
   std::string_view text_;
   std::vector<char> buffer_;

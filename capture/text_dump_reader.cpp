@@ -86,6 +86,8 @@ class TextDump : public FrontEnd {
       out_.fail(n, "ブロックの見出しが読めません");
     number = heading_number(d);
     if (number < 0) out_.fail(n, "プロセッサ番号が 0 から 65535 までの 10 進数ではありません");
+    // Some tools write "CPU#000" above every block and tell them apart by the mask alone.
+    if (tail == " AffMask: 0x") number = -1;
     return true;
   }
 
