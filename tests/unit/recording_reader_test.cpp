@@ -87,6 +87,7 @@ TEST(RecordingReader, RefusesWhatIsNoRecordingNamingFileAndLine) {
   const Case cases[] = {
       {"CR line ends", text(ends("\r")), nullptr},
       {"CR LF line ends", text(ends("\r\n")), nullptr},
+      {"spaces after the colon and the rows", text(ends("   \n")), nullptr},
       {"text after the colon", text("CPU 0: 1\n" + row(0, 0, 0xd) + "\n"), "t:1: 「CPU n:」のコロンの後に空白以外の文字"},
       {"a tab after the colon", text("CPU 0:\t\n"), "t:1: 「CPU n:」のコロンの後に空白以外の文字"},
       {"a number past 32 bits", text("CPU 4294967295:\n"), "t:1: プロセッサ番号が 0 から 65535 までの 10 進数ではありません"},
