@@ -290,17 +290,38 @@ std::vector<std::string> kind_disagreements(const fs::path& raw, int& compared) 
     if (!shared_seen.count(c.key)) out.push_back(std::string("shared.") + c.key + " in no kind");
   }
   for (const auto& [name, k] : ours)
-    if (!named.count(name)) out.push_back(name.empty() ? "one kind" : name + " not stated");
+    if (keys.count("kinds") && !named.count(name)) out.push_back(name.empty() ? "one kind" : name + " not stated");
+  // hwloc's count of a level in the whole machine, where it gives no kinds: each physical cache once,
+  // a cache that kinds share included.
+  for (const Cache& c : caches) {
+    if (keys.count("kinds") || !keys.count(std::string(c.key) + "_instances")) continue;
+    uint32_t instances = 0;
+    for (const auto& pkg : sys.pkg)
+      for (const KIND_CACHE& k : kind_caches(*pkg, static_cast<uint8_t>(c.level), static_cast<uint8_t>(c.type),
+                                             static_cast<uint8_t>(c.type)))
+        instances += k.row->shareCount ? k.capture->threadMax / k.row->shareCount : 0;
+    ++compared;
+    if (std::to_string(instances) != keys.at(std::string(c.key) + "_instances"))
+      out.push_back(std::string(c.key) + " x" + std::to_string(instances) + " ≠ x" + keys.at(std::string(c.key) + "_instances"));
+  }
   return out;
 }
 
+// Recordings that their project calls hybrid, and those in which the capture finds several kinds.
 std::vector<fs::path> hybrid_recordings(const fs::path& dir) {
   std::vector<fs::path> found;
   if (!fs::is_directory(dir)) return found;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
     if (e.path().extension() != ".raw") continue;
     const auto keys = read_expect(fs::path(e.path()).replace_extension(".expect"));
-    if (keys.count("hybrid") && keys.at("hybrid") == "1") found.push_back(e.path());
+    bool kinds = keys.count("hybrid") && keys.at("hybrid") == "1";
+    if (!kinds) {
+      RecordedMachine machine = RecordedMachine::load(e.path().string());
+      CPU_SYS sys;
+      sys.cpu_scan(machine);
+      kinds = !sys.kinds.empty();
+    }
+    if (kinds) found.push_back(e.path());
   }
   std::sort(found.begin(), found.end());
   return found;
