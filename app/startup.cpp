@@ -27,7 +27,7 @@ int run_startup(HostServices& host) {
     files.write(sys.pkgMax == 1 ? strf("%s_cpuid.txt", tag.c_str())
                                 : strf("%s__%d_cpuid.txt", tag.c_str(), static_cast<int>(sys.pkgMax)),
                 report);
-    write_emu(sys, files);
+    write_emu(sys, files, package_tag);
     files.write(strf("%s_summary.txt", tag.c_str()),
                 strf("%s%s\n", kSummaryHeading, print_summary(*sys.pkg[0]).c_str()));
   }
