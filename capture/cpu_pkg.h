@@ -103,8 +103,9 @@ struct CPU_PKG {
   CPU_PKG& operator=(const CPU_PKG&) = delete;
 
   // Capture (package_capture.cpp).
-  // Records every leaf on the package's first processor; the threads' ids come from the scan.
-  void cpuid_capture(Machine& machine, const SCANNED_IDS& scanned);
+  // Records every leaf on the package's first processor; the threads' ids come from the scan. False,
+  // recording nothing, when the thread cannot be moved to that processor.
+  [[nodiscard]] bool cpuid_capture(Machine& machine, const SCANNED_IDS& scanned);
   void cpuid_get(uint32_t thread, REG32& out, uint32_t leaf) const;
   void cpuidex_get(uint32_t thread, REG32& out, uint32_t leaf, uint32_t sub) const;
 
