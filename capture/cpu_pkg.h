@@ -117,7 +117,7 @@ struct CPU_PKG {
   // The one-line feature summary, e.g. "MMX SSE SSE2 " (decode/feature_summary.cpp).
   std::string print_features() const;
 
-  // The brand as core text: UTF-8, up to the first NUL or all 48 bytes (report/text_format.cpp).
+  // The brand as core text: UTF-8, up to the first NUL or all 48 bytes (capture/brand_text.cpp).
   std::string brand() const;
 
   // Owned storage for records built by capture or by tests; each call points the field at it.
