@@ -29,7 +29,5 @@ int program_main(const Options& options, Host& host) {
   }
 
   std::error_code error;
-  HostServices services{*machine, std::filesystem::current_path(error), host.encoding, host.report_failure,
-                        host.out, options.no_ui ? nullptr : host.show};
-  return run_startup(services);
+  return run_startup(host, *machine, std::filesystem::current_path(error), !options.no_ui);
 }

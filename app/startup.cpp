@@ -2,15 +2,17 @@
 // result on screen.
 #include "app/startup.h"
 
+#include <new>
+
 #include "app/make_tag.h"
 #include "report/emulation_header.h"
 #include "report/summary_line.h"
 #include "report/text_file.h"
 #include "report/text_format.h"
 
-int run_startup(HostServices& host) {
+int run_startup(const Host& host, Machine& machine, const std::filesystem::path& work_dir, bool show) {
   CPU_SYS sys;
-  capture_system(sys, host.machine);
+  capture_system(sys, machine);
   for (const unsigned cpu : sys.unreachable)
     host.report_failure(strf("プロセッサ %u に移動できないため、読み取りませんでした", cpu));
   if (sys.pkgMax == 0) {
@@ -19,7 +21,7 @@ int run_startup(HostServices& host) {
   }
 
   const std::string tag = package_tag(*sys.pkg[0]);
-  OutputFiles files(host.work_dir / "cpuid", host.encoding);
+  OutputFiles files(work_dir / "cpuid", host.encoding);
   if (files.prepare()) {
     std::string report;
     sys.print_dump(report);
@@ -32,9 +34,13 @@ int run_startup(HostServices& host) {
                 strf("%s%s\n", kSummaryHeading, print_summary(*sys.pkg[0]).c_str()));
   }
   for (const std::string& failure : files.failures()) host.report_failure(failure);
-  if (host.report_done)
-    for (const std::string& path : files.written()) host.report_done(path + "\n");
+  for (const std::string& path : files.written()) host.out(path + "\n");
 
-  if (host.show) host.show(sys);
+  if (show && host.show) host.show(sys);
   return files.failures().empty() ? 0 : 1;
+}
+
+std::string exception_message(const std::exception& error) {
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return "メモリが足りないため、終了します";
+  return strf("予期しないエラーのため、終了します: %s", error.what());
 }

@@ -1,24 +1,30 @@
 // The start-up sequence, written once for every host.
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "capture/cpu_sys.h"
 #include "capture/machine.h"
 #include "report/text_encoding.h"
 
-// What a host lends the start-up sequence.
-struct HostServices {
-  Machine& machine;
-  std::filesystem::path work_dir;  // "cpuid" is created below it
+// What a host lends the program: its processor, its file encoding, and its ways of speaking to the
+// user. Each host's entry point fills one and hands it to program_main.
+struct Host {
+  std::function<std::unique_ptr<Machine>()> live_machine;  // the processor underneath
   Encoding encoding;
+  std::function<void(const std::string& text)> out;             // --help, --version, where the files went
   std::function<void(const std::string& message)> report_failure;  // stderr line or message box
-  std::function<void(const std::string& message)> report_done;     // where the files went; may be empty
-  std::function<void(const CPU_SYS& sys)> show;                    // the dialog; empty with --no-ui
+  std::function<void(const CPU_SYS& sys)> show;                    // the dialog or the console view
 };
 
-// Captures every package, writes the report, the emulation headers and the summary, then shows the
-// result. Returns the exit status: 0, or 1 when a file could not be written.
-int run_startup(HostServices& host);
+// Captures every package of `machine`, writes the report, the emulation headers and the summary into
+// `work_dir`/cpuid, then shows the result unless `show` is false (--no-ui). Returns the exit status:
+// 0, or 1 when a file could not be written.
+int run_startup(const Host& host, Machine& machine, const std::filesystem::path& work_dir, bool show);
+
+// What the user is told of an exception that ends the run (memory running out, above all).
+std::string exception_message(const std::exception& error);

@@ -1,5 +1,6 @@
 // The Linux host: the same start-up as on Windows, with the result printed on the console.
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -14,5 +15,10 @@ int main(int argc, char** argv) {
   host.out = [](const std::string& text) { std::fputs(text.c_str(), stdout); };
   host.report_failure = [](const std::string& text) { std::fprintf(stderr, "leafscope: %s\n", text.c_str()); };
   host.show = [](const CPU_SYS& sys) { std::fputs(console_view(sys).c_str(), stdout); };
-  return program_main(parse_command_line(std::vector<std::string>(argv + 1, argv + argc)), host);
+  try {
+    return program_main(parse_command_line(std::vector<std::string>(argv + 1, argv + argc)), host);
+  } catch (const std::exception& error) {
+    host.report_failure(exception_message(error));
+    return 1;
+  }
 }

@@ -14,9 +14,7 @@
 #include "app/host_win32/win32_machine.h"
 #include "app/program.h"
 #include "report/text_encoding.h"
-#ifdef LEAFSCOPE_HAVE_DIALOGS
 #include "ui/win32/dialogs.h"
-#endif
 
 namespace {
 
@@ -115,17 +113,12 @@ int run(HINSTANCE instance) {
       message_box(text, MB_ICONERROR);
     }
   };
-#ifdef LEAFSCOPE_HAVE_DIALOGS
   host.show = [instance](const CPU_SYS& sys) { show_main_dialog(instance, sys); };
-#else
-  (void)instance;
-  host.show = [](const CPU_SYS&) {};
-#endif
 
   try {
     return program_main(options, host);
   } catch (const std::exception& error) {
-    host.report_failure(error.what());
+    host.report_failure(exception_message(error));
     return 1;
   }
 }
