@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "capture/cached_machine.h"
 #include "capture/cpu_pkg.h"
 #include "capture/cpu_sys.h"
 #include "capture/machine.h"
@@ -342,7 +343,8 @@ void CPU_PKG::cpuidex_get(uint32_t thread, REG32& out, uint32_t leaf, uint32_t s
   if (leaf == 11 || leaf == 0x1F || (leaf == 0x80000026u && cpuid_max > 11)) out.edx = static_cast<uint32_t>(x2apic[thread]);
 }
 
-void capture_system(CPU_SYS& sys, Machine& machine) {
+void capture_system(CPU_SYS& sys, Machine& underneath) {
+  CachedMachine machine(underneath);
   sys.cpu_scan(machine);
   const SCANNED_IDS ids{sys.apicvec, sys.x2apicvec};
   // A package whose first processor cannot be reached now is reported and left out: its leaves are
