@@ -39,6 +39,7 @@ const std::string kSummary = "Xeon_Gold_6230_2100MHz_summary.txt";
 // A tmpfs of its own (in a private mount namespace) holding the earlier files, filled up to its last
 // two pages: the report and the header cannot be written whole, the summary can.
 TEST(FileWriter, AFullDiskLeavesTheEarlierFilesWholeAndNoPartialFile) {
+  if (status_of(std::system("unshare -rm true 2>/dev/null")) != 0) GTEST_SKIP() << "no private mount namespace here";
   const fs::path dir = fresh_dir("full");
   fs::create_directory(dir / "mnt");
   const std::string script =
