@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/make_tag.h"
 #include "capture/recorded_rows.h"
 #include "report/text_format.h"
 
@@ -176,14 +175,14 @@ std::string print_emu(const CPU_PKG& pkg, const std::string& tag) {
   return out;
 }
 
-void write_emu(const CPU_SYS& sys, OutputFiles& files) {
+void write_emu(const CPU_SYS& sys, OutputFiles& files, std::string (*tag_of)(const CPU_PKG&)) {
   const CPU_PKG* previous = nullptr;
   for (const auto& pkg : sys.pkg) {
     // Only neighbours are compared; the first package always has its file, whatever its key.
     const bool same = previous != nullptr && leaf1_eax(*pkg) == leaf1_eax(*previous) &&
                       raw_brand(*pkg) == raw_brand(*previous);
     if (!same) {
-      const std::string tag = package_tag(*pkg);
+      const std::string tag = tag_of(*pkg);
       files.write(tag + "_emu.h", print_emu(*pkg, tag));
     }
     previous = pkg.get();

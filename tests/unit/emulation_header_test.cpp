@@ -222,7 +222,7 @@ class WriteEmu : public ::testing::Test {
     for (const PackageShape& s : shapes) sys_.pkg.push_back(make_package(s));
     sys_.pkgMax = static_cast<uint32_t>(shapes.size());
     OutputFiles files(dir_, Encoding::mbcs);
-    write_emu(sys_, files);
+    write_emu(sys_, files, package_tag);
     EXPECT_TRUE(files.failures().empty());
     std::vector<std::string> names;
     for (const std::string& path : files.written()) names.push_back(std::filesystem::path(path).filename().string());
@@ -283,6 +283,6 @@ TEST_F(WriteEmu, FileIsTheTextInTheRunsEncoding) {
 
   sys_.pkgMax = 1;
   OutputFiles wide(dir_, Encoding::wide);
-  write_emu(sys_, wide);
+  write_emu(sys_, wide, package_tag);
   EXPECT_EQ(read_file(dir_ / "Core_i7-4770_3400MHz_emu.h").substr(0, 4), std::string("\xFF\xFE#\0", 4));
 }
