@@ -143,8 +143,11 @@ TEST(EmulationHeader, StructureNameIsAnIdentifierMadeFromTheTag) {
       {"Core_i7-4770_3400MHz", "CORE_I7_4770_3400MHZ"},
       {"Xeon_E5-2670_0_2600MHz", "XEON_E5_2670_0_2600MHZ"},
       {"abc-12_3.0x", "ABC_12_3_0X"},  // "." cannot stand in an identifier
-      {"4770K_3500MHz", "_4770K_3500MHZ"},
+      {"4770K_3500MHz", "CPU_4770K_3500MHZ"},  // no leading "_": global names with one are reserved
       {"Ryzen+9", "RYZEN_9"},
+      {"Gen_Intel(R)_Core(TM)_i7-11700KF_3600MHz", "GEN_INTEL_R_CORE_TM_I7_11700KF_3600MHZ"},  // no "__"
+      {"(R)_Core(TM)", "R_CORE_TM"},
+      {"", "CPU"},
   };
   for (const auto& [tag, stem] : cases) {
     const std::string text = print_emu(*make_package(), tag);
