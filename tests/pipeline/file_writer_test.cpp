@@ -11,25 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/pipeline/program_run.h"
+
 namespace fs = std::filesystem;
+using namespace program_run;
 
 namespace {
 
-std::string slurp(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-fs::path fresh_dir(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("leafscope-" + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-int status_of(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 
 const std::string kRecording = LEAFSCOPE_TESTDATA "/fixtures/hwloc/Intel-CascadeLake-2xXeon6230.raw";
 const std::string kReport = "Xeon_Gold_6230_2100MHz__2_cpuid.txt";

@@ -10,35 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/pipeline/program_run.h"
+
 namespace fs = std::filesystem;
+using namespace program_run;
 
 namespace {
-
-struct RunResult {
-  int status;
-  std::string out, err;
-};
-
-std::string slurp(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-// Runs the program in `dir` with `args`.
-RunResult run_in(const fs::path& dir, const std::string& args) {
-  const std::string cmd = "cd '" + dir.string() + "' && '" LEAFSCOPE_EXE "' " + args + " >out.txt 2>err.txt";
-  const int raw = std::system(cmd.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out.txt"), slurp(dir / "err.txt")};
-}
-
-fs::path fresh_dir(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("leafscope-" + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 const std::string kData = LEAFSCOPE_TESTDATA;
 
