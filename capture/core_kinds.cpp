@@ -127,7 +127,7 @@ std::string kind_label(const CORE_KIND& kind) {
   return label;
 }
 
-void capture_kinds(const CPU_SYS& sys, CPU_PKG& pkg, Machine& machine, const SCANNED_IDS& ids) {
+void capture_kinds(CPU_SYS& sys, CPU_PKG& pkg, Machine& machine, const SCANNED_IDS& ids) {
   if (sys.kindvec.empty() || pkg.threadvec == nullptr) return;
   auto sys_kind = [&](uint32_t t) { return sys.kindvec[static_cast<std::size_t>(pkg.threadvec[t])]; };
   std::vector<uint32_t> present;
@@ -155,8 +155,9 @@ void capture_kinds(const CPU_SYS& sys, CPU_PKG& pkg, Machine& machine, const SCA
     if (record->threadvec[0] == pkg.threadvec[0]) {
       record->copy_tables(pkg);
       record->set_scanned_ids(ids);
-    } else {
-      record->cpuid_capture(machine, ids);
+    } else if (!record->cpuid_capture(machine, ids)) {
+      sys.unreachable.push_back(static_cast<unsigned>(record->threadvec[0]));
+      return;
     }
     records.push_back(std::move(record));
   }

@@ -56,4 +56,6 @@ std::string kind_counts(const CPU_PKG& pkg, bool cores);
 
 // On a package whose threads are of several kinds: one record per kind, each captured on the kind's
 // first processor (the package's own tables copied where that is the package's first processor).
-void capture_kinds(const CPU_SYS& sys, CPU_PKG& pkg, Machine& machine, const SCANNED_IDS& ids);
+// A kind whose first processor cannot be reached now is reported in sys.unreachable, and the package
+// is then shown as one kind rather than with a kind read elsewhere.
+void capture_kinds(CPU_SYS& sys, CPU_PKG& pkg, Machine& machine, const SCANNED_IDS& ids);

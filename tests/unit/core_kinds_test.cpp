@@ -191,6 +191,28 @@ TEST(CoreKinds, TheSummariesShowEveryKind) {
                                       "24576kByte * 1個 12way ラインサイズ64Byte"}));
 }
 
+// A machine whose processor 0 goes away after the scan has visited it once.
+class VanishingMachine : public Machine {
+ public:
+  explicit VanishingMachine(RecordedMachine m) : m_(std::move(m)) {}
+  unsigned processor_count() const override { return m_.processor_count(); }
+  bool run_on(unsigned p) override { return (p != 0 || visits_of_0_++ == 0) && m_.run_on(p); }
+  REG32 cpuid(uint32_t leaf, uint32_t sub) override { return m_.cpuid(leaf, sub); }
+
+ private:
+  RecordedMachine m_;
+  int visits_of_0_ = 0;
+};
+
+TEST(CoreKinds, AKindWhoseFirstProcessorCannotBeReachedIsNotReadElsewhere) {
+  VanishingMachine machine(hybrid_machine(true));
+  CPU_SYS sys;
+  capture_system(sys, machine);
+  ASSERT_EQ(sys.pkgMax, 1u);
+  EXPECT_TRUE(sys.pkg[0]->kinds.empty());
+  EXPECT_EQ(sys.unreachable, (std::vector<unsigned>{0}));
+}
+
 // ---- Every hybrid recording ---------------------------------------------------------------------
 
 std::map<std::string, std::string> read_expect(const fs::path& path) {
