@@ -64,9 +64,9 @@ PackageDrawing package_drawing(const CPU_PKG& pkg, int x, int top) {
 std::vector<PackageDrawing> topology_layout(const CPU_SYS& sys, int x0, int y0) {
   std::vector<PackageDrawing> drawings;
   int x = x0;
-  const std::size_t packages = std::min<std::size_t>(sys.pkgMax, sys.pkg.size());
-  for (std::size_t p = 0; p < packages; ++p) {
-    const CPU_PKG& pkg = *sys.pkg[p];
+  const auto packages = sys.packages();
+  for (std::size_t p = 0; p < packages.size(); ++p) {
+    const CPU_PKG& pkg = *packages[p];
     PackageDrawing drawing = package_drawing(pkg, x, y0 + pkg.marginY);
     drawing.label = {x, y0, strf("ソケット%i", static_cast<int>(p))};
     x = drawing.frame.right + pkg.marginX;

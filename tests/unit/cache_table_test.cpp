@@ -307,6 +307,12 @@ const std::map<std::string, std::string> kAllowed = {
     {"hwloc/Intel-KnightsCorner-XeonPhi-SE10P.raw l2 none ≠ 512/8/64 x61",
      "leaf 4 sub-leaf 2 EAX f400cd41 reports level 2 with cache type 1, so the table holds a 512/8/64 L2 "
      "data cache and no unified one; hwloc files any level 2 cache as the L2"},
+    {"hwloc/AMD-K10-MagnyCours-2xOpteron-6164HE.raw l3 10240/96/64 x2 ≠ 5120/48/64 x4",
+     "family 10h has no 8000001Dh; 80000006h EDX 0050D140h states one L3 of 20 x 512 KiB, code Dh = 96 "
+     "ways, for the package; hwloc halves it between the package's two dies, which no register states"},
+    {"libcpuid/amd/bulldozer/amd-opteron-processor-6274-dual.raw l3 6144/48/64 ≠ 12288/128/64",
+     "8000001Dh sub-leaf 3 gives 48 ways x 2048 sets x 64 B = 6 MiB shared by 8 processors, one die's L3; "
+     "libcpuid reads 80000006h EDX, the 12 MiB of both dies of the package with code Eh"},
 };
 
 // Returns how many caches were compared, so that a walk that compares nothing shows.
@@ -349,6 +355,20 @@ TEST(CacheTableOnRealMachines, EveryIntelRecordingMatchesItsExpectation) {
   std::sort(relative.begin(), relative.end());
   // Several hundred caches are stated; a walk that compares none has lost its way.
   EXPECT_GT(check_machines(cache_test::kFixtures, relative), 500);
+}
+
+// AMD and Hygon (8000001Dh, or 80000005h/80000006h before it), VIA (the extended leaves) and Zhaoxin
+// (leaf 4): every stated cache, by the same rows that every reader shows.
+TEST(CacheTableOnRealMachines, EveryOtherVendorsRecordingMatchesItsExpectation) {
+  namespace fs = std::filesystem;
+  if (!fs::is_directory(cache_test::kFixtures)) GTEST_SKIP() << "no fixtures at " << cache_test::kFixtures;
+  std::vector<std::string> relative;
+  for (const auto& entry : fs::recursive_directory_iterator(cache_test::kFixtures)) {
+    if (entry.path().extension() != ".raw" || is_intel(entry.path().string())) continue;
+    relative.push_back(fs::relative(entry.path(), cache_test::kFixtures).generic_string());
+  }
+  std::sort(relative.begin(), relative.end());
+  EXPECT_GT(check_machines(cache_test::kFixtures, relative), 600);
 }
 
 }  // namespace

@@ -201,9 +201,8 @@ struct MachineCheck {
 };
 
 // Package 0's summary line against the machine's .expect. With `only_described`, a cache is compared
-// only when the registers describe it (a leaf 2 or leaf 4 row of its level and type): the line is
-// built from those leaves alone, so caches that only AMD's extended leaves or a descriptor missing
-// from the table report stay empty by design. Likewise the signature is compared only where the
+// only when the registers describe it (a row of its level and type in the table): a descriptor
+// missing from the leaf 2 table leaves its cell empty by design. Likewise the signature is compared only where the
 // display model follows the documented rule (family 6 or 0Fh, or no extended model).
 MachineCheck check_machine(const std::filesystem::path& raw, bool only_described) {
   const auto keys = read_expect(std::filesystem::path(raw).replace_extension(".expect"));
@@ -278,10 +277,13 @@ TEST(SummaryLine, WholeLinesOfRecordedMachines) {
       {"libcpuid/intel/ia-32/netburst/intel-pentium-4-cpu-2.80ghz.raw",
        "Intel(R) Pentium(R) 4 CPU 2.80GHz,#,#,Trace Cache 12kμOPs 8way*1個,8kByte 4way,512kByte 8way,,f,2,9,f,2,"
        "MMX SSE SSE2 "},
-      // A real brand with a comma; no leaf 2 or leaf 4 caches; leaf 1 EAX 00630F01h, ECX 3E98320Bh,
+      // A real brand with a comma; no leaf 2 or leaf 4 caches, but 80000001h ECX 0FEBBFFFh sets bit 22
+      // and 8000001Dh gives L1i 3 ways x 512 sets x 64 B shared by 2 (EAX 00004122h), L1d 4 x 64 x 64 B
+      // of one, L2 16 x 2048 x 64 B shared by 2, for 4 processors; leaf 1 EAX 00630F01h, ECX 3E98320Bh,
       // EDX 178BFBFFh; leaf 80000001h EDX 2FD3FBFFh.
       {"libcpuid/amd/bulldozer/amd-a10-7850k-radeon-r7-12-compute-cores-4c+8g.raw",
-       "\"AMD A10-7850K Radeon R7, 12 Compute Cores 4C+8G\",#,#,,,,,f,0,1,15,30,"
+       "\"AMD A10-7850K Radeon R7, 12 Compute Cores 4C+8G\",#,#,96kByte*2個 3way,16kByte*4個 4way,"
+       "2048kByte*2個 16way,,f,0,1,15,30,"
        "MMX SSE SSE2 SSE3 SSSE3 SSE4.1 SSE4.2 AVX AESNI FMA EM64T NX/XD-bit "},
   };
   for (const auto& [name, line] : cases) {
@@ -302,6 +304,15 @@ TEST(SummaryLine, CorpusMachinesShowTheirStatedCachesAndSignature) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus))
     if (entry.path().extension() == ".raw") recordings.push_back(entry.path());
   std::sort(recordings.begin(), recordings.end());
-  for (const auto& raw : recordings)
-    EXPECT_EQ(check_machine(raw, true).problems, "") << std::filesystem::relative(raw, corpus).string();
+  // The registers state these caches otherwise than the recording project does; the cache table's
+  // corpus test gives each reason.
+  const std::map<std::string, std::string> decided = {
+      {"hwloc/AMD-K10-MagnyCours-2xOpteron-6164HE.raw", "l3 '10240kByte*1個 96way' "},
+      {"libcpuid/amd/bulldozer/amd-opteron-processor-6274-dual.raw", "l3 '6144kByte*2個 48way' "},
+  };
+  for (const auto& raw : recordings) {
+    const std::string name = std::filesystem::relative(raw, corpus).generic_string();
+    const auto known = decided.find(name);
+    EXPECT_EQ(check_machine(raw, true).problems, known == decided.end() ? "" : known->second) << name;
+  }
 }

@@ -25,7 +25,7 @@ void fill_reg_list(HWND list, const CPU_PKG& pkg) {
   }
 }
 
-std::size_t RegisterDialog::package_count() const { return std::min<std::size_t>(sys_.pkgMax, sys_.pkg.size()); }
+std::size_t RegisterDialog::package_count() const { return sys_.packages().size(); }
 
 void RegisterDialog::run(HWND owner) {
   DialogBoxParam(instance_, TEXT("CPUID_DLG"), owner, &RegisterDialog::reg_dialog_proc,
@@ -63,7 +63,7 @@ void RegisterDialog::on_init(HWND dialog) {
   for (std::size_t i = 0; i < columns.size(); ++i) insert_column(list_, static_cast<int>(i), columns[i]);
   // Entry i stands for package i; nothing is selected although package 0 is shown.
   for (const std::string& entry : socket_entries(sys_)) ListBox_AddString(sockets_, to_tchar(entry).c_str());
-  if (package_count() > 0) fill_reg_list(list_, *sys_.pkg[0]);
+  if (package_count() > 0) fill_reg_list(list_, *sys_.packages()[0]);
 }
 
 void RegisterDialog::on_socket_change() {
@@ -71,5 +71,5 @@ void RegisterDialog::on_socket_change() {
   // A selection change always has a selected entry; a stray notification without one changes nothing.
   if (index < 0 || static_cast<std::size_t>(index) >= package_count()) return;
   ListView_DeleteAllItems(list_);
-  fill_reg_list(list_, *sys_.pkg[index]);
+  fill_reg_list(list_, *sys_.packages()[index]);
 }
