@@ -90,6 +90,8 @@ TEST(SummaryLine, CacheCells) {
       {{l1d, cache_row(1, 1, 4, 16, 1), l2}, 4, ",32kByte*4個 8way,256kByte*4個 8way,,"},
       // A row that leaf 2 alone gave knows no sharers: the cell leaves the count out.
       {{cache_row(1, 1, 8, 32, 0), cache_row(3, 2, 4, 1024, 0)}, 4, ",32kByte 8way,1024kByte 4way,,"},
+      // Ways that the registers do not give (80000006h code 9 without 8000001Dh) are shown as unknown.
+      {{cache_row(3, 3, 0, 16384, 8)}, 4, ",,,16384kByte*1個 ?way,"},
       // Level 0 (descriptor 40h) and a level 2 data cache match no column.
       {{cache_row(0, 0, 0, 0, 0), cache_row(1, 2, 8, 256, 2)}, 4, ",,,,"},
   };
@@ -285,6 +287,12 @@ TEST(SummaryLine, WholeLinesOfRecordedMachines) {
        "\"AMD A10-7850K Radeon R7, 12 Compute Cores 4C+8G\",#,#,96kByte*2個 3way,16kByte*4個 4way,"
        "2048kByte*2個 16way,,f,0,1,15,30,"
        "MMX SSE SSE2 SSE3 SSSE3 SSE4.1 SSE4.2 AVX AESNI FMA EM64T NX/XD-bit "},
+      // VIA C7-M: highest basic leaf 1, so no leaf 2 or 4; 80000005h ECX and EDX 40040140h give L1s of
+      // 64 KiB, 4 ways, 64-byte lines; 80000006h ECX 0080A140h an L2 of 128 KiB with code Ah, 32 ways.
+      // Leaf 1 EAX 000006D0h.
+      {"libcpuid/via/esther/via-c7-m-processor-1200mhz.raw",
+       "VIA C7-M Processor 1200MHz,#,#,64kByte*1個 4way,64kByte*1個 4way,128kByte*1個 32way,,6,d,0,6,d,"
+       "MMX SSE SSE2 SSE3 NX/XD-bit "},
   };
   for (const auto& [name, line] : cases) {
     RecordedMachine machine = RecordedMachine::load(std::string(LEAFSCOPE_TESTDATA) + "/fixtures/" + name);
