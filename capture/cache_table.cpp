@@ -167,7 +167,7 @@ bool CPU_PKG::cache_deterministic(const REG32* rows, std::size_t count, bool sha
   bool wrote = false;
   for (std::size_t k = 0; k < count; ++k) {
     const REG32& r = rows[k];
-    if (bits(r.eax, 3, 0) == 0) break;
+    if (bits(r.eax, 3, 0) == kNullCache) break;
     const uint32_t type = bits(r.eax, 4, 0), level = bits(r.eax, 7, 5);
     const uint32_t ways = bits(r.ebx, 31, 22) + 1, partitions = bits(r.ebx, 21, 12) + 1;
     const uint32_t line = bits(r.ebx, 11, 0) + 1, sets = r.ecx + 1;

@@ -110,7 +110,7 @@ void print_leaf4(const CPU_PKG& pkg, std::string& out) {
   for (uint32_t k = 0; k < pkg.cpuid4_max; ++k) {
     const REG32& r = pkg.cpuid4_tbl[k];
     appendf(out, "    CPUID in EAX=0x00000004\tECX=0x%.8x\n", k);
-    if (bits(r.eax, 3, 0) == 0) return;
+    if (bits(r.eax, 3, 0) == kNullCache) return;
     appendf(out, "\t%iLevel %s  %icore\n", static_cast<int>(bits(r.eax, 7, 5)),
             cache_type_name(bits(r.eax, 4, 0)), static_cast<int>(bits(r.eax, 31, 26) + 1));
     appendf(out, "\t%s %s\n", "Self Initializing", bit(r.eax, 9) ? "Fully Associatve" : "Not Fully Associatve");
