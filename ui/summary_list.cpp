@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "capture/cache_table.h"
+#include "decode/hypervisor.h"
 #include "report/text_format.h"
 
 namespace {
@@ -19,6 +20,10 @@ constexpr const char* kRowLabels[] = {
     "Extended CPUID",
     "拡張",
 };
+
+// Added after the ten rows only on a virtual machine, so that the rows of a physical machine, and
+// their positions, stay as they were.
+constexpr const char* kVirtualLabel = "仮想マシン";
 
 std::string cache_cell(const CPU_PKG& pkg, const CACHE_INFO* row) {
   if (row == nullptr) return {};
@@ -73,9 +78,19 @@ SummaryList summary_list(const CPU_SYS& sys) {
   list.columns.push_back({"名称", 104});
   for (const char* label : kRowLabels) list.labels.emplace_back(label);
   const auto packages = sys.packages();
+  bool virtual_machine = false;
   for (std::size_t p = 0; p < packages.size(); ++p) {
     list.columns.push_back({strf("ソケット%i", static_cast<int>(p)), 144});
     list.cells.push_back(package_cells(*packages[p]));
+    virtual_machine = virtual_machine || hypervisor_signature(*packages[p]).has_value();
+  }
+  if (virtual_machine) {
+    // The cell names the hypervisor by its signature; one that gives none is still a hypervisor.
+    list.labels.emplace_back(kVirtualLabel);
+    for (std::size_t p = 0; p < packages.size(); ++p) {
+      const std::optional<std::string> signature = hypervisor_signature(*packages[p]);
+      list.cells[p].push_back(!signature ? std::string() : signature->empty() ? std::string("不明") : *signature);
+    }
   }
   return list;
 }
