@@ -139,7 +139,7 @@ CACHE_INFO& target_row(std::vector<CACHE_INFO>& cache, uint32_t level, uint32_t 
 
 // Ways from an 8-bit associativity field of 80000005h: 1 direct mapped, FFh fully associative, 0
 // reserved; any other value is the number of ways.
-uint32_t l1_ways(uint32_t code, uint32_t size_kb, uint32_t line) {
+uint32_t ways_of_l1_field(uint32_t code, uint32_t size_kb, uint32_t line) {
   if (code == 0xFF) return line != 0 && size_kb * 1024 / line <= 0xFF ? size_kb * 1024 / line : 0;
   return code;
 }
@@ -147,9 +147,9 @@ uint32_t l1_ways(uint32_t code, uint32_t size_kb, uint32_t line) {
 // Ways from a 4-bit associativity code of 80000006h, as the AMD manual encodes them. Code 9 defers to
 // 8000001Dh and 7 is reserved: they, like any code the manual leaves out, give no number (0).
 // Fully associative means one set, so its ways are its lines, when they fit the 8-bit field.
-uint32_t l2_ways(uint32_t code, uint32_t size_kb, uint32_t line) {
+uint32_t ways_of_l2_l3_code(uint32_t code, uint32_t size_kb, uint32_t line) {
   constexpr uint8_t kWays[16] = {0, 1, 2, 3, 4, 6, 8, 0, 16, 0, 32, 48, 64, 96, 128, 0};
-  if (code == 0xF) return l1_ways(0xFF, size_kb, line);
+  if (code == 0xF) return ways_of_l1_field(0xFF, size_kb, line);
   return kWays[code & 0xF];
 }
 
@@ -199,7 +199,7 @@ bool CPU_PKG::cache_deterministic(const REG32* rows, std::size_t count, bool sha
 // Rows from 80000005h (L1 data in ECX, L1 instruction in EDX) and 80000006h (L2 in ECX, L3 in EDX), in
 // the AMD manual's layout that VIA follows too. They state no sharing: L1 and L2 belong to one core,
 // so its threads share them, and the L3 is shared by the whole package.
-void CPU_PKG::cache_extended() {
+void CPU_PKG::cache_extended(Vendor vendor) {
   auto add = [&](CacheType type, uint32_t level, uint32_t size_kb, uint32_t ways, uint32_t line, uint32_t sharers) {
     if (size_kb == 0) return;  // no such cache
     CACHE_INFO& c = target_row(cache, level, type);
@@ -210,26 +210,26 @@ void CPU_PKG::cache_extended() {
   const REG32& l1 = cpuid80000000_tbl[5];
   for (const auto& [reg, type] : {std::pair{l1.ecx, kDataCache}, std::pair{l1.edx, kInstructionCache}}) {
     const uint32_t size = bits(reg, 31, 24), line = bits(reg, 7, 0);
-    add(type, 1, size, l1_ways(bits(reg, 23, 16), size, line), line, per_core);
+    add(type, 1, size, ways_of_l1_field(bits(reg, 23, 16), size, line), line, per_core);
   }
   if (cpuid80000000_max <= 6) return;
   const REG32& l23 = cpuid80000000_tbl[6];
   const SIGNATURE sig = signature(cpuid_max > 1 ? cpuid_tbl[1].eax : 0);
-  if (vendor_of(cpuid_tbl[0]) == Vendor::centaur && sig.display_family == 6 &&
+  if (vendor == Vendor::centaur && sig.display_family == 6 &&
       (sig.display_model == 7 || sig.display_model == 8)) {
     // The C3 of models 7 and 8 gives its L2 in 80000005h's layout.
     const uint32_t size = bits(l23.ecx, 31, 24), line = bits(l23.ecx, 7, 0);
-    add(kUnifiedCache, 2, size, l1_ways(bits(l23.ecx, 23, 16), size, line), line, per_core);
+    add(kUnifiedCache, 2, size, ways_of_l1_field(bits(l23.ecx, 23, 16), size, line), line, per_core);
     return;
   }
   // Associativity code 0 means the cache is disabled or absent.
   if (bits(l23.ecx, 15, 12) != 0) {
     const uint32_t size = bits(l23.ecx, 31, 16), line = bits(l23.ecx, 7, 0);
-    add(kUnifiedCache, 2, size, l2_ways(bits(l23.ecx, 15, 12), size, line), line, per_core);
+    add(kUnifiedCache, 2, size, ways_of_l2_l3_code(bits(l23.ecx, 15, 12), size, line), line, per_core);
   }
   if (bits(l23.edx, 15, 12) != 0) {
     const uint32_t size = bits(l23.edx, 31, 18) * 512, line = bits(l23.edx, 7, 0);
-    add(kUnifiedCache, 3, size, l2_ways(bits(l23.edx, 15, 12), size, line), line, threadMax);
+    add(kUnifiedCache, 3, size, ways_of_l2_l3_code(bits(l23.edx, 15, 12), size, line), line, threadMax);
   }
 }
 
@@ -255,7 +255,7 @@ void CPU_PKG::cache_set() {
   }
   // Without either, every vendor but Intel (whose 80000005h is reserved) may describe its caches in
   // the extended leaves.
-  if (!deterministic && vendor != Vendor::intel && cpuid80000000_max > 5) cache_extended();
+  if (!deterministic && vendor != Vendor::intel && cpuid80000000_max > 5) cache_extended(vendor);
 
   // A trace cache belongs to one core, so all of that core's threads share it.
   for (CACHE_INFO& c : cache)

@@ -53,14 +53,13 @@ constexpr SIGNATURE signature(uint32_t eax1) {
 }
 
 // The vendors whose manuals the capture follows where they differ, from leaf 0's vendor string.
-enum class Vendor { intel, amd, hygon, centaur, zhaoxin, other };
+enum class Vendor { intel, amd, hygon, centaur, other };
 constexpr Vendor vendor_of(const REG32& leaf0) {
   // EBX, EDX, ECX spell the name, four bytes each, low byte first.
   if (leaf0.ebx == 0x756e6547 && leaf0.edx == 0x49656e69 && leaf0.ecx == 0x6c65746e) return Vendor::intel;    // GenuineIntel
   if (leaf0.ebx == 0x68747541 && leaf0.edx == 0x69746e65 && leaf0.ecx == 0x444d4163) return Vendor::amd;      // AuthenticAMD
   if (leaf0.ebx == 0x6f677948 && leaf0.edx == 0x6e65476e && leaf0.ecx == 0x656e6975) return Vendor::hygon;    // HygonGenuine
   if (leaf0.ebx == 0x746e6543 && leaf0.edx == 0x48727561 && leaf0.ecx == 0x736c7561) return Vendor::centaur;  // CentaurHauls
-  if (leaf0.ebx == 0x68532020 && leaf0.edx == 0x68676e61 && leaf0.ecx == 0x20206961) return Vendor::zhaoxin;  // "  Shanghai  "
   return Vendor::other;
 }
 
@@ -188,7 +187,7 @@ struct CPU_PKG {
  private:
   // The passes of cache_set (cache_table.cpp) after leaf 2.
   bool cache_deterministic(const REG32* rows, std::size_t count, bool sharers_stated);  // leaf 4's layout
-  void cache_extended();  // 80000005h and 80000006h
+  void cache_extended(Vendor vendor);  // 80000005h and 80000006h
 
   std::vector<REG32> tables_[7];
   std::vector<LEAF_ROW> leaf_rows_;
