@@ -63,7 +63,7 @@ constexpr const char* kSmtCountedAsCores =
     "package: libcpuid counts each thread as a core";
 const std::map<std::string, std::string> kCountsDecidedByRegisters = {
     {"libcpuid/intel/x86-64/core/intel-xeon-cpu-e7450-quad.raw 6 cores ≠ 8 cores",
-     "leaf 0Bh sub-leaf 0 EBX 1, sub-leaf 1 EBX 6: six cores of one thread, APIC ids 0-5, 8-13, ...; "
+     "leaf 0Bh sub-leaf 0 EBX 1, sub-leaf 1 EBX 6: six cores of one thread, APIC ids 00h-05h, 08h-0Dh, ...; "
      "libcpuid takes leaf 4 EAX[31:26] + 1 = 8, the ids reserved for cores"},
     {"libcpuid/intel/x86-64/haswell/intel-core-i7-4500u-cpu.raw 2 cores ≠ 4 cores", kSmtCountedAsCores},
     {"libcpuid/intel/x86-64/haswell/intel-xeon-cpu-e3-1245-v3.raw 4 cores ≠ 8 cores", kSmtCountedAsCores},
@@ -72,7 +72,7 @@ const std::map<std::string, std::string> kCountsDecidedByRegisters = {
     {"libcpuid/intel/x86-64/nehalem/intel-core-i7-cpu-q-720.raw 4 cores ≠ 8 cores", kSmtCountedAsCores},
     {"libcpuid/intel/x86-64/nehalem/intel-core-i7-cpu-x-990.raw 6 cores ≠ 12 cores", kSmtCountedAsCores},
     {"libcpuid/intel/x86-64/nehalem/intel-xeon-cpu-x5667.raw 4 cores ≠ 16 cores",
-     "two packages (APIC ids 00-03, 12-15 and 20-23, 32-35), leaf 0Bh 2 threads per core: libcpuid counts "
+     "two packages (APIC ids 00h-03h, 12h-15h and 20h-23h, 32h-35h), leaf 0Bh 2 threads per core: libcpuid counts "
      "every thread of the machine as a core"},
     {"libcpuid/intel/x86-64/sandy-bridge/intel-celeron-cpu-g1610.raw 2 cores ≠ 1 cores",
      "leaf 0Bh sub-leaf 0 EBX 1, sub-leaf 1 EBX 2, APIC ids 0 and 2: two cores of one thread"},
