@@ -7,7 +7,7 @@ set -euo pipefail
 want=(cmake g++ make googletest libgtest-dev)
 if [ "${1:-all}" = all ]; then
   want+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 xvfb xauth xdotool
-         fonts-ipafont-gothic fonts-ipafont-mincho locales cpuid imagemagick)
+         fonts-ipafont-gothic fonts-ipafont-mincho locales cpuid imagemagick unzip)
 fi
 
 missing=()

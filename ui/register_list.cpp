@@ -7,6 +7,13 @@ std::vector<ListColumn> register_columns() {
   return {{"EAX", 96}, {"ECX or 回数", 96}, {"EAX", 96}, {"EBX", 96}, {"ECX", 96}, {"EDX", 96}};
 }
 
+std::vector<ListColumn> labelled_register_columns() {
+  std::vector<ListColumn> columns = register_columns();
+  columns[0].text = "EAX (入力)";
+  columns[2].text = "EAX (出力)";
+  return columns;
+}
+
 // The same leaves, sub-leaves and order as the report's register dump, read as thread 0 sees them.
 std::vector<RegisterRow> register_rows(const CPU_PKG& pkg) {
   std::vector<RegisterRow> rows;
