@@ -1,90 +1,54 @@
 #include "capture/recorded_machine.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "capture/recording_reader.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void fail(const std::string& source, int line, const std::string& what) {
-  throw RecordingError(source + ":" + std::to_string(line) + ": " + what);
-}
-
-// Reads "0x" and one to eight hex digits at `p`, advancing it.
-bool read_hex(const char*& p, uint32_t& value) {
-  if (p[0] != '0' || (p[1] != 'x' && p[1] != 'X')) return false;
-  p += 2;
-  uint64_t v = 0;
-  int digits = 0;
-  for (;; ++p, ++digits) {
-    const char c = *p;
-    int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else break;
-    v = v * 16 + static_cast<uint64_t>(d);
-    if (digits >= 8) return false;
-  }
-  value = static_cast<uint32_t>(v);
-  return digits > 0;
-}
-
-bool expect(const char*& p, const char* word) {
-  while (*p == ' ' || *p == '\t') ++p;
-  for (; *word; ++word, ++p)
-    if (*p != *word) return false;
-  return true;
+bool before(const RecordedRow& row, std::pair<uint32_t, uint32_t> key) {
+  return row.leaf != key.first ? row.leaf < key.first : row.sub < key.second;
 }
 
 }  // namespace
 
-RecordedMachine RecordedMachine::parse(const std::string& text, const std::string& source) {
-  std::vector<Rows> processors;
-  std::istringstream in(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const char* p = line.c_str();
-    while (*p == ' ' || *p == '\t') ++p;
-    if (*p == '\0') continue;
-    if (line == "CPU:") {  // the one block of `cpuid -r -1`
-      processors.emplace_back();
-      continue;
-    }
-    if (line.compare(0, 4, "CPU ") == 0) {
-      unsigned cpu = 0;
-      char colon = 0;
-      if (std::sscanf(line.c_str(), "CPU %u%c", &cpu, &colon) != 2 || colon != ':')
-        fail(source, number, "expected \"CPU n:\"");
-      processors.emplace_back();
-      continue;
-    }
-    if (processors.empty()) fail(source, number, "a register row before the first \"CPU n:\" line");
-    uint32_t leaf, sub;
-    REG32 r;
-    if (!read_hex(p, leaf)) fail(source, number, "expected a leaf such as 0x00000000");
-    if (!expect(p, "") || !read_hex(p, sub)) fail(source, number, "expected a sub-leaf such as 0x00");
-    if (*p++ != ':') fail(source, number, "expected ':' after the sub-leaf");
-    if (!expect(p, "eax=") || !read_hex(p, r.eax) || !expect(p, "ebx=") || !read_hex(p, r.ebx) ||
-        !expect(p, "ecx=") || !read_hex(p, r.ecx) || !expect(p, "edx=") || !read_hex(p, r.edx))
-      fail(source, number, "expected eax=0x... ebx=0x... ecx=0x... edx=0x...");
-    if (!expect(p, "") || *p != '\0') fail(source, number, "unexpected text after edx");
-    processors.back()[{leaf, sub}] = r;
+RecordedMachine::RecordedMachine(const std::vector<Rows>& processors) {
+  processors_.reserve(processors.size());
+  for (const Rows& rows : processors) {
+    RecordedRows& out = processors_.emplace_back();
+    out.reserve(rows.size());
+    for (const auto& [key, regs] : rows) out.push_back({key.first, key.second, regs});
   }
-  if (processors.empty()) fail(source, number, "no \"CPU n:\" block");
-  return RecordedMachine(std::move(processors));
+}
+
+RecordedMachine RecordedMachine::parse(const std::string& text, const std::string& source) {
+  std::size_t budget = kRecordingByteLimit;
+  recording::LineReader lines(std::string_view(text), source, budget);
+  return RecordedMachine(recording::read(lines, nullptr, false));
 }
 
 RecordedMachine RecordedMachine::load(const std::string& path) {
-  std::ifstream file(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
-  if (!file) throw RecordingError(path + ": cannot be opened");
-  std::ostringstream text;
-  text << file.rdbuf();
-  return parse(text.str(), path);
+  const fs::path file_path(std::u8string(path.begin(), path.end()));
+  std::error_code error;
+  if (path.empty()) throw RecordingError("記録を読み取れません: ファイル名が空です");
+  if (fs::is_directory(file_path, error)) return RecordedMachine(recording::read_hwloc_folder(path));
+  std::ifstream file(file_path, std::ios::binary);
+  if (!file) throw RecordingError("記録を開けません: " + path);
+  std::size_t budget = kRecordingByteLimit;
+  recording::LineReader lines(file, path, budget);
+  recording::Form form = recording::Form::none;
+  std::vector<RecordedRows> processors = recording::read(lines, &form, true);
+  if (form == recording::Form::hwloc) {
+    // One file of a gather folder stands for the whole folder.
+    const fs::path folder = file_path.has_parent_path() ? file_path.parent_path() : fs::path(".");
+    const std::u8string name = folder.u8string();
+    return RecordedMachine(recording::read_hwloc_folder(std::string(name.begin(), name.end())));
+  }
+  return RecordedMachine(std::move(processors));
 }
 
 bool RecordedMachine::run_on(unsigned processor) {
@@ -93,8 +57,20 @@ bool RecordedMachine::run_on(unsigned processor) {
   return true;
 }
 
-REG32 RecordedMachine::cpuid(uint32_t leaf, uint32_t sub) {
-  const auto& rows = processors_[current_];
-  const auto found = rows.find({leaf, sub});
-  return found == rows.end() ? REG32{} : found->second;
+REG32 RecordedMachine::cpuid(uint32_t leaf, uint32_t sub) { return answer(current_, leaf, sub); }
+
+REG32 RecordedMachine::answer(unsigned processor, uint32_t leaf, uint32_t sub) const {
+  if (processor >= processors_.size()) return REG32{};
+  const RecordedRows& rows = processors_[processor];
+  const auto found = std::lower_bound(rows.begin(), rows.end(), std::pair{leaf, sub}, before);
+  return found != rows.end() && found->leaf == leaf && found->sub == sub ? found->regs : REG32{};
+}
+
+void RecordedMachine::set(unsigned processor, uint32_t leaf, uint32_t sub, REG32 regs) {
+  RecordedRows& rows = processors_.at(processor);
+  const auto at = std::lower_bound(rows.begin(), rows.end(), std::pair{leaf, sub}, before);
+  if (at != rows.end() && at->leaf == leaf && at->sub == sub)
+    at->regs = regs;
+  else
+    rows.insert(at, RecordedRow{leaf, sub, regs});
 }
