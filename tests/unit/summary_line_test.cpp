@@ -293,6 +293,13 @@ TEST(SummaryLine, WholeLinesOfRecordedMachines) {
       {"libcpuid/via/esther/via-c7-m-processor-1200mhz.raw",
        "VIA C7-M Processor 1200MHz,#,#,64kByte*1個 4way,64kByte*1個 4way,128kByte*1個 32way,,6,d,0,6,d,"
        "MMX SSE SSE2 SSE3 NX/XD-bit "},
+      // This machine as a hypervisor without topology extensions shows it: no 8000001Dh, so the
+      // caches come from 80000005h ECX/EDX 20080140h (32 KiB, 8 ways) and 80000006h: ECX 02006140h
+      // (512 KiB, code 6 = 8 ways), EDX 08009140h (512 x 512 KiB with code 9, which defers to the
+      // missing 8000001Dh: no ways).
+      {"../crafted/vendors/amd-epyc-kvm-without-topology-extensions.raw",
+       "AMD EPYC,#,#,32kByte*15個 8way,32kByte*15個 8way,512kByte*15個 8way,262144kByte*1個 ?way,f,1,1,19,1,"
+       "MMX SSE SSE2 SSE3 SSSE3 SSE4.1 SSE4.2 AVX AVX2 AESNI FMA ADCX & ADOX EM64T NX/XD-bit "},
   };
   for (const auto& [name, line] : cases) {
     RecordedMachine machine = RecordedMachine::load(std::string(LEAFSCOPE_TESTDATA) + "/fixtures/" + name);
