@@ -270,45 +270,44 @@ TEST(SummaryLine, RecordedMachinesShowTheirStatedCachesAndSignature) {
   }
 }
 
-// Whole lines of recorded machines, read off their registers by hand. The core and thread counts
-// come from the topology, so the expected lines take them from the record (for "#,#").
+// Whole lines of recorded machines, read off their registers by hand, the core and thread counts too:
+// on the Pentium 4, without leaf 4, the legacy method counts one core and leaf 1 EBX[23:16] the logical
+// processors.
 TEST(SummaryLine, WholeLinesOfRecordedMachines) {
   const std::pair<const char*, const char*> cases[] = {
       // 14 leading spaces; leaf 2: 70h trace 12k uops 8-way, 66h L1d 8 KiB 4-way, 7Bh L2 512 KiB 8-way;
       // no leaf 4, so the data caches have no sharers; leaf 1 EDX BFEBFBFFh, ECX 4400h.
       {"libcpuid/intel/ia-32/netburst/intel-pentium-4-cpu-2.80ghz.raw",
-       "Intel(R) Pentium(R) 4 CPU 2.80GHz,#,#,Trace Cache 12kμOPs 8way*1個,8kByte 4way,512kByte 8way,,f,2,9,f,2,"
+       "Intel(R) Pentium(R) 4 CPU 2.80GHz,1,2,Trace Cache 12kμOPs 8way*1個,8kByte 4way,512kByte 8way,,f,2,9,f,2,"
        "MMX SSE SSE2 "},
       // A real brand with a comma; no leaf 2 or leaf 4 caches, but 80000001h ECX 0FEBBFFFh sets bit 22
       // and 8000001Dh gives L1i 3 ways x 512 sets x 64 B shared by 2 (EAX 00004122h), L1d 4 x 64 x 64 B
-      // of one, L2 16 x 2048 x 64 B shared by 2, for 4 processors; leaf 1 EAX 00630F01h, ECX 3E98320Bh,
-      // EDX 178BFBFFh; leaf 80000001h EDX 2FD3FBFFh.
+      // of one, L2 16 x 2048 x 64 B shared by 2, for 4 processors; no leaf 0Bh, so the cores come from
+      // 80000008h ECX 00004003h (family 15h: each of the 4 integer cores is a core); leaf 1 EAX 00630F01h,
+      // EBX 00040800h (four logical), ECX 3E98320Bh, EDX 178BFBFFh; leaf 80000001h EDX 2FD3FBFFh.
       {"libcpuid/amd/bulldozer/amd-a10-7850k-radeon-r7-12-compute-cores-4c+8g.raw",
-       "\"AMD A10-7850K Radeon R7, 12 Compute Cores 4C+8G\",#,#,96kByte*2個 3way,16kByte*4個 4way,"
+       "\"AMD A10-7850K Radeon R7, 12 Compute Cores 4C+8G\",4,4,96kByte*2個 3way,16kByte*4個 4way,"
        "2048kByte*2個 16way,,f,0,1,15,30,"
        "MMX SSE SSE2 SSE3 SSSE3 SSE4.1 SSE4.2 AVX AESNI FMA EM64T NX/XD-bit "},
       // VIA C7-M: highest basic leaf 1, so no leaf 2 or 4; 80000005h ECX and EDX 40040140h give L1s of
       // 64 KiB, 4 ways, 64-byte lines; 80000006h ECX 0080A140h an L2 of 128 KiB with code Ah, 32 ways.
       // Leaf 1 EAX 000006D0h.
       {"libcpuid/via/esther/via-c7-m-processor-1200mhz.raw",
-       "VIA C7-M Processor 1200MHz,#,#,64kByte*1個 4way,64kByte*1個 4way,128kByte*1個 32way,,6,d,0,6,d,"
+       "VIA C7-M Processor 1200MHz,1,1,64kByte*1個 4way,64kByte*1個 4way,128kByte*1個 32way,,6,d,0,6,d,"
        "MMX SSE SSE2 SSE3 NX/XD-bit "},
       // This machine as a hypervisor without topology extensions shows it: no 8000001Dh, so the
       // caches come from 80000005h ECX/EDX 20080140h (32 KiB, 8 ways) and 80000006h: ECX 02006140h
       // (512 KiB, code 6 = 8 ways), EDX 08009140h (512 x 512 KiB with code 9, which defers to the
-      // missing 8000001Dh: no ways).
+      // missing 8000001Dh: no ways). Leaf 0Bh: 15 cores of one thread.
       {"../crafted/vendors/amd-epyc-kvm-without-topology-extensions.raw",
-       "AMD EPYC,#,#,32kByte*15個 8way,32kByte*15個 8way,512kByte*15個 8way,262144kByte*1個 ?way,f,1,1,19,1,"
+       "AMD EPYC,15,15,32kByte*15個 8way,32kByte*15個 8way,512kByte*15個 8way,262144kByte*1個 ?way,f,1,1,19,1,"
        "MMX SSE SSE2 SSE3 SSSE3 SSE4.1 SSE4.2 AVX AVX2 AESNI FMA ADCX & ADOX EM64T NX/XD-bit "},
   };
   for (const auto& [name, line] : cases) {
     RecordedMachine machine = RecordedMachine::load(std::string(LEAFSCOPE_TESTDATA) + "/fixtures/" + name);
     CPU_SYS sys;
     capture_system(sys, machine);
-    const CPU_PKG& pkg = *sys.pkg[0];
-    std::string expected = line;
-    expected.replace(expected.find("#,#"), 3, std::to_string(pkg.coreMax) + "," + std::to_string(pkg.threadMax));
-    EXPECT_EQ(print_summary(pkg), expected) << name;
+    EXPECT_EQ(print_summary(*sys.pkg[0]), line) << name;
   }
 }
 
