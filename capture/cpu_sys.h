@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct CPU_SYS {
   // kinds in display order, and each processor's index into them. Both empty on one kind.
   std::vector<CORE_KIND> kinds;
   std::vector<uint32_t> kindvec;  // by system processor number
+
+  // The packages in use: the first pkgMax records of `pkg`, never more than it holds.
+  std::span<const std::unique_ptr<CPU_PKG>> packages() const;
 
   void cpu_scan(Machine& machine);
   void pkg_build();

@@ -32,11 +32,11 @@ std::string brand_cell(const CPU_PKG& pkg) {
 // "32kByte*4個 8way": size, instances in the package (or in the kind), ways. A row that leaf 2 alone
 // supplied knows nothing of its sharers, so its cell leaves the instance count out rather than invent one.
 std::string cache_text(const CPU_PKG& pkg, const CACHE_INFO& row) {
-  if (row.type == 4)
+  if (row.type == kTraceCache)
     return strf("Trace Cache %dkμOPs %dway*%d個", static_cast<int>(row.size), row.way, static_cast<int>(pkg.coreMax));
-  if (row.shareCount == 0) return strf("%dkByte %dway", static_cast<int>(row.size), row.way);
-  return strf("%dkByte*%d個 %dway", static_cast<int>(row.size), static_cast<int>(pkg.threadMax / row.shareCount),
-              row.way);
+  if (row.shareCount == 0) return strf("%dkByte %sway", static_cast<int>(row.size), cache_ways(row).c_str());
+  return strf("%dkByte*%d個 %sway", static_cast<int>(row.size), static_cast<int>(pkg.threadMax / row.shareCount),
+              cache_ways(row).c_str());
 }
 
 // The cache of every kind, joined by " + ", then the column's comma.
@@ -60,10 +60,10 @@ std::string count_cells(const CPU_PKG& pkg) {
 std::string print_summary(const CPU_PKG& pkg) {
   std::string line = brand_cell(pkg) + ",";
   line += count_cells(pkg);
-  line += cache_cell(pkg, 1, 2, 4);
-  line += cache_cell(pkg, 1, 1, 1);
-  line += cache_cell(pkg, 2, 3, 3);
-  line += cache_cell(pkg, 3, 3, 3);
+  line += cache_cell(pkg, 1, kInstructionCache, kTraceCache);
+  line += cache_cell(pkg, 1, kDataCache, kDataCache);
+  line += cache_cell(pkg, 2, kUnifiedCache, kUnifiedCache);
+  line += cache_cell(pkg, 3, kUnifiedCache, kUnifiedCache);
 
   const SIGNATURE sig = signature(pkg.cpuid_max > 1 ? pkg.cpuid_tbl[1].eax : 0);
   appendf(line, "%x,%x,%x,%x,%x,", sig.family, sig.model, sig.stepping, sig.display_family, sig.display_model);

@@ -361,32 +361,16 @@ const std::map<std::string, std::string> kKindAllowed = {
     {"Intel-CPUID.1A-1p2co2t.raw one kind", kHandEdited},
 };
 
-// Machines whose kinds have no cache rows at all: the cache table is built from leaves 2 and 4, which
-// AMD answers with zeros (it describes its caches in 8000001Dh), so every stated cache reads "none".
-const std::set<std::string> kNoCacheRows = {
-    "AMD-1Ah-Zen5StrixPoint-RyzenAI9HX370.raw",
-    "amd-ryzen-ai-7-pro-350-with-radeon-860m.raw",
-    "amd-ryzen-ai-7-pro-360-with-radeon-880m.raw",
-    "amd-ryzen-ai-9-hx-370-with-radeon-890m.raw",
-};
 
 int check_hybrids(const fs::path& dir) {
   int compared = 0;
   std::set<std::string> found;
   const auto raws = hybrid_recordings(dir);
   for (const fs::path& raw : raws) {
-    bool none_seen = false;
     for (const std::string& d : kind_disagreements(raw, compared)) {
       const std::string key = raw.filename().string() + " " + d;
-      if (kNoCacheRows.count(raw.filename().string()) && d.find(" none ≠ ") != std::string::npos) {
-        none_seen = true;
-        continue;
-      }
       found.insert(key);
       EXPECT_TRUE(kKindAllowed.count(key)) << key;
-    }
-    if (kNoCacheRows.count(raw.filename().string())) {
-      EXPECT_TRUE(none_seen) << "stale: " << raw.filename() << " has cache rows";
     }
   }
   for (const auto& [key, reason] : kKindAllowed) {

@@ -382,6 +382,8 @@ TEST(TopologyViewTest, RecordedMachines) {
       {"hwloc/Intel-IvyBridge-12xXeon-E5-4620v2.raw", false},
       {"hwloc/AMD-19h-Zen4-2xEpyc-9654.raw", false},
       {"hwloc/AMD-K10-Istanbul-8xOpteron-8439SE.raw", false},
+      // Twelve cores of two threads (80000008h and 8000001Eh, no leaf 0Bh), of two kinds (80000026h):
+      // the boxes carry their kinds, which only the growing layout has room for.
       {"hwloc/AMD-1Ah-Zen5StrixPoint-RyzenAI9HX370.raw", false},
       {"hwloc/Intel-KnightsLanding-XeonPhi-7210.raw", false},
       {"libcpuid/intel/x86-64/raptor-cove/13th-gen-intel-core-i9-13900k.raw", false},
