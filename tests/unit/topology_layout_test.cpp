@@ -360,7 +360,7 @@ TEST(TopologyViewTest, KindsAreMarkedAndExplained) {
     kinds.emplace_back(core.kind.empty() ? "" : core.kind[0].text, core.hatch);
   EXPECT_EQ(kinds, (std::vector<std::pair<std::string, int>>{{"P", 0}, {"P", 0}, {"E", 1}, {"E", 1}, {"E", 1}}));
   ASSERT_EQ(view.legend.size(), 2u);
-  EXPECT_EQ(view.legend[0].text.text, "P");
+  EXPECT_EQ(view.legend[0].text.text, "P=パフォーマンスコア") << "the legend says what the letter stands for";
   EXPECT_EQ(view.legend[1].hatch, 1);
   EXPECT_EQ(view.legend_title.size(), 1u);
   for (const LegendEntry& entry : view.legend) EXPECT_LT(entry.sample.bottom, view.packages[0].label.y + 1);
