@@ -93,13 +93,13 @@ void record_enumeration(Machine& machine, uint32_t leaf, Enumeration rule, std::
     }
     case Enumeration::level_type:
       // Sub-leaf 0 with level type 0 was the whole enumeration; otherwise the first null level ends it.
-      if (bits(first.ecx, 15, 8) == 0) break;
+      if (bits(first.ecx, 15, 8) == kInvalidLevel) break;
       for (uint32_t s = 1; s < kSubLeafLimit; ++s)
-        if (bits(add(s).ecx, 15, 8) == 0) break;
+        if (bits(add(s).ecx, 15, 8) == kInvalidLevel) break;
       break;
     case Enumeration::cache_type:
-      if (bits(first.eax, 4, 0) == 0) break;
-      until_invalid(1, [](const REG32& r) { return bits(r.eax, 4, 0) != 0; });
+      if (bits(first.eax, 4, 0) == kNullCache) break;
+      until_invalid(1, [](const REG32& r) { return bits(r.eax, 4, 0) != kNullCache; });
       break;
     case Enumeration::sgx:
       add(1);
@@ -226,7 +226,7 @@ bool CPU_PKG::cpuid_capture(Machine& machine, const SCANNED_IDS& scanned) {
         for (uint32_t s = 0; s < kSubLeafLimit; ++s) {
           const REG32 r = machine.cpuid(n, s);
           if (s == 0) basic[n] = r;
-          if (n == 4 ? bits(r.eax, 3, 0) == 0 : r.eax == 0) break;
+          if (n == 4 ? bits(r.eax, 3, 0) == kNullCache : r.eax == 0) break;
           rows.push_back(r);
         }
         set_table(n == 4 ? Table::leaf4 : Table::leaf13, rows);

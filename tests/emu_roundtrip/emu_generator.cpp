@@ -87,7 +87,7 @@ std::string expectation(const CPU_PKG& pkg) {
             r.shareCount, r.idMask, id_array(pkg, r));
   }
   // The kinds of a package of several: each thread's kind, then each kind's own record.
-  appendf(out, "%zx\n", pkg.kinds.size());
+  appendf(out, "%x\n", static_cast<unsigned>(pkg.kinds.size()));
   for (const uint32_t k : pkg.kindvec) appendf(out, "%x ", k);
   out += "\n";
   for (const CPU_PKG* kind : pkg.kinds) {
