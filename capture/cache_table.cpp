@@ -4,6 +4,7 @@
 #include "capture/cache_table.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -170,15 +171,20 @@ bool CPU_PKG::cache_deterministic(const REG32* rows, std::size_t count, bool sha
     if (bits(r.eax, 3, 0) == kNullCache) break;
     const uint32_t type = bits(r.eax, 4, 0), level = bits(r.eax, 7, 5);
     const uint32_t ways = bits(r.ebx, 31, 22) + 1, partitions = bits(r.ebx, 21, 12) + 1;
-    const uint32_t line = bits(r.ebx, 11, 0) + 1, sets = r.ecx + 1;
+    const uint32_t line = bits(r.ebx, 11, 0) + 1;
+    const uint64_t sets = uint64_t{r.ecx} + 1;
     const uint32_t share_max = bits(r.eax, 25, 14) + 1;
 
     CACHE_INFO& c = target_row(cache, level, type);
     c.desc = 0xFF;
     c.type = static_cast<uint8_t>(type);
     c.level = static_cast<uint8_t>(level);
-    c.way = static_cast<uint8_t>(ways);
-    c.size = (partitions * sets * line * ways) >> 10;
+    // The fields can state more than a row holds: ways past 8 bits are unknown, not wrapped, and the
+    // size is counted in 64 bits (one set's bytes reach 2^32); a size past the row's range is left 0.
+    c.way = static_cast<uint8_t>(ways <= 0xFF ? ways : 0);
+    const uint64_t set_bytes = uint64_t{partitions} * line * ways;
+    const uint64_t size_kb = (set_bytes >> 10) * sets + (((set_bytes & 1023) * sets) >> 10);
+    c.size = size_kb <= INT32_MAX ? static_cast<uint32_t>(size_kb) : 0;
     c.line = static_cast<uint16_t>(line);
     c.shareMax = static_cast<uint16_t>(share_max);
     c.idMask = static_cast<uint16_t>((1u << maskwidth(share_max)) - 1u);

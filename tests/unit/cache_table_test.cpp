@@ -140,6 +140,12 @@ std::vector<TableCase> table_cases() {
   s.leaf4 = {leaf4(1, 1, 8, 1, 64, 1)};
   cases.push_back({"a size below one kilobyte rounds down to 0", s, {"ff L1 t1 8w 0k 1B max1 mask0 share1 apic"}});
 
+  // 257 ways of 64-byte lines in 262,144 sets: 4,210,688 KiB, past what 32 bits of bytes hold, and more
+  // ways than the 8-bit field holds, so they are unknown rather than 257 mod 256.
+  s.leaf4 = {{0x00000063, (256u << 22) | 63u, 0x0003FFFF, 0}};
+  cases.push_back({"a geometry past 32 bits: the size in full, ways that do not fit unknown", s,
+                   {"ff L3 t3 0w 4210688k 64B max1 mask0 share1 apic"}});
+
   // Pentium 4 with Hyper-Threading: leaf 2 alone, a trace cache, one core of two threads.
   s = {};
   s.signature = 0x00000F29;
