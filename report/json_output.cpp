@@ -122,6 +122,10 @@ std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg) {
       } else if (c.type == kTraceCache) {
         row.shared_by = c.shareCount;  // one per core
         row.instances = rec.coreMax;
+      } else if (c.shareCount != 0) {
+        // A row of the extended leaves has no ids, but each core or the whole package holds one.
+        row.shared_by = c.shareCount;
+        row.instances = rec.threadMax / c.shareCount;
       }
       kind.caches.push_back(row);
     }

@@ -128,6 +128,14 @@ def hypervisor_of(recording):
 
 EXPECT_LEVELS = {"l1d": (1, "data"), "l1i": (1, "instruction"), "l2": (2, "unified"), "l3": (3, "unified")}
 
+# Where the registers and the recording project count instances differently, the registers decide;
+# each entry says why (the cache table's test holds the same cases).
+INSTANCES_ALLOWED = {
+    ("AMD-K10-MagnyCours-2xOpteron-6164HE.raw", "l3"):
+        "family 10h has no 8000001Dh; 80000006h EDX states one L3 for the package, which hwloc halves "
+        "between the package's two dies, as no register states",
+}
+
 
 def instances_against_expect(capture, recording):
     """Cache instances against what the recording project counted (NAME.expect beside the recording):
@@ -150,6 +158,8 @@ def instances_against_expect(capture, recording):
         for pkg in packages:
             rows = [c for c in pkg["kinds"][0]["caches"] if c["level"] == level and c["type"] == kind]
             counts.append(rows[0]["instances"] if rows else None)
+        if (recording.name, key) in INSTANCES_ALLOWED:
+            continue
         if None not in counts and sum(counts) != int(expect[key + "_instances"]):
             problems.append(f"{key}: {sum(counts)} instances, {expect['source']} counted {expect[key + '_instances']}")
     return problems
@@ -209,7 +219,8 @@ def check_machine(leafscope, validator, recording):
                                 f"the report {rep['kinds'][name]}")
             expected = []
             for row in rep["caches"][name]:
-                leaf2_only = row["type"] != "trace" and not row.pop("ids")
+                # Rows without ids that state sharers come from the extended leaves; leaf 2 states none.
+                leaf2_only = row["type"] != "trace" and not row.pop("ids") and row["shared_by"] == 0
                 row["shared_by"] = None if leaf2_only else row["shared_by"]
                 expected.append(row)
             got = [{k: v for k, v in c.items() if k != "instances"} for c in kind["caches"]]
