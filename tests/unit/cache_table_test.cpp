@@ -9,6 +9,7 @@
 
 #include "capture/cache_table.h"
 #include "cache_records.h"
+#include "expect_file.h"
 
 namespace {
 
@@ -313,17 +314,6 @@ TEST(CacheTypeName, NamesEveryCode) {
 }
 
 // ---- Real machines ---------------------------------------------------------------------------
-
-std::map<std::string, std::string> read_expect(const std::string& path) {
-  std::map<std::string, std::string> keys;
-  std::istringstream in(cache_test::read_file(path));
-  for (std::string line; std::getline(in, line);) {
-    const auto eq = line.find('=');
-    if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
-    keys[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return keys;
-}
 
 // The first row of a level and type, as the summary file and the dialog take it.
 const CACHE_INFO* first_row(const CPU_PKG& pkg, uint32_t level, uint32_t type) {

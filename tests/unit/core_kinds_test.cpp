@@ -14,6 +14,7 @@
 #include "report/summary_line.h"
 #include "ui/summary_list.h"
 #include "ui/topology_layout.h"
+#include "expect_file.h"
 
 namespace fs = std::filesystem;
 
@@ -214,17 +215,6 @@ TEST(CoreKinds, AKindWhoseFirstProcessorCannotBeReachedIsNotReadElsewhere) {
 }
 
 // ---- Every hybrid recording ---------------------------------------------------------------------
-
-std::map<std::string, std::string> read_expect(const fs::path& path) {
-  std::map<std::string, std::string> keys;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    const auto eq = line.find('=');
-    if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
-    keys[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return keys;
-}
 
 std::vector<std::string> split(const std::string& text, char sep) {
   std::vector<std::string> parts;

@@ -11,21 +11,11 @@
 #include "file_stem.h"
 #include "capture/cpu_sys.h"
 #include "capture/recorded_machine.h"
+#include "expect_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::map<std::string, std::string> read_expect(const fs::path& path) {
-  std::map<std::string, std::string> keys;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    const auto eq = line.find('=');
-    if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
-    keys[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return keys;
-}
 
 std::vector<fs::path> recordings(const fs::path& dir) {
   std::vector<fs::path> found;

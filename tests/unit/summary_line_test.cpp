@@ -16,6 +16,7 @@
 
 #include "capture/cpu_sys.h"
 #include "capture/recorded_machine.h"
+#include "expect_file.h"
 
 namespace {
 
@@ -161,17 +162,6 @@ TEST(SummaryLine, EmptyFeatureSummary) {
 // Recorded machines against what their recording project states about them: the four cache cells
 // show the stated size and ways, and the signature cells the stated family, model and stepping.
 namespace {
-
-std::map<std::string, std::string> read_expect(const std::filesystem::path& path) {
-  std::map<std::string, std::string> keys;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    const auto eq = line.find('=');
-    if (eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return keys;
-}
 
 // The cells of a data line; a quoted cell (a brand with a comma) counts as one.
 std::vector<std::string> split_cells(const std::string& line) {
