@@ -83,6 +83,14 @@ void append_rows(std::string& out, const REG32* rows, uint32_t count) {
   }
 }
 
+// One register table: the static array `array` of `rows`, and the record's `field`_tbl and `field`_max
+// pointing at it.
+void append_table(std::string& out, const char* array, const char* field, const REG32* rows, uint32_t count) {
+  appendf(out, "\t\tstatic REG32 %s[] = {\n", array);
+  append_rows(out, rows, count);
+  appendf(out, "\t\t};\n\t\t%s_tbl = %s;\n\t\t%s_max = sizeof(%s) / sizeof(REG32);\n", field, array, field, array);
+}
+
 // Ids are written unsigned: they initialise DWORD arrays, where a negative constant would not compile.
 void append_ids(std::string& out, const DWORD* ids, uint32_t count) {
   for (uint32_t t = 0; t < count; ++t) {
@@ -101,45 +109,36 @@ void append_structure(std::string& out, const CPU_PKG& pkg, const std::string& s
   appendf(out, "\t%s_CPU() : CPU_PKG(){\n\t\tDWORD n;\n\t\tcoreMax = %i;\n\t\tthreadMax = %i;\n", s,
           static_cast<int>(pkg.coreMax), static_cast<int>(pkg.threadMax));
 
-  out += "\t\tstatic REG32 r[] = {\n";
-  append_rows(out, pkg.cpuid_tbl, pkg.cpuid_max);
-  out += "\t\t};\n\t\tcpuid_tbl = r;\n\t\tcpuid_max = sizeof(r) / sizeof(REG32);\n\n";
+  append_table(out, "r", "cpuid", pkg.cpuid_tbl, pkg.cpuid_max);
+  out += "\n";
 
   out += "\t\tstatic DWORD a[] = {\n\t\t\t";
   append_ids(out, pkg.apic, pkg.threadMax);
   out += "\n\t\t};\n\n";
 
-  out += "\t\tstatic REG32 r2[] = {\n";
-  append_rows(out, pkg.cpuid2_tbl, pkg.cpuid2_max);
-  out += "\t\t};\n\t\tcpuid2_tbl = r2;\n\t\tcpuid2_max = sizeof(r2) / sizeof(REG32);\n\n";
-
-  out += "\t\tstatic REG32 r4[] = {\n";
-  append_rows(out, pkg.cpuid4_tbl, pkg.cpuid4_max);
-  out += "\t\t};\n\t\tcpuid4_tbl = r4;\n\t\tcpuid4_max = sizeof(r4) / sizeof(REG32);\n\n";
+  append_table(out, "r2", "cpuid2", pkg.cpuid2_tbl, pkg.cpuid2_max);
+  out += "\n";
+  append_table(out, "r4", "cpuid4", pkg.cpuid4_tbl, pkg.cpuid4_max);
+  out += "\n";
 
   if (pkg.cpuid_max > 7) {
-    out += "\t\tstatic REG32 r7[] = {\n";
-    append_rows(out, pkg.cpuid7_tbl, pkg.cpuid7_max);
-    out += "\t\t};\n\t\tcpuid7_tbl = r7;\n\t\tcpuid7_max = sizeof(r7) / sizeof(REG32);\n\n";
+    append_table(out, "r7", "cpuid7", pkg.cpuid7_tbl, pkg.cpuid7_max);
+    out += "\n";
   }
   if (pkg.cpuid_max > 11) {
-    out += "\t\tstatic REG32 r11[] = {\n";
-    append_rows(out, pkg.cpuid11_tbl, pkg.cpuid11_max);
-    out += "\t\t};\n\t\tcpuid11_tbl = r11;\n\t\tcpuid11_max = sizeof(r11) / sizeof(REG32);\n\n";
+    append_table(out, "r11", "cpuid11", pkg.cpuid11_tbl, pkg.cpuid11_max);
+    out += "\n";
     out += "\t\tstatic DWORD x[] = { ";
     append_ids(out, pkg.x2apic, pkg.threadMax);
     out += "\n\t\t};\n";
     out += "\t\tx2apic = new DWORD[threadMax];\n\t\tfor (n = 0; n < threadMax; n++){\n\t\t\tx2apic[n] = x[n];\n\t\t}\n\n";
   }
   if (pkg.cpuid_max > 13) {
-    out += "\t\tstatic REG32 r13[] = {\n";
-    append_rows(out, pkg.cpuid13_tbl, pkg.cpuid13_max);
-    out += "\t\t};\n\t\tcpuid13_tbl = r13;\n\t\tcpuid13_max = sizeof(r13) / sizeof(REG32);\n";
+    append_table(out, "r13", "cpuid13", pkg.cpuid13_tbl, pkg.cpuid13_max);
   }
 
-  out += "\t\tstatic REG32 r8[] = {\n";
-  append_rows(out, pkg.cpuid80000000_tbl, pkg.cpuid80000000_max);
-  out += "\t\t};\n\t\tcpuid80000000_tbl = r8;\n\t\tcpuid80000000_max = sizeof(r8) / sizeof(REG32);\n\n";
+  append_table(out, "r8", "cpuid80000000", pkg.cpuid80000000_tbl, pkg.cpuid80000000_max);
+  out += "\n";
 
   // The general table, written only when there is one, so that a package without such rows keeps
   // its header as before (and an array of no rows would not compile).
