@@ -1,11 +1,15 @@
 #include "capture/recorded_machine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
+
+constexpr unsigned kMaxProcessor = 65535;
 
 [[noreturn]] void fail(const std::string& source, int line, const std::string& what) {
   throw RecordingError(source + ":" + std::to_string(line) + ": " + what);
@@ -42,24 +46,34 @@ bool expect(const char*& p, const char* word) {
 
 RecordedMachine RecordedMachine::parse(const std::string& text, const std::string& source) {
   std::vector<Rows> processors;
-  std::istringstream in(text);
-  std::string line;
+  std::set<unsigned> numbers;
   int number = 0;
-  while (std::getline(in, line)) {
+  std::size_t next = 0;
+  while (next < text.size()) {
+    // A line ends in LF, CR LF or a CR alone: recordings pass through editors of every platform.
+    const std::size_t end = std::min(text.find_first_of("\r\n", next), text.size());
+    std::string line = text.substr(next, end - next);
+    next = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (const char c : line)
+      if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F)
+        fail(source, number, "a control byte in the line");
     const char* p = line.c_str();
     while (*p == ' ' || *p == '\t') ++p;
     if (*p == '\0') continue;
-    if (line == "CPU:") {  // the one block of `cpuid -r -1`
-      processors.emplace_back();
-      continue;
-    }
-    if (line.compare(0, 4, "CPU ") == 0) {
+    if (line.compare(0, 3, "CPU") == 0 && (line[3] == ':' || line[3] == ' ')) {
+      // "CPU:" is the one block of `cpuid -r -1`; every other block is "CPU n:" with n in decimal,
+      // each number once, and nothing but blanks after the colon.
+      p = line.c_str() + 3;
       unsigned cpu = 0;
-      char colon = 0;
-      if (std::sscanf(line.c_str(), "CPU %u%c", &cpu, &colon) != 2 || colon != ':')
-        fail(source, number, "expected \"CPU n:\"");
+      int digits = 0;
+      if (*p == ' ')
+        for (++p; *p >= '0' && *p <= '9' && digits <= 5; ++p, ++digits) cpu = cpu * 10 + static_cast<unsigned>(*p - '0');
+      if ((line[3] == ' ' && (digits == 0 || digits > 5 || cpu > kMaxProcessor)) || *p++ != ':' || !expect(p, "") ||
+          *p != '\0')
+        fail(source, number, "expected \"CPU n:\" with n from 0 to 65535");
+      if (line[3] == ' ' && !numbers.insert(cpu).second)
+        fail(source, number, "processor " + std::to_string(cpu) + " is recorded twice");
       processors.emplace_back();
       continue;
     }

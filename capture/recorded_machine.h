@@ -26,8 +26,9 @@ class RecordedMachine : public Machine {
   using Rows = std::map<std::pair<uint32_t, uint32_t>, REG32>;  // (leaf, sub-leaf) -> registers
 
   explicit RecordedMachine(std::vector<Rows> processors) : processors_(std::move(processors)) {}
-  // Parses a recording; throws RecordingError for an unknown line, bad hexadecimal, a row before any
-  // "CPU n:" block, or a file with no block at all. `source` names the text in messages.
+  // Parses a recording (lines ending in LF, CR LF or CR); throws RecordingError for an unknown line,
+  // bad hexadecimal, a control byte, a processor number that is not decimal, past 65535 or repeated,
+  // a row before any "CPU n:" block, or a file with no block at all. `source` names the text in messages.
   static RecordedMachine parse(const std::string& text, const std::string& source);
   static RecordedMachine load(const std::string& path);
 
