@@ -209,10 +209,12 @@ Result run(Encoding encoding) {
   return result;
 }
 
-void check_refused(const Result& r) {
+// `reason`: the reader's own refusal, when it was the reader that refused.
+void check_refused(const Result& r, const std::optional<std::string>& reason) {
   fuzz_check(r.status == 1, "a refused recording ends with status 1");
   fuzz_check(!r.failures.empty() && r.failures[0].find(kRecording) != std::string::npos,
              "a refused recording is reported with its name");
+  if (reason) fuzz_check(r.failures[0].find(*reason) != std::string::npos, "the program says why the reader refused");
   fuzz_check(!fs::exists("cpuid") && r.written.empty(), "a refused recording writes nothing");
 }
 
@@ -295,14 +297,16 @@ void run_one(const uint8_t* data, size_t size) {
     file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   std::optional<std::size_t> processors;
+  std::optional<std::string> refusal;
   try {
     processors = RecordedMachine::load(kRecording).processor_count();
-  } catch (const RecordingError&) {
+  } catch (const RecordingError& error) {
+    refusal = error.what();
   }
 
   const Result wide = run(Encoding::wide);
   if (!wide.shown) {
-    check_refused(wide);
+    check_refused(wide, refusal);
     return;
   }
   fuzz_check(processors.has_value(), "the program accepts only what the reader accepts");
