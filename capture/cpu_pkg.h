@@ -51,6 +51,13 @@ constexpr SIGNATURE signature(uint32_t eax1) {
           family == 6 || family == 0xF ? bits(eax1, 19, 16) * 16 + model : model};
 }
 
+// One recorded row of a leaf that is enumerated by sub-leaf but has no table of its own (8000001Dh,
+// 1Fh, the hypervisor range 40000000h, ...): the general table keeps them in (leaf, sub) order.
+struct LEAF_ROW {
+  uint32_t leaf, sub;
+  REG32 r;
+};
+
 // One row of a package's cache table.
 struct CACHE_INFO {
   uint8_t desc;         // leaf 2 descriptor, or FFh for a row written from leaf 4
@@ -93,6 +100,8 @@ struct CPU_PKG {
   uint32_t cpuid11_max = 0;
   REG32* cpuid13_tbl = nullptr;
   uint32_t cpuid13_max = 0;
+  LEAF_ROW* leaf_tbl = nullptr;  // every other enumerated leaf, all its sub-leaves, by (leaf, sub)
+  uint32_t leaf_max = 0;
   DWORD* apic = nullptr;
   DWORD* x2apic = nullptr;
   char* cpunameA = nullptr;
@@ -125,9 +134,23 @@ struct CPU_PKG {
   void set_threads(std::vector<int> threads, std::vector<int> cores);
   void set_ids(std::vector<DWORD> apic_ids, std::vector<DWORD> x2apic_ids);
   void set_name_from_extended();  // cpunameA and name from rows 2 to 4 of the extended table
+  void set_leaf_rows(std::vector<LEAF_ROW> rows);  // sorted by (leaf, sub) on the way in
+
+  // The recorded rows of `leaf` in the general table, in sub-leaf order; empty when it has none.
+  struct LeafRows {
+    const LEAF_ROW* first;
+    const LEAF_ROW* last;
+    const LEAF_ROW* begin() const { return first; }
+    const LEAF_ROW* end() const { return last; }
+    bool empty() const { return first == last; }
+  };
+  LeafRows leaf_rows(uint32_t leaf) const;
+  // The row (leaf, sub) of the general table, or null when it was not recorded.
+  const REG32* find_leaf_row(uint32_t leaf, uint32_t sub) const;
 
  private:
   std::vector<REG32> tables_[7];
+  std::vector<LEAF_ROW> leaf_rows_;
   std::vector<int> threads_, cores_;
   std::vector<DWORD> apic_, x2apic_;
 };

@@ -14,6 +14,93 @@ namespace {
 constexpr uint32_t kBasicLeafLimit = 0xFF;         // highest basic leaf recorded
 constexpr uint32_t kExtendedLeafLimit = 0x800000FF;  // highest extended leaf recorded
 constexpr uint32_t kSubLeafLimit = 64;             // sub-leaves of one enumeration
+constexpr uint32_t kHypervisorLeafLimit = 0x400000FF;  // highest hypervisor leaf recorded
+
+// How an enumerated leaf says which of its sub-leaves exist, as its vendor's manual defines it.
+enum class Enumeration {
+  count_in_eax,     // sub-leaf 0 EAX is the highest sub-leaf
+  mask_in_eax,      // sub-leaf n exists when bit n of sub-leaf 0 EAX is set
+  mask_in_ebx,      // ... of sub-leaf 0 EBX
+  mask_in_edx,      // ... of sub-leaf 0 EDX
+  level_type,       // levels up to the first with level type ECX[15:8] = 0
+  cache_type,       // caches up to the first with cache type EAX[4:0] = 0 (leaf 4's layout)
+  sgx,              // sub-leaves 0 and 1, then EPC sections up to the first with EAX[3:0] = 0
+  pconfig,          // targets up to the first with EAX[11:0] = 0
+};
+
+struct ENUMERATED_LEAF {
+  uint32_t leaf;
+  Enumeration rule;
+};
+
+// Leaves enumerated by sub-leaf that have no table of their own; their rows go to the general table.
+constexpr ENUMERATED_LEAF kEnumeratedLeaves[] = {
+    {0x0000000F, Enumeration::mask_in_edx},   // resource monitoring
+    {0x00000010, Enumeration::mask_in_ebx},   // resource allocation
+    {0x00000012, Enumeration::sgx},           // SGX
+    {0x00000014, Enumeration::count_in_eax},  // processor trace
+    {0x00000017, Enumeration::count_in_eax},  // SoC vendor attributes
+    {0x00000018, Enumeration::count_in_eax},  // address translation
+    {0x0000001B, Enumeration::pconfig},       // PCONFIG targets
+    {0x0000001D, Enumeration::count_in_eax},  // tile palettes
+    {0x0000001E, Enumeration::count_in_eax},  // tile multiply
+    {0x0000001F, Enumeration::level_type},    // V2 extended topology
+    {0x00000020, Enumeration::count_in_eax},  // HRESET
+    {0x00000023, Enumeration::mask_in_eax},   // architectural performance monitoring
+    {0x00000024, Enumeration::count_in_eax},  // AVX10
+    {0x8000001D, Enumeration::cache_type},    // AMD cache properties
+    {0x80000020, Enumeration::mask_in_ebx},   // AMD platform QoS
+    {0x80000026, Enumeration::level_type},    // AMD extended topology
+};
+
+// Every sub-leaf of `leaf` that its rule names, bounded; sub-leaf 0 always, and only it when it is
+// all zeros (the processor lacks the feature).
+void record_enumeration(Machine& machine, uint32_t leaf, Enumeration rule, std::vector<LEAF_ROW>& out) {
+  const REG32 first = machine.cpuid(leaf, 0);
+  out.push_back({leaf, 0, first});
+  if (first == REG32{}) return;
+  auto add = [&](uint32_t sub) {
+    const REG32 r = machine.cpuid(leaf, sub);
+    out.push_back({leaf, sub, r});
+    return r;
+  };
+  switch (rule) {
+    case Enumeration::count_in_eax:
+      for (uint32_t s = 1; s <= first.eax && s < kSubLeafLimit; ++s) add(s);
+      break;
+    case Enumeration::mask_in_eax:
+    case Enumeration::mask_in_ebx:
+    case Enumeration::mask_in_edx: {
+      const uint32_t mask = rule == Enumeration::mask_in_eax   ? first.eax
+                            : rule == Enumeration::mask_in_ebx ? first.ebx
+                                                               : first.edx;
+      for (uint32_t s = 1; s < 32; ++s)
+        if (bit(mask, s)) add(s);
+      break;
+    }
+    case Enumeration::level_type:
+      // Sub-leaf 0 with level type 0 was the whole enumeration; otherwise the first null level ends it
+      // and is kept, as software reads it to find the end.
+      if (bits(first.ecx, 15, 8) == 0) break;
+      for (uint32_t s = 1; s < kSubLeafLimit; ++s)
+        if (bits(add(s).ecx, 15, 8) == 0) break;
+      break;
+    case Enumeration::cache_type:
+      if (bits(first.eax, 4, 0) == 0) break;
+      for (uint32_t s = 1; s < kSubLeafLimit; ++s)
+        if (bits(add(s).eax, 4, 0) == 0) break;
+      break;
+    case Enumeration::sgx:
+      add(1);
+      for (uint32_t s = 2; s < kSubLeafLimit; ++s)
+        if (bits(add(s).eax, 3, 0) == 0) break;
+      break;
+    case Enumeration::pconfig:
+      for (uint32_t s = 1; s < kSubLeafLimit; ++s)
+        if (bits(add(s).eax, 11, 0) == 0) break;
+      break;
+  }
+}
 
 }  // namespace
 
@@ -46,6 +133,31 @@ void CPU_PKG::set_ids(std::vector<DWORD> apic_ids, std::vector<DWORD> x2apic_ids
   x2apic_ = std::move(x2apic_ids);
   apic = apic_.data();
   x2apic = x2apic_.data();
+}
+
+void CPU_PKG::set_leaf_rows(std::vector<LEAF_ROW> rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const LEAF_ROW& a, const LEAF_ROW& b) {
+    return a.leaf != b.leaf ? a.leaf < b.leaf : a.sub < b.sub;
+  });
+  leaf_rows_ = std::move(rows);
+  leaf_tbl = leaf_rows_.empty() ? nullptr : leaf_rows_.data();
+  leaf_max = static_cast<uint32_t>(leaf_rows_.size());
+}
+
+CPU_PKG::LeafRows CPU_PKG::leaf_rows(uint32_t leaf) const {
+  if (leaf_tbl == nullptr) return {nullptr, nullptr};
+  const LEAF_ROW* end = leaf_tbl + leaf_max;
+  const LEAF_ROW* first =
+      std::lower_bound(static_cast<const LEAF_ROW*>(leaf_tbl), end, leaf, [](const LEAF_ROW& r, uint32_t l) { return r.leaf < l; });
+  const LEAF_ROW* last = first;
+  while (last != end && last->leaf == leaf) ++last;
+  return {first, last};
+}
+
+const REG32* CPU_PKG::find_leaf_row(uint32_t leaf, uint32_t sub) const {
+  for (const LEAF_ROW& row : leaf_rows(leaf))
+    if (row.sub == sub) return &row.r;
+  return nullptr;
 }
 
 void CPU_PKG::set_name_from_extended() {
@@ -130,6 +242,20 @@ void CPU_PKG::cpuid_capture(Machine& machine, const SCANNED_IDS& scanned) {
   set_table(Table::extended, std::move(extended));
   set_name_from_extended();
 
+  std::vector<LEAF_ROW> general;
+  for (const ENUMERATED_LEAF& e : kEnumeratedLeaves) {
+    const bool present = e.leaf >= 0x80000000u ? cpuid80000000_max > e.leaf - 0x80000000u : cpuid_max > e.leaf;
+    if (present) record_enumeration(machine, e.leaf, e.rule, general);
+  }
+  // A hypervisor says so in leaf 1 ECX bit 31 and describes itself from leaf 40000000h on.
+  if (cpuid_max > 1 && bit(cpuid_tbl[1].ecx, 31)) {
+    const REG32 hv0 = machine.cpuid(0x40000000u, 0);
+    general.push_back({0x40000000u, 0, hv0});
+    const uint32_t hv_highest = std::min(hv0.eax, kHypervisorLeafLimit);
+    for (uint32_t leaf = 0x40000001u; leaf <= hv_highest; ++leaf) general.push_back({leaf, 0, machine.cpuid(leaf, 0)});
+  }
+  set_leaf_rows(std::move(general));
+
   std::vector<DWORD> apic_ids(threadMax), x2apic_ids(threadMax);
   const bool has_leaf11 = cpuid_tbl[0].eax >= 11;
   for (uint32_t t = 0; t < threadMax; ++t) {
@@ -143,6 +269,11 @@ void CPU_PKG::cpuid_capture(Machine& machine, const SCANNED_IDS& scanned) {
 }
 
 void CPU_PKG::cpuid_get(uint32_t thread, REG32& out, uint32_t leaf) const {
+  if (leaf >= 0x40000000u && leaf < 0x80000000u) {
+    const REG32* row = find_leaf_row(leaf, 0);
+    out = row != nullptr ? *row : REG32{};
+    return;
+  }
   if (leaf >= 0x80000000u) {
     out = cpuid80000000_tbl[leaf - 0x80000000u];
     return;
@@ -160,7 +291,14 @@ void CPU_PKG::cpuidex_get(uint32_t thread, REG32& out, uint32_t leaf, uint32_t s
       out = cpuid11_tbl[sub];
       out.edx = static_cast<uint32_t>(x2apic[thread]);
       break;
-    default: cpuid_get(thread, out, leaf);
+    default:
+      if (const REG32* row = find_leaf_row(leaf, sub)) {
+        out = *row;
+        // The V2 topology leaf, like leaf 0Bh, answers each thread's own x2APIC id.
+        if (leaf == 0x1F) out.edx = static_cast<uint32_t>(x2apic[thread]);
+        return;
+      }
+      cpuid_get(thread, out, leaf);
   }
 }
 
