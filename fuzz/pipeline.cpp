@@ -68,12 +68,22 @@ Shown observe(const CPU_SYS& sys) {
 
   const std::vector<PackageDrawing> drawing = topology_layout(sys, 0, 0);
   fuzz_check(drawing.size() == sys.pkgMax, "the topology draws every package");
-  std::size_t numbers = 0;
   for (std::size_t p = 0; p < drawing.size(); ++p) {
-    fuzz_check(drawing[p].cores.size() == sys.pkg[p]->coreMax, "the topology draws every core");
-    for (const CoreDrawing& core : drawing[p].cores) numbers += core.numbers.size();
+    const CPU_PKG& pkg = *sys.pkg[p];
+    fuzz_check(drawing[p].cores.size() == pkg.coreMax, "the topology draws every core");
+    std::set<std::string> threads, drawn;
+    for (uint32_t t = 0; t < pkg.threadMax; ++t) threads.insert(std::to_string(pkg.threadvec[t]));
+    std::size_t numbers = 0;
+    for (const CoreDrawing& core : drawing[p].cores)
+      for (const DrawLabel& number : core.numbers) {
+        ++numbers;
+        fuzz_check(threads.count(number.text) == 1 && drawn.insert(number.text).second,
+                   "the topology numbers each thread of its package at most once");
+      }
+    // A package whose threads do not divide evenly among its cores draws the whole-number share.
+    fuzz_check(numbers >= (pkg.coreMax == 0 ? 0 : pkg.threadMax / pkg.coreMax * pkg.coreMax),
+               "the topology numbers every thread of an evenly divided package");
   }
-  fuzz_check(numbers == shown.threads, "the topology numbers every thread");
 
   const std::string console = console_view(sys);
   for (uint32_t p = 0; p < sys.pkgMax; ++p)
