@@ -30,8 +30,9 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 }
 
 long message_line(const std::string& message, const std::string& source, std::size_t line_count) {
-  if (message.compare(0, source.size() + 1, source + ":") != 0) return -1;
-  std::size_t i = source.size() + 1;
+  const std::size_t at = message.find(source + ":");
+  if (at == std::string::npos) return -1;
+  std::size_t i = at + source.size() + 1;
   long line = 0;
   const std::size_t digits_at = i;
   while (i < message.size() && message[i] >= '0' && message[i] <= '9' && i - digits_at < 12)

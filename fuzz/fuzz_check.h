@@ -16,8 +16,8 @@ void set_fuzz_failure_hook(void (*hook)());
 // The input's lines, split at CR LF, CR or LF, as a reader must see them.
 std::vector<std::string_view> split_lines(std::string_view text);
 
-// Whether `message` is "<source>:<line>: <reason>" with a line from 0 to one past the input's last,
-// and a reason; returns the line, or -1 when the message is not of that form.
+// Whether `message` holds "<source>:<line>: <reason>" (after a heading, if any) with a line from 0 to
+// one past the input's last, and a reason; returns the line, or -1 when it holds none.
 long message_line(const std::string& message, const std::string& source, std::size_t line_count);
 
 // The text of a fuzzer input.

@@ -46,7 +46,11 @@ std::optional<MachineRows> check_reader(const std::string& text, const ReaderPar
 
   // The `cpuid -r` form holds every machine a reader yields, unchanged.
   const std::string written = to_cpuid_r(*rows);
-  RecordedMachine again = RecordedMachine::parse(written, "rewritten");
-  fuzz_check(machine_rows(again) == *rows, "the machine read back from its cpuid -r form is the same");
+  try {
+    RecordedMachine again = RecordedMachine::parse(written, "rewritten");
+    fuzz_check(machine_rows(again) == *rows, "the machine read back from its cpuid -r form is the same");
+  } catch (const RecordingError& error) {
+    fuzz_check(false, std::string("the cpuid -r form of an accepted machine reads back: ") + error.what());
+  }
   return rows;
 }

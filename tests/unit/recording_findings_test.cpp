@@ -27,7 +27,7 @@ TEST(RecordingFindings, EachBadLineIsRefusedByItsNumber) {
       RecordedMachine::load(path);
       ADD_FAILURE() << "accepted: " << file;
     } catch (const RecordingError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind(path + ":" + std::to_string(line) + ": ", 0), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find(path + ":" + std::to_string(line) + ": "), std::string::npos) << e.what();
     }
   }
 }
