@@ -37,6 +37,7 @@ struct Shown {
   std::string report_name;
   std::vector<std::string> tags;           // by package
   std::vector<std::string> brands;         // raw brand bytes, by package
+  std::set<std::string> headers;           // the emulation headers due
   std::vector<std::size_t> register_rows;  // by package
   bool plain_brands = true;                // no control byte in any brand
 };
@@ -45,12 +46,19 @@ Shown observe(const CPU_SYS& sys) {
   Shown shown;
   shown.packages = sys.pkgMax;
   fuzz_check(sys.pkgMax == sys.pkg.size(), "pkgMax counts the packages");
+  uint32_t previous_eax1 = 0;
   for (const auto& pkg : sys.pkg) {
     shown.threads += pkg->threadMax;
     shown.tags.push_back(package_tag(*pkg));
     const std::string brand(pkg->name, strnlen(pkg->name, sizeof pkg->name));
     for (const char c : brand)
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) shown.plain_brands = false;
+    // A package has a header of its own unless its neighbour before it has the same signature and
+    // brand bytes.
+    const uint32_t eax1 = pkg->cpuid_max > 1 ? pkg->cpuid_tbl[1].eax : 0;
+    if (shown.brands.empty() || brand != shown.brands.back() || eax1 != previous_eax1)
+      shown.headers.insert(shown.tags.back() + "_emu.h");
+    previous_eax1 = eax1;
     shown.brands.push_back(brand);
     const std::vector<RegisterRow> rows = register_rows(*pkg);
     for (const RegisterRow& row : rows) fuzz_check(register_cells(row).size() == 6, "a register row has six cells");
@@ -236,11 +244,11 @@ void check_accepted(const Result& r, std::size_t processors, bool text_checks) {
   fuzz_check(shown.threads == processors, "every recorded processor is a thread of a package");
 
   std::set<std::string> expected = {shown.report_name, shown.tags[0] + "_summary.txt"};
-  for (const std::string& tag : shown.tags) expected.insert(tag + "_emu.h");
+  expected.insert(shown.headers.begin(), shown.headers.end());
   std::set<std::string> names, reported;
   for (const auto& [name, text] : r.files) names.insert(name);
   for (const std::string& path : r.written) reported.insert(fs::path(path.substr(0, path.size() - 1)).filename().string());
-  fuzz_check(names == expected, "the files are the report, the summary and a header per package tag");
+  fuzz_check(names == expected, "the files are the report, the summary and the headers of distinct packages");
   fuzz_check(reported == expected, "the program says where each file went");
 
   for (const auto& [name, text] : r.files) {
