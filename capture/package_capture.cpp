@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "capture/cached_machine.h"
 #include "capture/cpu_pkg.h"
 #include "capture/cpu_sys.h"
 #include "capture/machine.h"
@@ -25,7 +26,7 @@ enum class Enumeration {
   level_type,       // levels up to the first with level type ECX[15:8] = 0
   cache_type,       // caches up to the first with cache type EAX[4:0] = 0 (leaf 4's layout)
   sgx,              // sub-leaves 0 and 1, then EPC sections up to the first with EAX[3:0] = 0
-  pconfig,          // targets up to the first with EAX[11:0] = 0
+  pconfig,          // targets from sub-leaf 0 up to the first with EAX[11:0] = 0
 };
 
 struct ENUMERATED_LEAF {
@@ -54,7 +55,9 @@ constexpr ENUMERATED_LEAF kEnumeratedLeaves[] = {
 };
 
 // Every sub-leaf of `leaf` that its rule names, bounded; sub-leaf 0 always, and only it when it is
-// all zeros (the processor lacks the feature).
+// all zeros (the processor lacks the feature). An enumeration's end is kept only where it carries data:
+// a null topology level still names its level number and x2APIC id, while the end of a cache, SGX or
+// PCONFIG enumeration is all zeros, which is what the lookups answer for an unrecorded sub-leaf.
 void record_enumeration(Machine& machine, uint32_t leaf, Enumeration rule, std::vector<LEAF_ROW>& out) {
   const REG32 first = machine.cpuid(leaf, 0);
   out.push_back({leaf, 0, first});
@@ -63,6 +66,15 @@ void record_enumeration(Machine& machine, uint32_t leaf, Enumeration rule, std::
     const REG32 r = machine.cpuid(leaf, sub);
     out.push_back({leaf, sub, r});
     return r;
+  };
+  // Sub-leaves from `from` on while `valid` holds for each, up to the bound; the first invalid one is
+  // not kept.
+  auto until_invalid = [&](uint32_t from, auto valid) {
+    for (uint32_t s = from; s < kSubLeafLimit; ++s) {
+      const REG32 r = machine.cpuid(leaf, s);
+      if (!valid(r)) break;
+      out.push_back({leaf, s, r});
+    }
   };
   switch (rule) {
     case Enumeration::count_in_eax:
@@ -79,26 +91,43 @@ void record_enumeration(Machine& machine, uint32_t leaf, Enumeration rule, std::
       break;
     }
     case Enumeration::level_type:
-      // Sub-leaf 0 with level type 0 was the whole enumeration; otherwise the first null level ends it
-      // and is kept, as software reads it to find the end.
+      // Sub-leaf 0 with level type 0 was the whole enumeration; otherwise the first null level ends it.
       if (bits(first.ecx, 15, 8) == 0) break;
       for (uint32_t s = 1; s < kSubLeafLimit; ++s)
         if (bits(add(s).ecx, 15, 8) == 0) break;
       break;
     case Enumeration::cache_type:
       if (bits(first.eax, 4, 0) == 0) break;
-      for (uint32_t s = 1; s < kSubLeafLimit; ++s)
-        if (bits(add(s).eax, 4, 0) == 0) break;
+      until_invalid(1, [](const REG32& r) { return bits(r.eax, 4, 0) != 0; });
       break;
     case Enumeration::sgx:
       add(1);
-      for (uint32_t s = 2; s < kSubLeafLimit; ++s)
-        if (bits(add(s).eax, 3, 0) == 0) break;
+      until_invalid(2, [](const REG32& r) { return bits(r.eax, 3, 0) != 0; });
       break;
     case Enumeration::pconfig:
-      for (uint32_t s = 1; s < kSubLeafLimit; ++s)
-        if (bits(add(s).eax, 11, 0) == 0) break;
+      // Sub-leaf 0 is a target like the others: an invalid one there means no targets at all.
+      if (bits(first.eax, 11, 0) == 0) break;
+      until_invalid(1, [](const REG32& r) { return bits(r.eax, 11, 0) != 0; });
       break;
+  }
+}
+
+// The leaf 0Dh sub-leaves that its table stops short of: the table ends at the first component
+// whose size is 0, but the components are the bits set in sub-leaf 0 (XCR0) and sub-leaf 1 (IA32_XSS),
+// and later ones (AVX-512, PKRU, AMX) follow the gaps. An all-zero answer is an invalid sub-leaf, which
+// the lookups answer anyway, so it is not kept.
+void record_state_components(Machine& machine, const CPU_PKG& pkg, std::vector<LEAF_ROW>& out) {
+  if (pkg.cpuid_max <= 13 || pkg.cpuid_tbl[13].eax == 0) return;
+  auto add = [&](uint32_t sub) {
+    const REG32 r = machine.cpuid(13, sub);
+    if (!(r == REG32{})) out.push_back({13, sub, r});
+    return r;
+  };
+  const REG32 s0 = pkg.cpuid_tbl[13];
+  const REG32 s1 = pkg.cpuid13_max > 1 ? pkg.cpuid13_tbl[1] : add(1);
+  for (uint32_t n = std::max(pkg.cpuid13_max, 2u); n < 64; ++n) {
+    const bool valid = n < 32 ? bit(s0.eax | s1.ecx, n) : bit(s0.edx | s1.edx, n - 32);
+    if (valid) add(n);
   }
 }
 
@@ -247,6 +276,7 @@ void CPU_PKG::cpuid_capture(Machine& machine, const SCANNED_IDS& scanned) {
     const bool present = e.leaf >= 0x80000000u ? cpuid80000000_max > e.leaf - 0x80000000u : cpuid_max > e.leaf;
     if (present) record_enumeration(machine, e.leaf, e.rule, general);
   }
+  record_state_components(machine, *this, general);
   // A hypervisor says so in leaf 1 ECX bit 31 and describes itself from leaf 40000000h on.
   if (cpuid_max > 1 && bit(cpuid_tbl[1].ecx, 31)) {
     const REG32 hv0 = machine.cpuid(0x40000000u, 0);
@@ -269,12 +299,14 @@ void CPU_PKG::cpuid_capture(Machine& machine, const SCANNED_IDS& scanned) {
 }
 
 void CPU_PKG::cpuid_get(uint32_t thread, REG32& out, uint32_t leaf) const {
-  if (leaf >= 0x40000000u && leaf < 0x80000000u) {
+  // A leaf outside both tables (the hypervisor range, say) answers its general-table row, or zeros.
+  const bool extended = leaf >= 0x80000000u;
+  if (extended ? leaf - 0x80000000u >= cpuid80000000_max : leaf >= cpuid_max) {
     const REG32* row = find_leaf_row(leaf, 0);
     out = row != nullptr ? *row : REG32{};
     return;
   }
-  if (leaf >= 0x80000000u) {
+  if (extended) {
     out = cpuid80000000_tbl[leaf - 0x80000000u];
     return;
   }
@@ -283,26 +315,35 @@ void CPU_PKG::cpuid_get(uint32_t thread, REG32& out, uint32_t leaf) const {
 }
 
 void CPU_PKG::cpuidex_get(uint32_t thread, REG32& out, uint32_t leaf, uint32_t sub) const {
+  // Past the end of a table, and for a sub-leaf of a general-table leaf that was not recorded, the
+  // answer is zeros, as the processor answers past the end of an enumeration (leaf 0Dh's later
+  // components live in the general table).
+  const REG32* table = nullptr;
+  uint32_t count = 0;
+  bool enumerated = true;
   switch (leaf) {
-    case 4: out = cpuid4_tbl[sub]; break;
-    case 7: out = cpuid7_tbl[sub]; break;
-    case 13: out = cpuid13_tbl[sub]; break;
-    case 11:
-      out = cpuid11_tbl[sub];
-      out.edx = static_cast<uint32_t>(x2apic[thread]);
-      break;
-    default:
-      if (const REG32* row = find_leaf_row(leaf, sub)) {
-        out = *row;
-        // The V2 topology leaf, like leaf 0Bh, answers each thread's own x2APIC id.
-        if (leaf == 0x1F) out.edx = static_cast<uint32_t>(x2apic[thread]);
-        return;
-      }
-      cpuid_get(thread, out, leaf);
+    case 4: table = cpuid4_tbl; count = cpuid4_max; break;
+    case 7: table = cpuid7_tbl; count = cpuid7_max; break;
+    case 11: table = cpuid11_tbl; count = cpuid11_max; break;
+    case 13: table = cpuid13_tbl; count = cpuid13_max; break;
+    default: enumerated = !leaf_rows(leaf).empty();
   }
+  if (sub < count) {
+    out = table[sub];
+  } else if (const REG32* row = find_leaf_row(leaf, sub)) {
+    out = *row;
+  } else if (enumerated) {
+    out = REG32{};
+  } else {
+    cpuid_get(thread, out, leaf);
+    return;
+  }
+  // The topology leaves answer each thread's own x2APIC id (80000026h only where leaf 0Bh read it).
+  if (leaf == 11 || leaf == 0x1F || (leaf == 0x80000026u && cpuid_max > 11)) out.edx = static_cast<uint32_t>(x2apic[thread]);
 }
 
-void capture_system(CPU_SYS& sys, Machine& machine) {
+void capture_system(CPU_SYS& sys, Machine& underneath) {
+  CachedMachine machine(underneath);
   sys.cpu_scan(machine);
   const SCANNED_IDS ids{sys.apicvec, sys.x2apicvec};
   for (auto& pkg : sys.pkg) pkg->cpuid_capture(machine, ids);

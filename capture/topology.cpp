@@ -42,7 +42,9 @@ void CPU_SYS::cpu_scan(Machine& machine) {
   x2apicvec.assign(cpuMax, 0);
   keyvec.clear();
   unreachable.clear();
-  for (uint32_t i = 0; i < cpuMax; ++i) {
+  // From the last processor down, so that the thread ends on processor 0, where the first package
+  // is usually captured, and need not move again.
+  for (uint32_t i = cpuMax; i-- > 0;) {
     if (!machine.run_on(i)) {
       unreachable.push_back(i);
       continue;
@@ -56,6 +58,7 @@ void CPU_SYS::cpu_scan(Machine& machine) {
     apicvec[i] = machine.cpuid(1, 0).ebx >> 24;
     x2apicvec[i] = machine.cpuid(0, 0).eax >= 0x0B ? machine.cpuid(0x0B, 0).edx : 0;
   }
+  std::reverse(unreachable.begin(), unreachable.end());
   pkg_build();
 }
 

@@ -5,6 +5,7 @@
 #include "capture/cache_table.h"
 #include "capture/cpu_sys.h"
 #include "decode/feature_names.h"
+#include "decode/hypervisor.h"
 #include "report/text_format.h"
 
 namespace {
@@ -175,6 +176,14 @@ void print_leaf80000008(const CPU_PKG& pkg, std::string& out) {
   appendf(out, "\t\t物理アドレスサイズ %dbit\n", static_cast<int>(bits(eax, 7, 0)));
 }
 
+void print_hypervisor(const CPU_PKG& pkg, std::string& out) {
+  const std::optional<std::string> signature = hypervisor_signature(pkg);
+  if (!signature) return;
+  out += "    CPUID in EAX=0x40000000\n";
+  appendf(out, "\t\tハイパーバイザー %s\n", signature->c_str());
+  appendf(out, "\t\t最大リーフ 0x%.8x\n", *hypervisor_highest_leaf(pkg));
+}
+
 void print_package_analysis(const CPU_PKG& pkg, uint32_t index, std::string& out) {
   appendf(out, "  パッケージ %d\n", static_cast<int>(index));
   out += "    詳細\n";
@@ -193,6 +202,7 @@ void print_package_analysis(const CPU_PKG& pkg, uint32_t index, std::string& out
       default: break;
     }
   }
+  print_hypervisor(pkg, out);
   print_leaf80000008(pkg, out);
 }
 

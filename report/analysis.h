@@ -14,6 +14,8 @@ void print_leaf7(const CPU_PKG& pkg, std::string& out);
 void print_leaf10(const CPU_PKG& pkg, std::string& out);
 void print_leaf11(const CPU_PKG& pkg, std::string& out);
 void print_leaf80000008(const CPU_PKG& pkg, std::string& out);
+// The hypervisor's signature and highest leaf; nothing on a package without leaf 40000000h.
+void print_hypervisor(const CPU_PKG& pkg, std::string& out);
 // The line of one leaf 2 descriptor entry; descriptor 40h (no cache) writes nothing.
 void print_desc(const CACHE_INFO& entry, std::string& out);
 // One package's whole block, from its heading to the address sizes.

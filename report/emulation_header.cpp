@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/make_tag.h"
+#include "capture/recorded_rows.h"
 #include "report/text_format.h"
 
 namespace {
@@ -142,6 +143,19 @@ std::string print_emu(const CPU_PKG& pkg, const std::string& tag) {
   out += "\t\tstatic REG32 r8[] = {\n";
   append_rows(out, pkg.cpuid80000000_tbl, pkg.cpuid80000000_max);
   out += "\t\t};\n\t\tcpuid80000000_tbl = r8;\n\t\tcpuid80000000_max = sizeof(r8) / sizeof(REG32);\n\n";
+
+  // The general table, written only when there is one, so that a package without such rows keeps
+  // its header as before (and an array of no rows would not compile).
+  if (pkg.leaf_max > 0) {
+    out += "\t\tstatic LEAF_ROW g[] = {\n";
+    for_each_recorded_row(pkg, [&out](const RECORDED_ROW& row) {
+      if (row.table != RowTable::general) return;
+      const REG32& r = row.regs;
+      appendf(out, "\t\t\t{ 0x%.8x, 0x%.8x, { 0x%.8x , 0x%.8x , 0x%.8x ,0x%.8x  } },\n", row.leaf, row.sub.value_or(0),
+              r.eax, r.ebx, r.ecx, r.edx);
+    });
+    out += "\t\t};\n\t\tleaf_tbl = g;\n\t\tleaf_max = sizeof(g) / sizeof(LEAF_ROW);\n\n";
+  }
 
   out += "\t\tapic = new DWORD[threadMax];\n\t\tthreadvec = new int[threadMax];\n\t\tcorevec = new int[threadMax];\n"
          "\t\tfor (n = 0; n < threadMax; n++){\n\t\t\tapic[n] = a[n];\n\t\t}\n";

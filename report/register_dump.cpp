@@ -1,5 +1,6 @@
 // The first half of the report: the package list and every captured register, undecoded.
 #include "capture/cpu_sys.h"
+#include "capture/recorded_rows.h"
 #include "report/text_format.h"
 
 namespace {
@@ -11,31 +12,15 @@ void append_registers(std::string& out, const REG32& r) {
 void print_regs(const CPU_PKG& pkg, std::string& out) {
   out += "    レジスタ\n";
   out += "\tin EAX     in ECX     \t- out EAX    , out EBX     , out ECX    , out EDX\n";
-  for (uint32_t leaf = 0; leaf < pkg.cpuid_max; ++leaf) {
-    const REG32* rows = nullptr;
-    uint32_t count = 0;
-    switch (leaf) {
-      case 2: rows = pkg.cpuid2_tbl; count = pkg.cpuid2_max; break;
-      case 4: rows = pkg.cpuid4_tbl; count = pkg.cpuid4_max; break;
-      case 7: rows = pkg.cpuid7_tbl; count = pkg.cpuid7_max; break;
-      case 11: rows = pkg.cpuid11_tbl; count = pkg.cpuid11_max; break;
-      default:
-        appendf(out, "\t0x%.8x\t\t- ", leaf);
-        append_registers(out, pkg.cpuid_tbl[leaf]);
-        out += "\n";
-        continue;
-    }
-    for (uint32_t j = 0; j < count; ++j) {
-      appendf(out, "\t0x%.8x 0x%.8x\t- ", leaf, j);
-      append_registers(out, rows[j]);
-      out += "\n";
-    }
-  }
-  for (uint32_t k = 0; k < pkg.cpuid80000000_max; ++k) {
-    appendf(out, "\t0x%.8x\t\t- ", 0x80000000u + k);
-    append_registers(out, pkg.cpuid80000000_tbl[k]);
+  for_each_recorded_row(pkg, [&out](const RECORDED_ROW& row) {
+    if (row.leaf == 13 && row.sub) return;  // leaf 0Dh is shown by its basic row alone
+    if (row.sub)
+      appendf(out, "\t0x%.8x 0x%.8x\t- ", row.leaf, *row.sub);
+    else
+      appendf(out, "\t0x%.8x\t\t- ", row.leaf);
+    append_registers(out, row.regs);
     out += "\n";
-  }
+  });
 
   out += "    APIC CPUID in EAX=1 out EBX[31:24]\n";
   out += "\tThread\t";

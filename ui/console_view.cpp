@@ -154,7 +154,8 @@ std::vector<std::string> package_block(const PackageDrawing& drawing) {
   int inner = 2;
   for (const CoreDrawing& core : drawing.cores) {
     std::string text;
-    for (const DrawLabel& number : core.numbers) text += (text.empty() ? "" : " ") + number.text;
+    for (const DrawLabel& kind : core.kind) text += kind.text + ":";
+    for (const DrawLabel& number : core.numbers) text += (text.empty() || text.back() == ':' ? "" : " ") + number.text;
     inner = std::max(inner, terminal_columns(text));
     box_texts.push_back(std::move(text));
   }
@@ -231,6 +232,17 @@ std::string console_view(const CPU_SYS& sys) {
   std::string out;
   append_table(out, summary_list(sys));
   out += '\n';
-  append_topology(out, topology_layout(sys, 0, 0));
+  // A terminal cell stands for 8 by 16 pixels; the area is a wide terminal's, so that the machines
+  // the dialog shows in its fixed layout look the same here, and each core shows its own threads.
+  const TopologyView view = topology_view(
+      sys, core_kind_labels(sys), 8 * 160, 16 * 40,
+      [](const std::string& text) { return TextSize{8 * terminal_columns(text), 16}; });
+  append_topology(out, view.packages);
+  if (!view.legend.empty()) {
+    out += '\n';
+    for (const DrawLabel& title : view.legend_title) out += title.text;
+    for (const LegendEntry& entry : view.legend) out += " " + entry.text.text + ":" + entry.text.text;
+    out += '\n';
+  }
   return out;
 }

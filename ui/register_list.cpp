@@ -1,53 +1,38 @@
 #include "ui/register_list.h"
 
+#include "capture/recorded_rows.h"
 #include "report/text_format.h"
 
 std::vector<ListColumn> register_columns() {
   return {{"EAX", 96}, {"ECX or 回数", 96}, {"EAX", 96}, {"EBX", 96}, {"ECX", 96}, {"EDX", 96}};
 }
 
+std::vector<ListColumn> labelled_register_columns() {
+  std::vector<ListColumn> columns = register_columns();
+  columns[0].text = "EAX (入力)";
+  columns[2].text = "EAX (出力)";
+  return columns;
+}
+
 // The same leaves, sub-leaves and order as the report's register dump, read as thread 0 sees them.
 std::vector<RegisterRow> register_rows(const CPU_PKG& pkg) {
   std::vector<RegisterRow> rows;
-  auto sub_leaf_rows = [&rows](uint32_t leaf, const REG32* table, uint32_t count) {
-    for (uint32_t k = 0; k < count; ++k) rows.push_back({strf("0x%.8x", leaf), strf("0x%.8x", k), table[k]});
-  };
   // The lookups answer for the first thread from its ids; a record without threads has none to read.
   const bool has_ids = pkg.threadMax > 0 && pkg.apic != nullptr && pkg.x2apic != nullptr;
-  for (uint32_t e = 0; e < pkg.cpuid_max; ++e) {
-    switch (e) {
-      case 2:
-        for (uint32_t k = 0; k < pkg.cpuid2_max; ++k)
-          rows.push_back({"0x00000002", strf("%d回目", static_cast<int>(k)), pkg.cpuid2_tbl[k]});
-        break;
-      case 4:
-        sub_leaf_rows(4, pkg.cpuid4_tbl, pkg.cpuid4_max);
-        break;
-      case 7:
-        sub_leaf_rows(7, pkg.cpuid7_tbl, pkg.cpuid7_max);
-        break;
-      case 11:
-        for (uint32_t k = 0; k < pkg.cpuid11_max; ++k) {
-          RegisterRow row{"0x0000000b", strf("0x%.8x", k), {}};
-          if (has_ids)
-            pkg.cpuidex_get(0, row.regs, 11, k);
-          else
-            row.regs = pkg.cpuid11_tbl[k];
-          rows.push_back(std::move(row));
-        }
-        break;
-      default: {
-        RegisterRow row{strf("0x%.8x", e), {}, {}};
-        if (has_ids)
-          pkg.cpuid_get(0, row.regs, e);
-        else
-          row.regs = pkg.cpuid_tbl[e];
-        rows.push_back(std::move(row));
-      }
+  for_each_recorded_row(pkg, [&](const RECORDED_ROW& row) {
+    if (row.leaf == 13 && row.sub) return;  // leaf 0Dh is shown by its basic row alone
+    RegisterRow out{strf("0x%.8x", row.leaf), {}, row.regs};
+    if (row.table == RowTable::leaf2) {
+      // The lookups know only the first execution of leaf 2; the list shows each one.
+      out.sub = strf("%d回目", static_cast<int>(*row.sub));
+    } else if (row.sub) {
+      out.sub = strf("0x%.8x", *row.sub);
+      if (has_ids) pkg.cpuidex_get(0, out.regs, row.leaf, *row.sub);
+    } else if (has_ids) {
+      pkg.cpuid_get(0, out.regs, row.leaf);
     }
-  }
-  for (uint32_t k = 0; k < pkg.cpuid80000000_max; ++k)
-    rows.push_back({strf("0x%.8x", 0x80000000u + k), {}, pkg.cpuid80000000_tbl[k]});
+    rows.push_back(std::move(out));
+  });
   return rows;
 }
 

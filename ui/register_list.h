@@ -15,6 +15,9 @@ struct RegisterRow {
 };
 
 std::vector<ListColumn> register_columns();  // the six columns, 96 pixels each
+// The same columns with the input EAX and the output EAX told apart in their headers, as the dialog
+// shows them.
+std::vector<ListColumn> labelled_register_columns();
 std::vector<RegisterRow> register_rows(const CPU_PKG& pkg);
 std::vector<std::string> register_cells(const RegisterRow& row);  // the six cell texts of a row
 std::vector<std::string> socket_entries(const CPU_SYS& sys);       // "0", "1", ...: entry i is package i

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "capture/cache_table.h"
+#include "decode/hypervisor.h"
 #include "report/text_format.h"
 
 namespace {
@@ -19,6 +20,10 @@ constexpr const char* kRowLabels[] = {
     "Extended CPUID",
     "拡張",
 };
+
+// Added after the ten rows only on a virtual machine, so that the rows of a physical machine, and
+// their positions, stay as they were.
+constexpr const char* kVirtualLabel = "仮想マシン";
 
 constexpr uint8_t kData = 1, kInstruction = 2, kUnified = 3, kTrace = 4;
 
@@ -75,9 +80,19 @@ SummaryList summary_list(const CPU_SYS& sys) {
   list.columns.push_back({"名称", 104});
   for (const char* label : kRowLabels) list.labels.emplace_back(label);
   const std::size_t packages = std::min<std::size_t>(sys.pkgMax, sys.pkg.size());
+  bool virtual_machine = false;
   for (std::size_t p = 0; p < packages; ++p) {
     list.columns.push_back({strf("ソケット%i", static_cast<int>(p)), 144});
     list.cells.push_back(package_cells(*sys.pkg[p]));
+    virtual_machine = virtual_machine || hypervisor_signature(*sys.pkg[p]).has_value();
+  }
+  if (virtual_machine) {
+    // The cell names the hypervisor by its signature; one that gives none is still a hypervisor.
+    list.labels.emplace_back(kVirtualLabel);
+    for (std::size_t p = 0; p < packages; ++p) {
+      const std::optional<std::string> signature = hypervisor_signature(*sys.pkg[p]);
+      list.cells[p].push_back(!signature ? std::string() : signature->empty() ? std::string("不明") : *signature);
+    }
   }
   return list;
 }

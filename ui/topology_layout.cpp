@@ -1,6 +1,7 @@
 #include "ui/topology_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "report/text_format.h"
 
@@ -59,7 +60,263 @@ PackageDrawing package_drawing(const CPU_PKG& pkg, int x, int top) {
   return drawing;
 }
 
+// Inner padding of a box around its texts (numbers start 4 pixels into the box, as in the fixed
+// layout), and the space between two texts on one line.
+constexpr int kPad = 4, kGap = 6;
+
+DrawRect text_rect(const DrawLabel& text, const TextMeasure& measure) {
+  const TextSize size = measure(text.text);
+  return {text.x, text.y, text.x + size.width, text.y + size.height};
+}
+
+bool overlap(const DrawRect& a, const DrawRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Inside the box and clear of its one-pixel outline.
+bool inside_outline(const DrawRect& text, const DrawRect& box) {
+  return text.left > box.left && text.top > box.top && text.right < box.right && text.bottom < box.bottom;
+}
+
+// Whether the fixed layout shows this machine as it is: every core's own threads in its box, every
+// number inside its box and clear of its neighbours, and every package inside the area.
+bool fixed_layout_fits(const CPU_SYS& sys, const std::vector<PackageDrawing>& drawings, int width, int height,
+                       const TextMeasure& measure) {
+  for (std::size_t p = 0; p < drawings.size(); ++p) {
+    const CPU_PKG& pkg = *sys.pkg[p];
+    const std::vector<std::vector<uint32_t>> cores = core_threads(pkg);
+    const uint32_t per_core = pkg.coreMax == 0 ? 0 : pkg.threadMax / pkg.coreMax;
+    if (per_core * pkg.coreMax != pkg.threadMax) return false;
+    for (std::size_t c = 0; c < cores.size(); ++c)
+      for (std::size_t j = 0; j < cores[c].size(); ++j)
+        if (cores[c][j] != c * per_core + j) return false;
+    const PackageDrawing& drawing = drawings[p];
+    const DrawRect label = text_rect(drawing.label, measure);
+    if (drawing.frame.right > width || drawing.frame.bottom > height || label.right > width) return false;
+    for (const CoreDrawing& core : drawing.cores) {
+      std::vector<DrawRect> texts;
+      for (const DrawLabel& number : core.numbers) {
+        const DrawRect r = text_rect(number, measure);
+        if (!inside_outline(r, core.box)) return false;
+        for (const DrawRect& other : texts)
+          if (overlap(r, other)) return false;
+        texts.push_back(r);
+      }
+    }
+  }
+  return true;
+}
+
+// Where each distinct non-empty kind label stands in the legend, in order of first appearance.
+std::vector<std::string> distinct_kinds(const std::vector<std::vector<std::string>>& labels) {
+  std::vector<std::string> kinds;
+  for (const auto& package : labels)
+    for (const std::string& label : package)
+      if (!label.empty() && std::find(kinds.begin(), kinds.end(), label) == kinds.end()) kinds.push_back(label);
+  return kinds;
+}
+
+int hatch_of(const std::vector<std::string>& kinds, const std::string& label) {
+  const auto found = std::find(kinds.begin(), kinds.end(), label);
+  if (found == kinds.end()) return 0;
+  const std::size_t palette = std::size(kKindHatchColours);
+  return static_cast<int>(static_cast<std::size_t>(found - kinds.begin()) % palette);
+}
+
+// One package in the layout that grows: every box of the package has the same size, large enough for
+// the core with the most threads, whose numbers stand in lines of equal slots; the boxes fill columns
+// as tall as the area allows.
+PackageDrawing grown_package(const CPU_PKG& pkg, const std::vector<std::string>& labels,
+                             const std::vector<std::string>& kinds, int x, int top, int room,
+                             const TextMeasure& measure) {
+  const std::vector<std::vector<uint32_t>> cores = core_threads(pkg);
+  std::size_t most = 0;
+  int slot = 0, line = 0, kind_width = 0;
+  for (const std::vector<uint32_t>& threads : cores) {
+    most = std::max(most, threads.size());
+    for (uint32_t t : threads) {
+      const TextSize size = measure(strf("%i", pkg.threadvec[t]));
+      slot = std::max(slot, size.width);
+      line = std::max(line, size.height);
+    }
+    if (!threads.empty() && threads[0] < labels.size() && !labels[threads[0]].empty()) {
+      const TextSize size = measure(labels[threads[0]]);
+      kind_width = std::max(kind_width, size.width + kGap);
+      line = std::max(line, size.height);
+    }
+  }
+  // Near-square blocks of numbers: two threads on one line, four on two, 24 on five.
+  const int per_line = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(most)))));
+  const int lines = most == 0 ? 1 : static_cast<int>((most + per_line - 1) / per_line);
+  const int box_width = std::max(pkg.boxWidth, 2 * kPad + kind_width + per_line * slot + (per_line - 1) * kGap + 1);
+  const int box_height = std::max(pkg.boxHeight, 2 * kPad + lines * line + (lines - 1) * 1 + 1);
+
+  const int n = static_cast<int>(cores.size());
+  // `room` is the height a package may take from its label's top down.
+  const int fit_rows = std::max(1, (room - 3 * pkg.marginY - 1) / std::max(1, box_height));
+  int rows = std::max(1, std::min(n, fit_rows));
+  const int columns = n == 0 ? 1 : (n + rows - 1) / rows;
+  rows = n == 0 ? 0 : (n + columns - 1) / columns;
+
+  PackageDrawing drawing{};
+  drawing.columns = columns;
+  drawing.rows = rows;
+  for (int c = 0; c < n; ++c) {
+    const int column = c / std::max(rows, 1), row = c % std::max(rows, 1);
+    const int bx = x + pkg.marginX + column * box_width, by = top + pkg.marginY + row * box_height;
+    CoreDrawing core{{bx, by, bx + box_width, by + box_height}, {}, column, row};
+    const std::vector<uint32_t>& threads = cores[static_cast<std::size_t>(c)];
+    const std::string kind = !threads.empty() && threads[0] < labels.size() ? labels[threads[0]] : std::string();
+    if (!kind.empty()) {
+      core.kind.push_back({bx + kPad, by + kPad, kind});
+      core.hatch = hatch_of(kinds, kind);
+    }
+    for (std::size_t j = 0; j < threads.size(); ++j) {
+      const int slot_x = static_cast<int>(j) % per_line, slot_y = static_cast<int>(j) / per_line;
+      core.numbers.push_back({bx + kPad + kind_width + slot_x * (slot + kGap), by + kPad + slot_y * (line + 1),
+                              strf("%i", pkg.threadvec[threads[j]])});
+    }
+    drawing.cores.push_back(std::move(core));
+  }
+  drawing.frame = {x, top, x + 2 * pkg.marginX + columns * box_width, top + 2 * pkg.marginY + rows * box_height};
+  return drawing;
+}
+
+TopologyView grown_view(const CPU_SYS& sys, const std::vector<std::vector<std::string>>& labels, int width,
+                        int height, const TextMeasure& measure) {
+  TopologyView view{};
+  const std::vector<std::string> kinds = distinct_kinds(labels);
+  int y = 0;
+  // The legend stands above the packages, so that it is in sight when the drawing opens.
+  if (!kinds.empty()) {
+    const DrawLabel title{0, 0, "コアの種類"};
+    view.legend_title.push_back(title);
+    int x = measure(title.text).width + 2 * kGap;
+    int bottom = measure(title.text).height;
+    for (const std::string& kind : kinds) {
+      const TextSize size = measure(kind);
+      const int sample = std::max(size.height, 8);
+      LegendEntry entry{{x, 0, x + 2 * sample, sample}, hatch_of(kinds, kind), {x + 2 * sample + kGap, 0, kind}};
+      view.legend.push_back(entry);
+      x = entry.text.x + size.width + 3 * kGap;
+      bottom = std::max(bottom, sample);
+    }
+    y = bottom + kGap;
+  }
+  const int first_row = y;
+  const std::size_t packages = std::min<std::size_t>(sys.pkgMax, sys.pkg.size());
+  int x = 0, row_bottom = y;
+  for (std::size_t p = 0; p < packages; ++p) {
+    const CPU_PKG& pkg = *sys.pkg[p];
+    static const std::vector<std::string> none;
+    const std::vector<std::string>& package_labels = p < labels.size() ? labels[p] : none;
+    const int room = height - first_row;
+    PackageDrawing drawing = grown_package(pkg, package_labels, kinds, x, y + pkg.marginY, room, measure);
+    // A package that would run past the area's right edge starts a new row of packages.
+    if (x > 0 && drawing.frame.right > width) {
+      x = 0;
+      y = row_bottom + pkg.marginX;
+      drawing = grown_package(pkg, package_labels, kinds, x, y + pkg.marginY, room, measure);
+    }
+    drawing.label = {x, y, strf("ソケット%i", static_cast<int>(p))};
+    const DrawRect label = text_rect(drawing.label, measure);
+    x = std::max(drawing.frame.right, label.right) + pkg.marginX;
+    row_bottom = std::max(row_bottom, drawing.frame.bottom);
+    view.packages.push_back(std::move(drawing));
+  }
+  return view;
+}
+
+// The picture's extent: everything drawn, with the one-pixel outlines inside it.
+void set_extent(TopologyView& view, const TextMeasure& measure) {
+  view.width = view.height = 0;
+  auto grow = [&view](const DrawRect& r) {
+    view.width = std::max(view.width, r.right);
+    view.height = std::max(view.height, r.bottom);
+  };
+  for (const PackageDrawing& package : view.packages) grow(package.frame);
+  for (const LegendEntry& entry : view.legend) grow(entry.sample);
+  for (const DrawLabel& text : all_texts(view)) grow(text_rect(text, measure));
+}
+
 }  // namespace
+
+std::string core_kind_label(const CPU_PKG&, uint32_t) { return {}; }
+
+std::vector<std::vector<std::string>> core_kind_labels(const CPU_SYS& sys) {
+  std::vector<std::vector<std::string>> labels;
+  const std::size_t packages = std::min<std::size_t>(sys.pkgMax, sys.pkg.size());
+  for (std::size_t p = 0; p < packages; ++p) {
+    const CPU_PKG& pkg = *sys.pkg[p];
+    std::vector<std::string> threads;
+    for (uint32_t t = 0; t < pkg.threadMax; ++t) threads.push_back(core_kind_label(pkg, t));
+    labels.push_back(std::move(threads));
+  }
+  return labels;
+}
+
+std::vector<std::vector<uint32_t>> core_threads(const CPU_PKG& pkg) {
+  std::vector<std::vector<uint32_t>> cores;
+  if (pkg.threadvec == nullptr) return std::vector<std::vector<uint32_t>>(pkg.coreMax);
+  if (pkg.corevec != nullptr) {
+    for (uint32_t t = 0; t < pkg.threadMax; ++t) {
+      if (t == 0 || pkg.corevec[t] != pkg.corevec[t - 1]) cores.emplace_back();
+      cores.back().push_back(t);
+    }
+    if (cores.size() == pkg.coreMax) return cores;
+  }
+  cores.assign(pkg.coreMax, {});
+  const uint32_t per_core = pkg.coreMax == 0 ? 0 : pkg.threadMax / pkg.coreMax;
+  for (uint32_t c = 0; c < pkg.coreMax; ++c)
+    for (uint32_t j = 0; j < per_core; ++j) cores[c].push_back(c * per_core + j);
+  return cores;
+}
+
+std::vector<DrawLabel> all_texts(const TopologyView& view) {
+  std::vector<DrawLabel> texts;
+  for (const PackageDrawing& package : view.packages) {
+    texts.push_back(package.label);
+    for (const CoreDrawing& core : package.cores) {
+      texts.insert(texts.end(), core.kind.begin(), core.kind.end());
+      texts.insert(texts.end(), core.numbers.begin(), core.numbers.end());
+    }
+  }
+  texts.insert(texts.end(), view.legend_title.begin(), view.legend_title.end());
+  for (const LegendEntry& entry : view.legend) texts.push_back(entry.text);
+  return texts;
+}
+
+TopologyView topology_view(const CPU_SYS& sys, const std::vector<std::vector<std::string>>& labels, int area_width,
+                           int area_height, const TextMeasure& measure, int scroll_bar) {
+  TopologyView view{};
+  const bool one_kind = distinct_kinds(labels).empty();
+  std::vector<PackageDrawing> fixed = topology_layout(sys, 0, 0);
+  if (one_kind && fixed_layout_fits(sys, fixed, area_width, area_height, measure)) {
+    view.packages = std::move(fixed);
+    view.fixed_layout = true;
+  } else {
+    // A scroll bar takes its thickness from the area; lay out again for what is left until the bars
+    // that the picture needs are the bars it was laid out for.
+    int width = area_width, height = area_height;
+    for (int round = 0; round < 3; ++round) {
+      view = grown_view(sys, labels, width, height, measure);
+      set_extent(view, measure);
+      const bool horizontal = view.width > width, vertical = view.height > height;
+      const int next_width = area_width - (vertical ? scroll_bar : 0);
+      const int next_height = area_height - (horizontal ? scroll_bar : 0);
+      if (next_width == width && next_height == height) break;
+      width = next_width;
+      height = next_height;
+    }
+  }
+  set_extent(view, measure);
+  view.horizontal_bar = view.width > area_width - (view.height > area_height ? scroll_bar : 0);
+  view.vertical_bar = view.height > area_height - (view.horizontal_bar ? scroll_bar : 0);
+  view.horizontal_bar = view.width > area_width - (view.vertical_bar ? scroll_bar : 0);
+  view.view_width = area_width - (view.vertical_bar ? scroll_bar : 0);
+  view.view_height = area_height - (view.horizontal_bar ? scroll_bar : 0);
+  return view;
+}
 
 std::vector<PackageDrawing> topology_layout(const CPU_SYS& sys, int x0, int y0) {
   std::vector<PackageDrawing> drawings;

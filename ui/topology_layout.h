@@ -1,6 +1,8 @@
 // The topology drawing as plain data: what to draw, where, in pixels of the drawing area.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,11 +25,16 @@ struct DrawColour {
 };
 constexpr DrawColour kOutlineColour{255, 0, 0};
 constexpr DrawColour kHatchColour{0, 255, 0};
+// The hatch of each core kind on a package of several kinds, in order of first appearance; the first
+// is the hatch of every box on a package of one kind.
+constexpr DrawColour kKindHatchColours[] = {{0, 255, 0}, {0, 0, 255}, {255, 0, 255}, {0, 160, 160}};
 
 struct CoreDrawing {
   DrawRect box;                  // red outline, green cross hatch
   std::vector<DrawLabel> numbers; // system processor numbers of the core's threads
   int column, row;               // the box's place in the package's grid of boxes, from 0
+  std::vector<DrawLabel> kind{};  // the core's kind label, when the machine has several kinds
+  int hatch = 0;                  // index into kKindHatchColours
   friend bool operator==(const CoreDrawing&, const CoreDrawing&) = default;
 };
 
@@ -41,4 +48,53 @@ struct PackageDrawing {
   friend bool operator==(const PackageDrawing&, const PackageDrawing&) = default;
 };
 
+// The layout that every package gets when the drawing area holds the whole machine: one column up to
+// six cores, two of four for seven and eight, columns of five beyond, packages side by side, and
+// threadMax / coreMax numbers 20 pixels apart in every box.
 std::vector<PackageDrawing> topology_layout(const CPU_SYS& sys, int x0, int y0);
+
+// The short label of the kind of core that a thread of the package (package-local index) runs on,
+// such as "P" or "E"; empty while the machine is taken to have one kind of core.
+std::string core_kind_label(const CPU_PKG& pkg, uint32_t thread);
+// core_kind_label of every thread, package by package: labels[p][t] for thread t of package p.
+std::vector<std::vector<std::string>> core_kind_labels(const CPU_SYS& sys);
+
+// The package-local thread indices of each core, core by core, from the topology the scan found
+// (the package's threads grouped by core id). A record whose core ids do not give coreMax cores
+// falls back to threadMax / coreMax consecutive threads per core.
+std::vector<std::vector<uint32_t>> core_threads(const CPU_PKG& pkg);
+
+struct TextSize {
+  int width, height;
+};
+// How large a text comes out in the paint context's font.
+using TextMeasure = std::function<TextSize(const std::string&)>;
+
+// A sample of one kind's hatch with its label, shown when the machine has several kinds of core.
+struct LegendEntry {
+  DrawRect sample;
+  int hatch;
+  DrawLabel text;
+  friend bool operator==(const LegendEntry&, const LegendEntry&) = default;
+};
+
+// The whole drawing for a drawing area of a given size: the fixed layout above when it shows the
+// whole machine there, and otherwise boxes that grow to hold their numbers, packages that wrap into
+// rows, and a picture larger than the area that the renderer scrolls.
+struct TopologyView {
+  std::vector<PackageDrawing> packages;
+  std::vector<DrawLabel> legend_title;  // empty, or the one title before the legend entries
+  std::vector<LegendEntry> legend;
+  int width, height;       // the picture's extent from (0, 0), right and bottom exclusive
+  int view_width, view_height;  // the part of the area left for the picture beside the scroll bars
+  bool fixed_layout;       // true when packages is topology_layout(sys, 0, 0)
+  bool horizontal_bar, vertical_bar;  // the picture is wider, taller than what is left for it
+};
+
+// `labels` as core_kind_labels gives them; `scroll_bar` is the thickness a scroll bar takes from the
+// area when one is needed.
+TopologyView topology_view(const CPU_SYS& sys, const std::vector<std::vector<std::string>>& labels, int area_width,
+                           int area_height, const TextMeasure& measure, int scroll_bar = 0);
+
+// Every text of the drawing, in drawing order: labels, kind labels, numbers, then the legend.
+std::vector<DrawLabel> all_texts(const TopologyView& view);

@@ -50,6 +50,29 @@ void check_table(Expectation& want, const char* name, const REG32* rows, uint32_
   }
 }
 
+// The general table, and every one of its rows as the lookups answer it for thread 0.
+void check_general(Expectation& want, const CPU_PKG& emu) {
+  const unsigned long expected = want.next();
+  if (emu.leaf_max != expected) differ("leaf_max");
+  for (unsigned long j = 0; j < expected; ++j) {
+    const auto leaf = static_cast<uint32_t>(want.next()), sub = static_cast<uint32_t>(want.next());
+    REG32 r;
+    r.eax = static_cast<uint32_t>(want.next());
+    r.ebx = static_cast<uint32_t>(want.next());
+    r.ecx = static_cast<uint32_t>(want.next());
+    r.edx = static_cast<uint32_t>(want.next());
+    const std::string what = "general row " + std::to_string(j);
+    if (j >= emu.leaf_max) continue;
+    const LEAF_ROW& got = emu.leaf_tbl[j];
+    if (got.leaf != leaf || got.sub != sub || !(got.r == r)) differ(what);
+    const REG32* found = emu.find_leaf_row(leaf, sub);
+    if (found == nullptr || !(*found == r)) differ(what + " not found by its leaf and sub-leaf");
+    REG32 answer;
+    emu.cpuidex_get(0, answer, leaf, sub);
+    if (!(answer == r)) differ(what + " as cpuidex_get answers it");
+  }
+}
+
 // A record without the leaf 0Bh block leaves x2apic unset; the capture holds zeros there.
 void check_ids(Expectation& want, const char* name, const DWORD* ids, uint32_t threads) {
   for (uint32_t t = 0; t < threads; ++t) {
@@ -78,6 +101,7 @@ int main(int argc, char** argv) {
     check_table(want, "cpuid7_tbl", emu.cpuid7_tbl, emu.cpuid7_max);
     check_table(want, "cpuid11_tbl", emu.cpuid11_tbl, emu.cpuid11_max);
     check_table(want, "cpuid13_tbl", emu.cpuid13_tbl, emu.cpuid13_max);
+    check_general(want, emu);
     check_ids(want, "apic", emu.apic, emu.threadMax);
     if (emu.cpuid_max > 11 && emu.x2apic == nullptr) differ("x2apic not allocated");
     check_ids(want, "x2apic", emu.x2apic, emu.threadMax);

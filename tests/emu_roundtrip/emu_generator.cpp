@@ -69,6 +69,11 @@ std::string expectation(const CPU_PKG& pkg) {
   append_table(out, pkg.cpuid7_tbl, pkg.cpuid7_max);
   append_table(out, pkg.cpuid11_tbl, pkg.cpuid11_max);
   append_table(out, pkg.cpuid13_tbl, pkg.cpuid13_max);
+  appendf(out, "%x\n", pkg.leaf_max);
+  for (uint32_t j = 0; j < pkg.leaf_max; ++j) {
+    const LEAF_ROW& g = pkg.leaf_tbl[j];
+    appendf(out, "%x %x %x %x %x %x\n", g.leaf, g.sub, g.r.eax, g.r.ebx, g.r.ecx, g.r.edx);
+  }
   for (uint32_t t = 0; t < pkg.threadMax; ++t) appendf(out, "%x ", static_cast<unsigned>(pkg.apic[t]));
   out += "\n";
   for (uint32_t t = 0; t < pkg.threadMax; ++t) appendf(out, "%x ", static_cast<unsigned>(pkg.x2apic[t]));

@@ -3,6 +3,7 @@
 #   MODE=package  the headers of one capture (SOURCE: a recording, or --live), each compiled with
 #                 emu_check.cpp against the core library and run: the emulated package must equal
 #                 its capture.
+#   MODE=header   one header as it stands (HEADER), compiled with old_header_check.cpp and run.
 #   MODE=corpus   the headers of every recording under FIXTURES, PER_UNIT machines to a translation
 #                 unit, compiled with -fsyntax-only, JOBS compilers at a time.
 #
@@ -40,6 +41,21 @@ if(MODE STREQUAL "package")
       message(FATAL_ERROR "package ${p} does not round-trip (${rc})")
     endif()
   endforeach()
+
+elseif(MODE STREQUAL "header")
+  execute_process(COMMAND "${CXX}" ${CXX_FLAGS} -Werror "-I${SOURCE_DIR}" "-DEMU_HEADER=\"${HEADER}\""
+                          "${SOURCE_DIR}/tests/emu_roundtrip/old_header_check.cpp" "${CORE_LIB}" ${LINK_FLAGS}
+                          -o "check${EXE_SUFFIX}"
+                  WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${HEADER} does not compile:\n${out}")
+  endif()
+  execute_process(COMMAND ${EMULATOR} "./check${EXE_SUFFIX}"
+                  WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  message("${out}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${HEADER} does not replay (${rc})")
+  endif()
 
 elseif(MODE STREQUAL "corpus")
   if(NOT IS_DIRECTORY "${FIXTURES}")
@@ -85,5 +101,5 @@ elseif(MODE STREQUAL "corpus")
   message("every header compiles")
 
 else()
-  message(FATAL_ERROR "MODE must be package or corpus")
+  message(FATAL_ERROR "MODE must be package, header or corpus")
 endif()

@@ -10,7 +10,10 @@
 
 #include <unistd.h>
 
+#include "app/host_linux/linux_machine.h"
+#include "capture/cpu_sys.h"
 #include "capture/recorded_machine.h"
+#include "decode/hypervisor.h"
 
 namespace fs = std::filesystem;
 
@@ -66,6 +69,50 @@ TEST(Live, RegisterDumpHoldsWhatCpuidToolReadsOnProcessor0) {
   }
   EXPECT_GT(compared, 10);
   fs::remove_all(dir);
+}
+
+// The general table of package 0, captured here on the processor underneath, against what `cpuid -r`
+// prints for processor 0: every recorded row the tool prints is the same, a row it leaves out is one
+// the processor answers with zeros, and every row it prints of those leaves was recorded.
+TEST(Live, GeneralTableHoldsWhatCpuidToolReadsOnProcessor0) {
+  const std::string dump = run("cpuid -r 2>/dev/null");
+  if (dump.empty()) GTEST_SKIP() << "the cpuid tool is not installed";
+  RecordedMachine reference = RecordedMachine::parse(dump, "cpuid -r");
+  const RecordedMachine::Rows& tool = reference.processors().at(0);
+
+  LinuxMachine machine;
+  CPU_SYS sys;
+  capture_system(sys, machine);
+  const CPU_PKG& p = *sys.pkg.at(0);
+  if (p.threadvec[0] != 0) GTEST_SKIP() << "package 0 is not captured on processor 0 here";
+
+  int printed = 0;
+  for (uint32_t j = 0; j < p.leaf_max; ++j) {
+    const LEAF_ROW& row = p.leaf_tbl[j];
+    const auto found = tool.find({row.leaf, row.sub});
+    if (found == tool.end()) {
+      EXPECT_EQ(row.r, REG32{}) << std::hex << row.leaf << " " << row.sub << " is not in the tool's dump";
+      continue;
+    }
+    EXPECT_EQ(row.r, found->second) << std::hex << row.leaf << " " << row.sub;
+    ++printed;
+  }
+  for (const auto& [key, regs] : tool) {
+    const auto [leaf, sub] = key;
+    if (p.leaf_rows(leaf).empty() || (leaf == 13 && sub < p.cpuid13_max)) continue;
+    EXPECT_NE(p.find_leaf_row(leaf, sub), nullptr) << std::hex << leaf << " " << sub << " was not recorded";
+  }
+  EXPECT_GT(printed, 0);
+
+  // A hypervisor that says it is there names itself.
+  const auto leaf1 = tool.find({1, 0});
+  ASSERT_NE(leaf1, tool.end());
+  if (bit(leaf1->second.ecx, 31)) {
+    const auto signature = hypervisor_signature(p);
+    ASSERT_TRUE(signature.has_value());
+    EXPECT_FALSE(signature->empty());
+    std::printf("hypervisor: %s, %u general-table rows, %d printed by the tool\n", signature->c_str(), p.leaf_max, printed);
+  }
 }
 
 }  // namespace

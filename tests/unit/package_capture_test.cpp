@@ -187,3 +187,142 @@ TEST(RecordedMachine, RefusesMalformedRecordingsNamingTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint32_t> recorded_subs(const CPU_PKG& p, uint32_t leaf) {
+  std::vector<uint32_t> subs;
+  for (const LEAF_ROW& row : p.leaf_rows(leaf)) subs.push_back(row.sub);
+  return subs;
+}
+
+std::vector<uint32_t> upto(uint32_t count) {
+  std::vector<uint32_t> subs(count);
+  for (uint32_t s = 0; s < count; ++s) subs[s] = s;
+  return subs;
+}
+
+}  // namespace
+
+// Each enumerated leaf ends by its own manual's rule, and one that never ends is cut at the bound.
+TEST(PackageCapture, GeneralTableEnumerationsEndByTheirRules) {
+  struct Case {
+    const char* what;
+    uint32_t leaf;
+    Rows rows;
+    std::vector<uint32_t> subs;
+  };
+  Rows endless_cache, endless_level, sgx;
+  for (uint32_t s = 0; s < 200; ++s) {
+    endless_cache[{0x8000001D, s}] = {0x121, 0, 0, 0};
+    endless_level[{0x1F, s}] = {1, 1, 0x100 | s, 0};
+  }
+  sgx[{0x12, 0}] = {3, 0, 0, 0};
+  sgx[{0x12, 1}] = {0x36, 0, 0x1F, 0};
+  sgx[{0x12, 2}] = {0x00200001, 0, 0x0F000001, 0};
+  sgx[{0x12, 3}] = {0x00400001, 0, 0x0F000001, 0};
+  const Case cases[] = {
+      {"8000001Dh up to the null cache type, which is not kept",
+       0x8000001D,
+       {{{0x8000001D, 0}, {0x121, 1, 1, 0}}, {{0x8000001D, 1}, {0x143, 1, 1, 0}}},
+       {0, 1}},
+      {"8000001Dh that never ends", 0x8000001D, endless_cache, upto(64)},
+      {"1Fh keeps the null level that ends it, with its level number",
+       0x1F,
+       {{{0x1F, 0}, {1, 2, 0x100, 0}}, {{0x1F, 1}, {4, 8, 0x201, 0}}, {{0x1F, 2}, {0, 0, 2, 0}}},
+       {0, 1, 2}},
+      {"1Fh that never ends", 0x1F, endless_level, upto(64)},
+      {"80000026h like 1Fh", 0x80000026, {{{0x80000026, 0}, {1, 2, 0x100, 0}}}, {0, 1}},
+      {"14h counts from sub-leaf 0 EAX", 0x14, {{{0x14, 0}, {2, 1, 1, 0}}}, {0, 1, 2}},
+      {"14h claiming FFFFFFFFh sub-leaves", 0x14, {{{0x14, 0}, {0xFFFFFFFF, 0, 0, 0}}}, upto(64)},
+      {"23h names its sub-leaves by the bits of EAX", 0x23, {{{0x23, 0}, {0xFFFFFFFF, 0, 0, 0}}}, upto(32)},
+      {"0Fh by the bits of EDX", 0x0F, {{{0x0F, 0}, {0, 0xFF, 0, 0x2}}}, {0, 1}},
+      {"10h by the bits of EBX", 0x10, {{{0x10, 0}, {0, 0xE, 0, 0}}}, {0, 1, 2, 3}},
+      {"12h: two fixed sub-leaves, then EPC sections up to an invalid one", 0x12, sgx, {0, 1, 2, 3}},
+      {"1Bh invalid at sub-leaf 0 has no targets", 0x1B, {{{0x1B, 0}, {0, 1, 0, 0}}}, {0}},
+      {"a leaf whose sub-leaf 0 is all zero keeps that row alone", 0x18, {{{0x18, 1}, {1, 1, 1, 1}}}, {0}},
+      {"0Dh components past the table's first gap, by XCR0 and IA32_XSS; an all-zero one is invalid",
+       13,
+       {{{13, 0}, {0x2E7, 0, 0, 0}},
+        {{13, 1}, {0xF, 0, 0x1800, 0}},
+        {{13, 2}, {0x100, 0x240, 0, 0}},
+        {{13, 5}, {0x40, 0x340, 0, 0}},
+        {{13, 7}, {0x400, 0x580, 0, 0}},
+        {{13, 8}, {0x80, 0, 1, 0}},
+        {{13, 9}, {8, 0x980, 0, 0}},
+        {{13, 12}, {0x18, 0, 1, 0}}},
+       {5, 7, 9, 12}},
+  };
+  for (const Case& c : cases) {
+    Rows rows = c.rows;
+    rows[{0, 0}] = {0x24, 0, 0, 0};
+    rows[{0x80000000, 0}] = {0x80000026, 0, 0, 0};
+    Counting m({rows});
+    CPU_SYS sys;
+    capture_system(sys, m);
+    const CPU_PKG& p = *sys.pkg[0];
+    EXPECT_EQ(recorded_subs(p, c.leaf), c.subs) << c.what;
+    EXPECT_LT(m.calls, 2000u) << c.what;
+  }
+}
+
+// The hypervisor range is read only when leaf 1 says a hypervisor is there, up to the leaf it states.
+TEST(PackageCapture, HypervisorRangeIsReadUpToItsStatedHighestLeafAndBounded) {
+  struct Case {
+    const char* what;
+    uint32_t leaf1_ecx;
+    uint32_t highest;
+    std::vector<uint32_t> leaves;
+  };
+  const Case cases[] = {
+      {"KVM", 0x80000000, 0x40000001, {0x40000000, 0x40000001}},
+      {"no hypervisor bit, whatever 40000000h answers", 0, 0x40000001, {}},
+      {"a highest leaf below the range", 0x80000000, 0, {0x40000000}},
+      {"40000000h claiming FFFFFFFFh", 0x80000000, 0xFFFFFFFF, {}},
+  };
+  for (const Case& c : cases) {
+    Rows rows{{{0, 0}, {1, 0, 0, 0}}, {{1, 0}, {0xA00F11, 0, c.leaf1_ecx, 0}}};
+    rows[{0x40000000, 0}] = {c.highest, 0x4B4D564B, 0x564B4D56, 0x4D};
+    rows[{0x40000001, 0}] = {0x01007EFB, 0, 0, 0};
+    rows[{0x40000100, 0}] = {0x40000101, 1, 1, 1};  // a second range is not read
+    const auto sys = capture(rows);
+    const CPU_PKG& p = *sys->pkg[0];
+    std::vector<uint32_t> leaves;
+    for (uint32_t j = 0; j < p.leaf_max; ++j) leaves.push_back(p.leaf_tbl[j].leaf);
+    if (c.highest == 0xFFFFFFFF) {
+      ASSERT_EQ(leaves.size(), 0x100u) << c.what;
+      EXPECT_EQ(leaves.back(), 0x400000FFu) << c.what;
+    } else {
+      EXPECT_EQ(leaves, c.leaves) << c.what;
+    }
+  }
+}
+
+// Past the end of an enumeration the lookups answer zeros, as the processor does, so that a replay
+// enumerating a leaf finds its end; the topology leaves answer each thread's own x2APIC id.
+TEST(PackageCapture, LookupsOfTheGeneralTable) {
+  Rows cpu0{{{0, 0}, {0x1F, 0, 0, 0}},
+            {{0x1F, 0}, {1, 2, 0x100, 0}},
+            {{0x1F, 1}, {4, 8, 0x201, 0}},
+            {{0x1F, 2}, {0, 0, 2, 0}},
+            {{0x80000000, 0}, {0x8000001D, 0, 0, 0}},
+            {{0x8000001D, 0}, {0x121, 1, 1, 0}}};
+  Rows cpu1 = cpu0;
+  cpu1[{0x0B, 0}].edx = cpu1[{0x1F, 0}].edx = cpu1[{0x1F, 1}].edx = cpu1[{0x1F, 2}].edx = 7;
+  RecordedMachine m({cpu0, cpu1});
+  CPU_SYS sys;
+  capture_system(sys, m);
+  const CPU_PKG& p = *sys.pkg[0];
+  ASSERT_EQ(p.threadMax, 2u);
+  REG32 r;
+  p.cpuidex_get(1, r, 0x1F, 1);
+  EXPECT_EQ(r, (REG32{4, 8, 0x201, 7}));
+  p.cpuidex_get(0, r, 0x8000001D, 0);
+  EXPECT_EQ(r, (REG32{0x121, 1, 1, 0}));
+  p.cpuidex_get(0, r, 0x8000001D, 1);
+  EXPECT_EQ(r, REG32{}) << "the end of the cache enumeration";
+  p.cpuidex_get(0, r, 4, 0);
+  EXPECT_EQ(r, REG32{}) << "leaf 4 past its (empty) table";
+  p.cpuid_get(0, r, 0x40000000);
+  EXPECT_EQ(r, REG32{}) << "no hypervisor recorded";
+}

@@ -94,17 +94,13 @@ TEST(RegisterListTest, PackageWithoutThreads) {
 // The register dialog and the report's register dump walk the same tables in the same order: every
 // dump line of each socket, read back, is the dialog's row of the same position. The recording is a
 // two-socket Xeon X5550 from hwloc's x86 tests.
-TEST(RegisterListTest, MatchesRegisterDumpOfRecordedTwoSocketXeon) {
-  RecordedMachine machine = RecordedMachine::load(kNehalem);
-  CPU_SYS sys;
-  capture_system(sys, machine);
-  ASSERT_EQ(sys.pkgMax, 2u);
+// Each socket's rows of the register dump, as the register list's cells.
+std::vector<Cells> dump_cells(const CPU_SYS& sys) {
   std::string dump;
   sys.print_dump(dump);
   const std::size_t results = dump.find("CPUID命令の出力結果\n");
-  ASSERT_NE(results, std::string::npos);
-
   std::vector<Cells> from_dump;
+  if (results == std::string::npos) return from_dump;
   std::istringstream lines(dump.substr(results));
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("  パッケージ")) from_dump.emplace_back();
@@ -118,6 +114,15 @@ TEST(RegisterListTest, MatchesRegisterDumpOfRecordedTwoSocketXeon) {
     if (leaf == "0x00000002") sub = std::to_string(std::stoul(sub, nullptr, 16)) + "回目";
     from_dump.back().push_back({leaf, sub, eax, ebx, ecx, edx});
   }
+  return from_dump;
+}
+
+TEST(RegisterListTest, MatchesRegisterDumpOfRecordedTwoSocketXeon) {
+  RecordedMachine machine = RecordedMachine::load(kNehalem);
+  CPU_SYS sys;
+  capture_system(sys, machine);
+  ASSERT_EQ(sys.pkgMax, 2u);
+  const std::vector<Cells> from_dump = dump_cells(sys);
   ASSERT_EQ(from_dump.size(), 2u);
   for (uint32_t p = 0; p < 2; ++p) {
     const Cells rows = cells_of(register_rows(*sys.pkg[p]));
@@ -125,6 +130,23 @@ TEST(RegisterListTest, MatchesRegisterDumpOfRecordedTwoSocketXeon) {
     // Leaves 0 and 1, one execution of leaf 2, leaf 3, four caches, leaves 5 and 6, leaf 7, leaves 8 to
     // 0Ah, two levels of leaf 0Bh and nine extended leaves.
     EXPECT_EQ(rows.size(), 2u + 1 + 1 + 4 + 2 + 1 + 3 + 2 + 9) << "socket " << p;
+  }
+}
+
+// The same on machines with general-table rows: a Zen 5 (libcpuid's test suite: 8000001Dh, 80000020h,
+// 80000026h and leaf 0Dh's later components) and this development machine under KVM (the hypervisor
+// leaves), both in the project's test data.
+TEST(RegisterListTest, MatchesRegisterDumpWithGeneralTableRows) {
+  const char* const recordings[] = {"/fixtures/libcpuid/amd/zen5/amd-ryzen-9-9950x-16-core-processor.raw",
+                                    "/fixtures/this-machine/AMD-EPYC-KVM-15cpu.raw"};
+  for (const char* recording : recordings) {
+    RecordedMachine machine = RecordedMachine::load(std::string(LEAFSCOPE_TESTDATA) + recording);
+    CPU_SYS sys;
+    capture_system(sys, machine);
+    ASSERT_GT(sys.pkg[0]->leaf_max, 0u) << recording;
+    const std::vector<Cells> from_dump = dump_cells(sys);
+    ASSERT_EQ(from_dump.size(), sys.pkg.size()) << recording;
+    for (std::size_t p = 0; p < sys.pkg.size(); ++p) EXPECT_EQ(cells_of(register_rows(*sys.pkg[p])), from_dump[p]) << recording;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "capture/recorded_machine.h"
+#include "report/text_format.h"
 #include "ui_records.h"
 
 using namespace ui_test;
@@ -163,6 +164,236 @@ TEST(TopologyLayoutTest, RecordedTwoSocketXeon) {
       EXPECT_EQ(texts, (std::vector<std::string>{std::to_string(4 * s + c), std::to_string(4 * s + c + 8)}))
           << "socket " << s << " core " << c;
     }
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// The drawing for any machine: the fixed layout where it fits, boxes that grow and packages that
+// wrap and scroll where it does not.
+
+namespace {
+
+// A font of 8 by 16 pixels per character, the size of the dialog's paint context font; Japanese
+// characters take two.
+TextSize fake_measure(const std::string& text) {
+  int columns = 0;
+  for (unsigned char c : text) columns += c < 0x80 ? 1 : (c >= 0xC0 ? 2 : 0);
+  return {8 * columns, 16};
+}
+
+struct CoreShape {
+  int threads;
+  std::string kind;  // what the fake labeller says for the core's threads
+};
+
+// A machine whose packages hold these cores; processors are numbered as Windows numbers a Xeon: the
+// first thread of every core of every package first, then the second threads, and so on.
+struct FakeMachine {
+  CPU_SYS sys;
+  std::vector<std::vector<std::string>> labels;
+};
+
+FakeMachine fake_machine(int packages, const std::vector<CoreShape>& cores) {
+  int deepest = 0;
+  for (const CoreShape& core : cores) deepest = std::max(deepest, core.threads);
+  // Processor number of thread j of core c in package p: j-th pass over all cores.
+  std::vector<std::vector<std::vector<int>>> number(packages, std::vector<std::vector<int>>(cores.size()));
+  int next = 0;
+  for (int j = 0; j < deepest; ++j)
+    for (int p = 0; p < packages; ++p)
+      for (std::size_t c = 0; c < cores.size(); ++c)
+        if (j < cores[c].threads) number[p][c].push_back(next++);
+  FakeMachine machine;
+  std::vector<std::unique_ptr<CPU_PKG>> records;
+  for (int p = 0; p < packages; ++p) {
+    std::vector<int> threads, core_ids;
+    std::vector<std::string> kinds;
+    for (std::size_t c = 0; c < cores.size(); ++c)
+      for (int n : number[p][c]) {
+        threads.push_back(n);
+        core_ids.push_back(static_cast<int>(2 * c));  // core ids need not be consecutive
+        kinds.push_back(cores[c].kind);
+      }
+    auto pkg = package(static_cast<uint32_t>(cores.size()), threads);
+    pkg->set_threads(threads, core_ids);
+    records.push_back(std::move(pkg));
+    machine.labels.push_back(kinds);
+  }
+  machine.sys = system_of(std::move(records));
+  return machine;
+}
+
+std::vector<CoreShape> cores_of(int count, int threads, const std::string& kind = "") {
+  return std::vector<CoreShape>(static_cast<std::size_t>(count), CoreShape{threads, kind});
+}
+
+bool inside(const DrawRect& inner, const DrawRect& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+DrawRect rect_of(const DrawLabel& text) {
+  const TextSize size = fake_measure(text.text);
+  return {text.x, text.y, text.x + size.width, text.y + size.height};
+}
+
+// What a reader of the picture must be able to rely on, as one text of faults (empty when none).
+std::string view_faults(const CPU_SYS& sys, const TopologyView& view) {
+  std::string faults;
+  if (view.packages.size() != sys.pkgMax) appendf(faults, "%zu packages drawn\n", view.packages.size());
+  std::vector<int> drawn;
+  for (std::size_t p = 0; p < view.packages.size() && p < sys.pkg.size(); ++p) {
+    const PackageDrawing& package = view.packages[p];
+    const CPU_PKG& pkg = *sys.pkg[p];
+    const std::vector<std::vector<uint32_t>> cores = core_threads(pkg);
+    if (package.cores.size() != cores.size()) appendf(faults, "package %zu: %zu boxes\n", p, package.cores.size());
+    // Reachable: the frame lies within the picture, which the scroll range covers.
+    if (package.frame.left < 0 || package.frame.top < 0 || package.frame.right > view.width ||
+        package.frame.bottom > view.height)
+      appendf(faults, "package %zu frame outside the picture\n", p);
+    for (std::size_t c = 0; c < package.cores.size() && c < cores.size(); ++c) {
+      const CoreDrawing& core = package.cores[c];
+      const DrawRect inner{package.frame.left + 1, package.frame.top + 1, package.frame.right - 1,
+                           package.frame.bottom - 1};
+      if (!inside(core.box, inner)) appendf(faults, "package %zu core %zu box outside its frame\n", p, c);
+      std::vector<std::string> want, got;
+      for (uint32_t t : cores[c]) want.push_back(std::to_string(pkg.threadvec[t]));
+      for (const DrawLabel& number : core.numbers) {
+        got.push_back(number.text);
+        drawn.push_back(std::stoi(number.text));
+      }
+      if (got != want) appendf(faults, "package %zu core %zu shows other processors\n", p, c);
+      const DrawRect box_inner{core.box.left + 1, core.box.top + 1, core.box.right - 1, core.box.bottom - 1};
+      for (const DrawLabel& text : core.numbers)
+        if (!inside(rect_of(text), box_inner)) appendf(faults, "number %s leaves its box\n", text.text.c_str());
+      for (const DrawLabel& text : core.kind)
+        if (!inside(rect_of(text), box_inner)) appendf(faults, "kind %s leaves its box\n", text.text.c_str());
+    }
+  }
+  std::sort(drawn.begin(), drawn.end());
+  std::vector<int> every;
+  for (const auto& pkg : sys.pkg)
+    for (uint32_t t = 0; t < pkg->threadMax; ++t) every.push_back(pkg->threadvec[t]);
+  std::sort(every.begin(), every.end());
+  if (drawn != every) appendf(faults, "%zu numbers drawn for %zu processors\n", drawn.size(), every.size());
+  const std::vector<DrawLabel> texts = all_texts(view);
+  int overlaps = 0;
+  for (std::size_t a = 0; a < texts.size(); ++a)
+    for (std::size_t b = a + 1; b < texts.size(); ++b) {
+      const DrawRect ra = rect_of(texts[a]), rb = rect_of(texts[b]);
+      if (ra.left < rb.right && rb.left < ra.right && ra.top < rb.bottom && rb.top < ra.bottom && overlaps++ == 0)
+        appendf(faults, "'%s' overlaps '%s'\n", texts[a].text.c_str(), texts[b].text.c_str());
+    }
+  if (overlaps > 1) appendf(faults, "%d overlapping pairs\n", overlaps);
+  return faults;
+}
+
+// The drawing area of the main dialog as Wine lays it out for the dialog font, less its sunken edge.
+constexpr int kAreaWidth = 551, kAreaHeight = 289, kScrollBar = 16;
+
+TEST(TopologyViewTest, EveryProcessorInItsOwnBoxOnAnyMachine) {
+  std::vector<CoreShape> hybrid = cores_of(8, 2, "P");
+  for (const CoreShape& e : cores_of(16, 1, "E")) hybrid.push_back(e);
+  const std::vector<CoreShape> mixed = {{2, ""}, {1, ""}, {2, ""}, {1, ""}, {1, ""}};
+  struct Case {
+    const char* what;
+    int packages;
+    std::vector<CoreShape> cores;
+    bool fixed;  // the fixed layout shows it
+  } const cases[] = {
+      {"1 package of 1 core", 1, cores_of(1, 1), true},
+      {"2 x 4 x 2", 2, cores_of(4, 2), true},
+      {"12 packages of 8 x 2", 12, cores_of(8, 2), false},
+      {"2 x 96 x 2", 2, cores_of(96, 2), false},
+      {"1 x 64 x 4", 1, cores_of(64, 4), false},
+      {"8 x 80", 8, cores_of(40, 2), false},
+      {"hybrid 8P + 16E, 32 threads", 1, hybrid, false},
+      {"cores of 1 and 2 threads", 1, mixed, false},
+  };
+  for (const Case& c : cases) {
+    const FakeMachine machine = fake_machine(c.packages, c.cores);
+    const TopologyView view =
+        topology_view(machine.sys, machine.labels, kAreaWidth, kAreaHeight, fake_measure, kScrollBar);
+    EXPECT_EQ(view_faults(machine.sys, view), "") << c.what;
+    EXPECT_EQ(view.fixed_layout, c.fixed) << c.what;
+    // The scroll bars are there exactly when the picture is larger than what they leave of the area.
+    EXPECT_EQ(view.horizontal_bar, view.width > view.view_width) << c.what;
+    EXPECT_EQ(view.vertical_bar, view.height > view.view_height) << c.what;
+    EXPECT_EQ(view.view_width, kAreaWidth - (view.vertical_bar ? kScrollBar : 0)) << c.what;
+    if (c.fixed) {
+      EXPECT_EQ(view.packages, topology_layout(machine.sys, 0, 0)) << c.what;
+    }
+  }
+}
+
+// Packages that do not fit side by side wrap into rows, each row below the tallest frame before it;
+// a machine that fits the area needs no scroll bar.
+TEST(TopologyViewTest, PackagesWrapIntoRows) {
+  const FakeMachine machine = fake_machine(12, cores_of(8, 2));
+  const TopologyView view = topology_view(machine.sys, machine.labels, kAreaWidth, kAreaHeight, fake_measure, 16);
+  std::vector<int> row_tops;
+  for (const PackageDrawing& package : view.packages) {
+    EXPECT_LE(package.frame.right, view.view_width) << package.label.text;
+    if (row_tops.empty() || package.label.y != row_tops.back()) row_tops.push_back(package.label.y);
+  }
+  EXPECT_GT(row_tops.size(), 1u);
+  EXPECT_FALSE(view.horizontal_bar);
+  EXPECT_TRUE(view.vertical_bar);
+
+  const FakeMachine small = fake_machine(2, cores_of(4, 2));
+  const TopologyView fits = topology_view(small.sys, small.labels, kAreaWidth, kAreaHeight, fake_measure, 16);
+  EXPECT_FALSE(fits.horizontal_bar || fits.vertical_bar);
+  EXPECT_EQ(fits.view_width, kAreaWidth);
+}
+
+// Core kinds: each core box carries its kind and that kind's hatch, and a legend explains them; with
+// one kind there is neither.
+TEST(TopologyViewTest, KindsAreMarkedAndExplained) {
+  std::vector<CoreShape> cores = cores_of(2, 2, "P");
+  for (const CoreShape& e : cores_of(3, 1, "E")) cores.push_back(e);
+  const FakeMachine machine = fake_machine(1, cores);
+  const TopologyView view = topology_view(machine.sys, machine.labels, kAreaWidth, kAreaHeight, fake_measure, 16);
+  std::vector<std::pair<std::string, int>> kinds;
+  for (const CoreDrawing& core : view.packages.at(0).cores)
+    kinds.emplace_back(core.kind.empty() ? "" : core.kind[0].text, core.hatch);
+  EXPECT_EQ(kinds, (std::vector<std::pair<std::string, int>>{{"P", 0}, {"P", 0}, {"E", 1}, {"E", 1}, {"E", 1}}));
+  ASSERT_EQ(view.legend.size(), 2u);
+  EXPECT_EQ(view.legend[0].text.text, "P");
+  EXPECT_EQ(view.legend[1].hatch, 1);
+  EXPECT_EQ(view.legend_title.size(), 1u);
+  for (const LegendEntry& entry : view.legend) EXPECT_LT(entry.sample.bottom, view.packages[0].label.y + 1);
+
+  const FakeMachine plain = fake_machine(1, cores_of(5, 1));
+  const TopologyView one = topology_view(plain.sys, plain.labels, kAreaWidth, kAreaHeight, fake_measure, 16);
+  EXPECT_TRUE(one.legend.empty() && one.legend_title.empty());
+  for (const CoreDrawing& core : one.packages.at(0).cores) EXPECT_TRUE(core.kind.empty());
+}
+
+// Recorded machines from hwloc's and libcpuid's tests, from a small pair of Xeons that the fixed
+// layout shows to 384 threads, a hybrid and a Xeon Phi that it does not.
+TEST(TopologyViewTest, RecordedMachines) {
+  struct Case {
+    const char* recording;
+    bool fixed;
+  } const cases[] = {
+      {"hwloc/Intel-Nehalem-2xXeon-X5550.raw", true},
+      {"hwloc/Intel-IvyBridge-12xXeon-E5-4620v2.raw", false},
+      {"hwloc/AMD-19h-Zen4-2xEpyc-9654.raw", false},
+      {"hwloc/AMD-K10-Istanbul-8xOpteron-8439SE.raw", false},
+      {"hwloc/AMD-1Ah-Zen5StrixPoint-RyzenAI9HX370.raw", false},
+      {"hwloc/Intel-KnightsLanding-XeonPhi-7210.raw", false},
+      {"libcpuid/intel/x86-64/raptor-cove/13th-gen-intel-core-i9-13900k.raw", false},
+  };
+  for (const Case& c : cases) {
+    RecordedMachine machine = RecordedMachine::load(std::string(LEAFSCOPE_TESTDATA) + "/fixtures/" + c.recording);
+    CPU_SYS sys;
+    capture_system(sys, machine);
+    const TopologyView view =
+        topology_view(sys, core_kind_labels(sys), kAreaWidth, kAreaHeight, fake_measure, kScrollBar);
+    EXPECT_EQ(view_faults(sys, view), "") << c.recording;
+    EXPECT_EQ(view.fixed_layout, c.fixed) << c.recording;
   }
 }
 

@@ -30,6 +30,7 @@
 #include "capture/recorded_machine.h"
 #include "report/text_format.h"
 #include "ui/register_list.h"
+#include "ui/summary_display.h"
 #include "ui/summary_list.h"
 #include "ui/topology_layout.h"
 #include "ui/win32/dialog_ids.h"
@@ -398,7 +399,7 @@ tstring expected_summary_text(const SummaryList& summary) {
 tstring expected_register_text(const CPU_PKG& pkg) {
   std::vector<std::vector<std::string>> rows;
   for (const RegisterRow& row : register_rows(pkg)) rows.push_back(register_cells(row));
-  return expected_list_text(register_columns(), rows);
+  return expected_list_text(labelled_register_columns(), rows);
 }
 
 tstring socket_list_text(HWND sockets) {
@@ -539,7 +540,9 @@ class LiveDialog : public ::testing::Test {
 
   // Opens the main dialog on this thread and runs `drive` on a worker with the dialog's window; then
   // presses Esc, unless `drive` closed it already, and checks that the dialog ended.
-  void with_main_dialog(const std::function<void(HWND)>& drive) {
+  void with_main_dialog(const std::function<void(HWND)>& drive) { with_main_dialog(sys(), drive); }
+
+  static void with_main_dialog(const CPU_SYS& machine, const std::function<void(HWND)>& drive) {
     const DWORD ui_thread = GetCurrentThreadId();
     std::atomic<bool> returned{false};
     std::thread worker([&] {
@@ -557,7 +560,7 @@ class LiveDialog : public ::testing::Test {
         close_dialogs(ui_thread);
       }
     });
-    show_main_dialog(GetModuleHandle(nullptr), sys());
+    show_main_dialog(GetModuleHandle(nullptr), machine);
     returned = true;
     worker.join();
   }
@@ -576,11 +579,38 @@ std::string missing_glyphs(HDC dc, const std::wstring& text) {
   return "'" + utf8(face, wcslen(face)) + "' lacks '" + utf8(missing.data(), missing.size()) + "'";
 }
 
+// Text widths as the list view measures them.
+TextMeasure list_string_width(HWND list) {
+  return [list](const std::string& text) {
+    const tstring t = to_tchar(text);
+    return TextSize{static_cast<int>(SendMessage(list, LVM_GETSTRINGWIDTH, 0, reinterpret_cast<LPARAM>(t.c_str()))), 0};
+  };
+}
+
+bool has_control_character(const tstring& text) {
+  for (TCHAR c : text)
+    if (static_cast<unsigned>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
 TEST_F(LiveDialog, SummaryListShowsTheSummaryModel) {
-  const SummaryList summary = summary_list(sys());
   with_main_dialog([&](HWND main) {
     HWND list = GetDlgItem(main, IDC_SUMMARY_LIST);
-    EXPECT_EQ(list_view_text(list), expected_summary_text(summary));
+    const SummaryList summary = displayed_summary(sys(), summary_list(sys()), list_string_width(list));
+    const tstring shown = list_view_text(list);
+    EXPECT_EQ(shown, expected_summary_text(summary));
+    // The cells read back without the tabs and line feeds of the summary file's texts, and the
+    // columns are wider than the fixed 144 pixels where their texts need it.
+    tstring cells;
+    for (int r = 0; r < ListView_GetItemCount(list); ++r)
+      for (int c = 0; c < 3; ++c) {
+        TCHAR buffer[1024] = {};
+        ListView_GetItemText(list, r, c, buffer, 1024);
+        cells += buffer;
+      }
+    EXPECT_FALSE(has_control_character(cells));
+    EXPECT_NE(cells.find(TEXT("Family 6,Model a,Stepping 5")), tstring::npos);
+    EXPECT_GT(ListView_GetColumnWidth(list, 1), 144);
 
     // The second socket header spelled out in the build's own encoding; ソ is 83h 5Ch in code page 932.
     TCHAR header[32] = {};
@@ -616,8 +646,26 @@ TEST_F(LiveDialog, RegisterDialogListsTheChosenSocket) {
     HWND registers = wait_for_dialog(ui_thread, "CPUID実行結果");
     ASSERT_NE(registers, nullptr) << "Enter did not open the register dialog";
     EXPECT_EQ(GetWindow(registers, GW_OWNER), main);
+    // The main dialog centred on the screen's work area, the register dialog on the main dialog, not
+    // at their corners.
+    RECT work{}, owner{}, own{};
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    GetWindowRect(main, &owner);
+    GetWindowRect(registers, &own);
+    EXPECT_NEAR((owner.left + owner.right) / 2, (work.left + work.right) / 2, 2);
+    EXPECT_NEAR((owner.top + owner.bottom) / 2, (work.top + work.bottom) / 2, 2);
+    EXPECT_NEAR((own.left + own.right) / 2, (owner.left + owner.right) / 2, 2);
+    EXPECT_NEAR((own.top + own.bottom) / 2, (owner.top + owner.bottom) / 2, 2);
     HWND list = GetDlgItem(registers, IDC_REGISTER_LIST);
-    EXPECT_EQ(socket_list_text(GetDlgItem(registers, IDC_SOCKET_LIST)), TEXT("0,1, selected -1"));
+    EXPECT_EQ(socket_list_text(GetDlgItem(registers, IDC_SOCKET_LIST)), TEXT("0,1, selected 0"));
+    // Tab goes round the socket list, the register rows and the close button.
+    std::vector<HWND> stops;
+    for (HWND at = GetNextDlgTabItem(registers, nullptr, FALSE); at != nullptr && stops.size() < 8;
+         at = GetNextDlgTabItem(registers, at, FALSE)) {
+      if (!stops.empty() && at == stops.front()) break;
+      stops.push_back(at);
+    }
+    EXPECT_EQ(stops, (std::vector<HWND>{GetDlgItem(registers, IDC_SOCKET_LIST), list, GetDlgItem(registers, IDOK)}));
     EXPECT_EQ(list_view_text(list), package0);
     select_socket(registers, 1);
     EXPECT_EQ(list_view_text(list), package1);
@@ -625,18 +673,24 @@ TEST_F(LiveDialog, RegisterDialogListsTheChosenSocket) {
     EXPECT_EQ(list_view_text(list), package0);
     select_socket(registers, 1);
 
-    // A larger frame leaves the register list as it was.
-    RECT list_before{}, frame{}, list_after{};
+    // A larger frame grows the register list by as much, and the close button follows the bottom edge.
+    RECT list_before{}, frame{}, list_after{}, button_before{}, button_after{};
     GetWindowRect(list, &list_before);
+    GetWindowRect(GetDlgItem(registers, IDOK), &button_before);
     GetWindowRect(registers, &frame);
     SetWindowPos(registers, nullptr, 0, 0, frame.right - frame.left + 120, frame.bottom - frame.top + 80,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     RECT grown{};
     GetWindowRect(registers, &grown);
     EXPECT_GT(grown.right - grown.left, frame.right - frame.left) << "the frame did not grow";
+    const int dx = (grown.right - grown.left) - (frame.right - frame.left);
+    const int dy = (grown.bottom - grown.top) - (frame.bottom - frame.top);
     GetWindowRect(list, &list_after);
+    GetWindowRect(GetDlgItem(registers, IDOK), &button_after);
     EXPECT_EQ(std::make_pair(list_after.right - list_after.left, list_after.bottom - list_after.top),
-              std::make_pair(list_before.right - list_before.left, list_before.bottom - list_before.top));
+              std::make_pair(list_before.right - list_before.left + dx, list_before.bottom - list_before.top + dy));
+    EXPECT_EQ(button_after.top, button_before.top + dy);
+    EXPECT_EQ(list_view_text(list), package1) << "the rows read back after the resize";
 
     press(registers, VK_ESCAPE);
     EXPECT_TRUE(wait_until([&] { return !IsWindow(registers); })) << "Esc did not close the register dialog";
@@ -747,29 +801,47 @@ class Faults {
   std::map<std::string, Entry> entries_;
 };
 
+// The part of the screen that shows the drawing: the area's client rectangle.
+struct Clip {
+  Box box;
+  bool in(int x, int y) const { return box.contains(x, y); }
+};
+
 // The outline Rectangle draws with a one-pixel pen: the rectangle's edge pixels, right and bottom
-// exclusive.
-void check_outline(Faults& faults, const std::string& what, const Picture& p, const Box& b) {
+// exclusive; only those the clip shows.
+void check_outline(Faults& faults, const std::string& what, const Picture& p, const Box& b, const Clip& clip) {
+  auto check = [&](int x, int y) {
+    if (clip.in(x, y)) faults.check(what + " outline", p.at(x, y) == kRed, x, y, p);
+  };
   for (int x = b.left; x < b.right; ++x) {
-    faults.check(what + " outline", p.at(x, b.top) == kRed, x, b.top, p);
-    faults.check(what + " outline", p.at(x, b.bottom - 1) == kRed, x, b.bottom - 1, p);
+    check(x, b.top);
+    check(x, b.bottom - 1);
   }
   for (int y = b.top; y < b.bottom; ++y) {
-    faults.check(what + " outline", p.at(b.left, y) == kRed, b.left, y, p);
-    faults.check(what + " outline", p.at(b.right - 1, y) == kRed, b.right - 1, y, p);
+    check(b.left, y);
+    check(b.right - 1, y);
   }
 }
 
 bool dark(const Rgb& c) { return c.r >= 0 && c.r < 128 && c.g < 128 && c.b < 128; }
 
-void check_text(Faults& faults, const std::string& what, const Picture& p, const Box& b) {
+// A text in full sight has ink where the layout puts it.
+void check_text(Faults& faults, const std::string& what, const Picture& p, const Box& b, const Clip& clip) {
+  if (!clip.in(b.left, b.top) || !clip.in(b.right - 1, b.bottom - 1)) return;
   bool ink = false;
   for (int y = b.top; y < b.bottom; ++y)
     for (int x = b.left; x < b.right; ++x) ink = ink || dark(p.at(x, y));
   faults.require(what + " has no dark pixel where its text goes", ink);
 }
 
-std::string drawing_faults(const Picture& p, const std::vector<PackageDrawing>& layout, POINT origin,
+Rgb hatch_colour(int hatch) {
+  const DrawColour& c = kKindHatchColours[static_cast<std::size_t>(hatch) % std::size(kKindHatchColours)];
+  return {c.red, c.green, c.blue};
+}
+
+// `origin` is the screen position of the picture's pixel (0, 0), that is the area's client origin
+// less the scroll position; `clip` the area's client rectangle on the screen.
+std::string drawing_faults(const Picture& p, const TopologyView& view, POINT origin, const Clip& clip,
                            const std::function<SIZE(const std::string&)>& extent) {
   Faults faults;
   auto box = [&](const DrawRect& r) {
@@ -779,36 +851,45 @@ std::string drawing_faults(const Picture& p, const std::vector<PackageDrawing>& 
     const SIZE size = extent(t.text);
     return Box{origin.x + t.x, origin.y + t.y, origin.x + t.x + size.cx, origin.y + t.y + size.cy};
   };
-  for (std::size_t k = 0; k < layout.size(); ++k) {
-    const PackageDrawing& package = layout[k];
+  int seen = 0;
+  for (std::size_t k = 0; k < view.packages.size(); ++k) {
+    const PackageDrawing& package = view.packages[k];
     const std::string name = strf("package %d", static_cast<int>(k));
-    check_outline(faults, name + " frame", p, box(package.frame));
-    check_text(faults, name + " label", p, text_box(package.label));
-    // The frame is drawn with the null brush: the margin above the boxes stays unfilled.
     const Box frame = box(package.frame);
+    if (frame.right <= clip.box.left || frame.left >= clip.box.right || frame.bottom <= clip.box.top ||
+        frame.top >= clip.box.bottom)
+      continue;
+    ++seen;
+    check_outline(faults, name + " frame", p, frame, clip);
+    check_text(faults, name + " label", p, text_box(package.label), clip);
+    // The frame is drawn with the null brush: the margin above the boxes stays unfilled.
     const int first_row = package.cores.empty() ? frame.bottom - 1 : box(package.cores.front().box).top;
     for (int y = frame.top + 1; y < first_row; ++y)
       for (int x = frame.left + 1; x < frame.right - 1; ++x)
-        faults.check(name + " frame filled", !(p.at(x, y) == kGreen), x, y, p);
+        if (clip.in(x, y)) faults.check(name + " frame filled", !(p.at(x, y) == kGreen), x, y, p);
     for (std::size_t c = 0; c < package.cores.size(); ++c) {
       const CoreDrawing& core = package.cores[c];
       const std::string core_name = strf("%s core %d", name.c_str(), static_cast<int>(c));
       const Box b = box(core.box);
-      check_outline(faults, core_name, p, b);
+      // Boxes in full sight only: a box cut by the area's edge has no whole hatch line to find.
+      if (!clip.in(b.left, b.top) || !clip.in(b.right - 1, b.bottom - 1)) continue;
+      check_outline(faults, core_name, p, b, clip);
       std::vector<Box> texts;
       for (const DrawLabel& n : core.numbers) {
         texts.push_back(text_box(n));
-        check_text(faults, core_name + " number " + n.text, p, texts.back());
+        check_text(faults, core_name + " number " + n.text, p, texts.back(), clip);
       }
+      for (const DrawLabel& n : core.kind) texts.push_back(text_box(n));
       auto under_text = [&](int x, int y) {
         for (const Box& t : texts)
           if (x >= t.left - 1 && x <= t.right && y >= t.top - 1 && y <= t.bottom) return true;
         return false;
       };
-      // Inside the outline: the green cross hatch on the background, with at least one whole line
+      // Inside the outline: the kind's cross hatch on the background, with at least one whole line
       // each way.
+      const Rgb hatch = hatch_colour(core.hatch);
       const Box inside{b.left + 1, b.top + 1, b.right - 1, b.bottom - 1};
-      bool green_row = false, green_column = false;
+      bool hatch_row = false, hatch_column = false;
       for (int y = inside.top; y < inside.bottom; ++y) {
         bool whole = true;
         for (int x = inside.left; x < inside.right; ++x) {
@@ -817,57 +898,202 @@ std::string drawing_faults(const Picture& p, const std::vector<PackageDrawing>& 
             continue;
           }
           const Rgb c = p.at(x, y);
-          faults.check(core_name + " inside neither hatch nor background", c == kGreen || c == kWhite, x, y, p);
-          whole = whole && c == kGreen;
+          faults.check(core_name + " inside neither hatch nor background", c == hatch || c == kWhite, x, y, p);
+          whole = whole && c == hatch;
         }
-        green_row = green_row || whole;
+        hatch_row = hatch_row || whole;
       }
       for (int x = inside.left; x < inside.right; ++x) {
         bool whole = true;
-        for (int y = inside.top; y < inside.bottom; ++y) whole = whole && (under_text(x, y) || p.at(x, y) == kGreen);
-        green_column = green_column || whole;
+        for (int y = inside.top; y < inside.bottom; ++y) whole = whole && (under_text(x, y) || p.at(x, y) == hatch);
+        hatch_column = hatch_column || whole;
       }
-      faults.require(core_name + " has no whole green hatch row", green_row);
-      faults.require(core_name + " has no whole green hatch column", green_column);
+      faults.require(core_name + " has no whole hatch row", hatch_row);
+      faults.require(core_name + " has no whole hatch column", hatch_column);
     }
   }
+  faults.require("no package frame in sight", seen > 0);
   return faults.text();
 }
 
+// The view the main dialog lays out for its drawing area, computed again from the same inputs.
+TopologyView expected_view(HWND area, const CPU_SYS& machine) {
+  RECT client{};
+  GetClientRect(area, &client);
+  // The client area less the scroll bars that the dialog shows, plus them again.
+  const LONG_PTR style = GetWindowLongPtr(area, GWL_STYLE);
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  const int width = client.right + ((style & WS_VSCROLL) ? bar : 0);
+  const int height = client.bottom + ((style & WS_HSCROLL) ? bar : 0);
+  auto measure = [area](const std::string& text) {
+    const tstring t = to_tchar(text);
+    HDC dc = GetDC(area);
+    SIZE size{};
+    GetTextExtentPoint32(dc, t.c_str(), static_cast<int>(t.size()), &size);
+    ReleaseDC(area, dc);
+    return TextSize{static_cast<int>(size.cx), static_cast<int>(size.cy)};
+  };
+  return topology_view(machine, core_kind_labels(machine), width, height, measure, bar);
+}
+
+// Photographs the screen through dialog_test.sh: writes "ready" with the picture's name, waits for
+// the photograph and hands the file back for the next one.
+Picture photograph(const std::string& dir, const std::string& name) {
+  const std::string ready = dir + "/ready", shot = dir + "/" + name + ".ppm";
+  {
+    std::ofstream out(ready + ".tmp", std::ios::binary);
+    out << name << "\n";
+  }
+  std::rename((ready + ".tmp").c_str(), ready.c_str());
+  const bool arrived = wait_until([&] { return std::ifstream(shot).good(); }, std::chrono::seconds(30));
+  Picture picture = arrived ? read_ppm(shot) : Picture{};
+  std::remove(ready.c_str());
+  EXPECT_TRUE(arrived) << "no photograph of the screen arrived at " << shot;
+  EXPECT_TRUE(!arrived || picture.width > 0) << "unreadable " << shot;
+  return picture;
+}
+
+// Checks the drawing area of `main` on the screen against the view, at the current scroll position.
+void check_drawing(HWND main, const CPU_SYS& machine, const std::string& dir, const std::string& picture_name,
+                   const TopologyView& view) {
+  HWND area = GetDlgItem(main, IDC_TOPOLOGY);
+  repaint(main);
+  Sleep(500);  // until Wine's X requests have reached the server
+  POINT client_origin{0, 0};
+  ClientToScreen(area, &client_origin);
+  RECT client{};
+  GetClientRect(area, &client);
+  const int x = GetScrollPos(area, SB_HORZ) * view.horizontal_bar, y = GetScrollPos(area, SB_VERT) * view.vertical_bar;
+  const Clip clip{{client_origin.x, client_origin.y, client_origin.x + client.right, client_origin.y + client.bottom}};
+  HDC dc = GetDC(area);
+  EXPECT_EQ(missing_glyphs(dc, L"ソケット"), "") << "the labels would show as boxes";
+  auto extent = [dc](const std::string& text) {
+    const tstring t = to_tchar(text);
+    SIZE size{};
+    GetTextExtentPoint32(dc, t.c_str(), static_cast<int>(t.size()), &size);
+    return size;
+  };
+  const Picture picture = photograph(dir, picture_name);
+  if (picture.width > 0) {
+    EXPECT_EQ(drawing_faults(picture, view, POINT{client_origin.x - x, client_origin.y - y}, clip, extent), "")
+        << picture_name << " scrolled to " << x << "," << y;
+  }
+  ReleaseDC(area, dc);
+  (void)machine;
+}
+
+const char* screenshot_dir() { return std::getenv("LEAFSCOPE_SCREENSHOT_DIR"); }
+
 TEST_F(LiveDialog, DrawingOnTheScreenFollowsTheLayout) {
-  const char* shots = std::getenv("LEAFSCOPE_SCREENSHOT_DIR");
-  if (shots == nullptr) GTEST_SKIP() << "needs a photograph of the X screen: run through dialog_test.sh";
-  const std::string dir = shots;
-  const std::vector<PackageDrawing> layout = topology_layout(sys(), 0, 0);
+  if (screenshot_dir() == nullptr) GTEST_SKIP() << "needs a photograph of the X screen: run through dialog_test.sh";
   with_main_dialog([&](HWND main) {
     HWND area = GetDlgItem(main, IDC_TOPOLOGY);
-    repaint(main);
-    Sleep(500);  // until Wine's X requests have reached the server
-    POINT origin{0, 0};
-    ClientToScreen(area, &origin);
-    // Text extents in the paint context's own font, which the drawing leaves as it is.
-    HDC dc = GetDC(area);
-    EXPECT_EQ(missing_glyphs(dc, L"ソケット"), "") << "the labels would show as boxes";
-    auto extent = [dc](const std::string& text) {
-      const tstring t = to_tchar(text);
-      SIZE size{};
-      GetTextExtentPoint32(dc, t.c_str(), static_cast<int>(t.size()), &size);
-      return size;
-    };
-    {
-      std::ofstream ready(dir + "/ready");
-      ready << "drawing area client origin " << origin.x << " " << origin.y << "\n";
-    }
-    const std::string shot = dir + "/screen.ppm";
-    const bool photographed = wait_until([&] { return std::ifstream(shot).good(); }, std::chrono::seconds(30));
-    const Picture picture = photographed ? read_ppm(shot) : Picture{};
-    EXPECT_TRUE(photographed) << "no photograph of the screen arrived at " << shot;
-    EXPECT_TRUE(!photographed || picture.width > 0) << "unreadable " << shot;
-    if (picture.width > 0) {
-      EXPECT_EQ(drawing_faults(picture, layout, origin, extent), "");
-    }
-    ReleaseDC(area, dc);
+    const TopologyView view = expected_view(area, sys());
+    // This machine fits the area: the fixed layout, where it always stood, and no scroll bar.
+    EXPECT_TRUE(view.fixed_layout);
+    EXPECT_EQ(view.packages, topology_layout(sys(), 0, 0));
+    EXPECT_FALSE(GetWindowLongPtr(area, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL));
+    check_drawing(main, sys(), screenshot_dir(), kWide ? "main_dialog" : "main_dialog_mbcs", view);
   });
 }
+
+// The summary list's row labels stay in sight when the list scrolls sideways: the label column on
+// the screen reads the same before and after a scroll by more than its width.
+TEST_F(LiveDialog, SummaryLabelsStayWhenTheListScrollsSideways) {
+  if (screenshot_dir() == nullptr) GTEST_SKIP() << "needs a photograph of the X screen: run through dialog_test.sh";
+  with_main_dialog([&](HWND main) {
+    HWND list = GetDlgItem(main, IDC_SUMMARY_LIST);
+    const int width = ListView_GetColumnWidth(list, 0);
+    RECT last_row{}, client{};
+    ListView_GetItemRect(list, ListView_GetItemCount(list) - 1, &last_row, LVIR_BOUNDS);
+    GetClientRect(list, &client);
+    last_row.bottom = std::min(last_row.bottom, client.bottom - GetSystemMetrics(SM_CYHSCROLL));
+    RECT first_row{};
+    ListView_GetItemRect(list, 0, &first_row, LVIR_BOUNDS);
+    POINT origin{0, first_row.top};
+    ClientToScreen(list, &origin);
+    // The labels without the column's right edge, where the list draws a divider only in its header.
+    const Box labels{origin.x, origin.y, origin.x + width - 2, origin.y + (last_row.bottom - first_row.top)};
+    auto region = [&labels](const Picture& p) {
+      std::vector<Rgb> pixels;
+      for (int y = labels.top; y < labels.bottom; ++y)
+        for (int x = labels.left; x < labels.right; ++x) pixels.push_back(p.at(x, y));
+      return pixels;
+    };
+    repaint(main);
+    Sleep(300);
+    const Picture before = photograph(screenshot_dir(), kWide ? "summary_before" : "summary_before_mbcs");
+    SendMessage(list, LVM_SCROLL, static_cast<WPARAM>(width + 60), 0);
+    ASSERT_GT(GetScrollPos(list, SB_HORZ), width) << "the list did not scroll";
+    repaint(main);
+    Sleep(300);
+    const Picture after = photograph(screenshot_dir(), kWide ? "summary_scrolled" : "summary_scrolled_mbcs");
+    if (before.width == 0 || after.width == 0) return;
+    const std::vector<Rgb> a = region(before), b = region(after);
+    int differ = 0, ink = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      differ += !(a[i] == b[i]);
+      ink += dark(a[i]);
+    }
+    EXPECT_GT(ink, 100) << "no label text where the labels stand, " << labels.left << "," << labels.top << "-"
+                        << labels.right << "," << labels.bottom;
+    EXPECT_EQ(differ, 0) << "of " << a.size() << " pixels of the label column";
+  });
+}
+
+// Machines that the fixed layout cannot show, recorded by hwloc's and libcpuid's tests: the whole
+// picture is reachable, the frames stand where the view puts them at the start and once scrolled to
+// the far end, and the wheel and the keys move the picture.
+class LargeMachineDrawing : public LiveDialog, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LargeMachineDrawing, FramesWhereTheViewPutsThemAtBothEnds) {
+  if (screenshot_dir() == nullptr) GTEST_SKIP() << "needs a photograph of the X screen: run through dialog_test.sh";
+  RecordedMachine recording = RecordedMachine::load(std::string(LEAFSCOPE_TESTDATA) + "/fixtures/" + GetParam());
+  CPU_SYS machine;
+  capture_system(machine, recording);
+  std::string name = GetParam();
+  name = name.substr(name.rfind('/') + 1);
+  name = name.substr(0, name.rfind('.')) + (kWide ? "" : "_mbcs");
+  with_main_dialog(machine, [&](HWND main) {
+    HWND area = GetDlgItem(main, IDC_TOPOLOGY);
+    const TopologyView view = expected_view(area, machine);
+    EXPECT_FALSE(view.fixed_layout);
+    RECT client{};
+    GetClientRect(area, &client);
+    EXPECT_EQ(std::make_pair(static_cast<int>(client.right), static_cast<int>(client.bottom)),
+              std::make_pair(view.view_width, view.view_height));
+    const LONG_PTR style = GetWindowLongPtr(area, GWL_STYLE);
+    EXPECT_EQ((style & WS_HSCROLL) != 0, view.horizontal_bar);
+    EXPECT_EQ((style & WS_VSCROLL) != 0, view.vertical_bar);
+    check_drawing(main, machine, screenshot_dir(), name + "_start", view);
+
+    // The keys reach the picture once it has the focus: End goes to the far corner, Home back.
+    SendMessage(area, WM_KEYDOWN, VK_END, 1);
+    EXPECT_EQ(GetScrollPos(area, SB_VERT) * view.vertical_bar,
+              view.vertical_bar ? view.height - view.view_height : 0);
+    SendMessage(area, WM_KEYDOWN, VK_HOME, 1);
+    EXPECT_EQ(GetScrollPos(area, SB_VERT) + GetScrollPos(area, SB_HORZ), 0);
+    if (view.vertical_bar) {
+      SendMessage(main, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
+      EXPECT_GT(GetScrollPos(area, SB_VERT), 0) << "the wheel did not scroll";
+    }
+
+    // The scroll bars to their far ends: the last frames come into sight.
+    SendMessage(area, WM_HSCROLL, SB_RIGHT, 0);
+    SendMessage(area, WM_VSCROLL, SB_BOTTOM, 0);
+    if (view.horizontal_bar) {
+      EXPECT_EQ(GetScrollPos(area, SB_HORZ), view.width - view.view_width);
+    }
+    if (view.vertical_bar) {
+      EXPECT_EQ(GetScrollPos(area, SB_VERT), view.height - view.view_height);
+    }
+    check_drawing(main, machine, screenshot_dir(), name + "_end", view);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Recorded, LargeMachineDrawing,
+                         ::testing::Values("hwloc/Intel-IvyBridge-12xXeon-E5-4620v2.raw",
+                                           "hwloc/AMD-19h-Zen4-2xEpyc-9654.raw",
+                                           "libcpuid/intel/x86-64/raptor-cove/13th-gen-intel-core-i9-13900k.raw"));
 
 }  // namespace

@@ -1,18 +1,18 @@
 #!/bin/sh
 # Runs one dialog test program under Wine on a headless X server, and photographs the screen when the
-# program asks for it by writing "ready" into LEAFSCOPE_SCREENSHOT_DIR.
+# program asks for it by writing "ready" into LEAFSCOPE_SCREENSHOT_DIR, as often as it asks.
 #
-#   dialog_test.sh TEST.exe WORK_DIR PICTURE.png
+#   dialog_test.sh TEST.exe WORK_DIR PICTURE_DIR
 #
-# WORK_DIR receives the photograph (screen.ppm, which the program checks) and PICTURE.png is a copy
-# for a reader. WINE and WINEPREFIX come from the environment (without them: wine, and a prefix in
+# The first line of "ready" names the photograph: WORK_DIR receives NAME.ppm, which the program
+# checks, and PICTURE_DIR a copy for a reader, NAME.png. WINE and WINEPREFIX come from the environment (without them: wine, and a prefix in
 # WORK_DIR). The locale is Japanese: the multibyte build needs code page 932, and Wine finds glyphs
 # for the dialog font's Japanese texts only there.
 set -u
-exe=$1 work=$2 picture=$3
+exe=$1 work=$2 pictures=$3
 
-mkdir -p "$work/shot" || exit 1
-rm -f "$work/shot/ready" "$work/shot/screen.ppm" "$work/shot/screen.tmp.ppm"
+mkdir -p "$work/shot" "$pictures" || exit 1
+rm -f "$work/shot/ready" "$work/shot/"*.ppm
 export WINE="${WINE:-wine}" WINEPREFIX="${WINEPREFIX:-$work/prefix}" WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
@@ -26,11 +26,13 @@ exec xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
   "$WINE" reg add "HKCU\\Software\\Wine\\AppDefaults\\${1##*/}\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1
   "$WINE" "$1" & test=$!
   while kill -0 $test 2>/dev/null; do
-    if [ -f "$shot/ready" ] && [ ! -f "$shot/screen.ppm" ]; then
-      import -window root -depth 8 "$shot/screen.tmp.ppm" && mv "$shot/screen.tmp.ppm" "$shot/screen.ppm"
-      convert "$shot/screen.ppm" "$2"
+    name=$(head -n 1 "$shot/ready" 2>/dev/null | tr -d "\r")
+    if [ -n "$name" ] && [ ! -f "$shot/$name.ppm" ]; then
+      import -window root -depth 8 "$shot/screen.tmp.ppm" &&
+        convert "$shot/screen.tmp.ppm" "$2/$name.png" &&
+        mv "$shot/screen.tmp.ppm" "$shot/$name.ppm"
     fi
     sleep 0.1
   done
   wait $test
-' dialog_test "$exe" "$picture"
+' dialog_test "$exe" "$pictures"

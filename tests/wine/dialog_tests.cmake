@@ -10,18 +10,14 @@ endforeach()
 target_compile_definitions(dialog_test_wide PRIVATE UNICODE _UNICODE)
 target_compile_definitions(dialog_test_mbcs PRIVATE _MBCS)
 
-# Under a display, so in the display prefix and holding its lock (see CMakeLists.txt). The picture
-# of the wide build's main dialog is main_dialog.png, that of the multibyte build main_dialog_mbcs.png.
+# Under a display, so in the display prefix and holding its lock (see CMakeLists.txt). The pictures
+# land in pictures/: main_dialog.png of the wide build, main_dialog_mbcs.png of the multibyte build,
+# and each large machine at the start and scrolled to the end.
 foreach(build IN ITEMS wide mbcs)
-  if(build STREQUAL "wide")
-    set(picture main_dialog.png)
-  else()
-    set(picture main_dialog_mbcs.png)
-  endif()
   add_test(NAME dialog_${build}
     COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/dialog_test.sh $<TARGET_FILE:dialog_test_${build}>
-            ${CMAKE_CURRENT_BINARY_DIR}/dialog_${build} ${CMAKE_CURRENT_BINARY_DIR}/${picture})
+            ${CMAKE_CURRENT_BINARY_DIR}/dialog_${build} ${CMAKE_CURRENT_BINARY_DIR}/pictures)
   set_tests_properties(dialog_${build} PROPERTIES
     ENVIRONMENT "${wine_display_env}" FIXTURES_REQUIRED wine_display_prefix RESOURCE_LOCK wine_display
-    TIMEOUT 240)
+    TIMEOUT 600)
 endforeach()

@@ -4,12 +4,18 @@
 
 #include <commctrl.h>
 
+#include <memory>
+
+#include "ui/summary_display.h"
 #include "ui/summary_list.h"
 #include "ui/win32/dialog_ids.h"
+#include "ui/win32/dialog_place.h"
 #include "ui/win32/dialogs.h"
+#include "ui/win32/label_column.h"
 #include "ui/win32/list_view.h"
 #include "ui/win32/register_dialog.h"
-#include "ui/win32/topology_paint.h"
+#include "ui/win32/tchar_text.h"
+#include "ui/win32/topology_area.h"
 
 namespace {
 
@@ -40,19 +46,40 @@ class MainDialog {
   static INT_PTR CALLBACK main_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_INITDIALOG) SetWindowLongPtr(dialog, DWLP_USER, lparam);
     auto* self = reinterpret_cast<MainDialog*>(GetWindowLongPtr(dialog, DWLP_USER));
-    return self == nullptr ? FALSE : self->handle(dialog, message, wparam);
+    return self == nullptr ? FALSE : self->handle(dialog, message, wparam, lparam);
   }
 
-  INT_PTR handle(HWND dialog, UINT message, WPARAM wparam) {
+  INT_PTR handle(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
       case WM_INITDIALOG: {
-        const SummaryList summary = summary_list(sys_);
-        init_summary_columns(GetDlgItem(dialog, IDC_SUMMARY_LIST), summary);
-        fill_summary_list(GetDlgItem(dialog, IDC_SUMMARY_LIST), summary);
+        HWND list = GetDlgItem(dialog, IDC_SUMMARY_LIST);
+        const SummaryList summary = displayed_summary(sys_, summary_list(sys_), string_width(list));
+        init_summary_columns(list, summary);
+        fill_summary_list(list, summary);
+        labels_ = std::make_unique<LabelColumn>(list);
+        area_ = std::make_unique<TopologyArea>(GetDlgItem(dialog, IDC_TOPOLOGY), sys_);
+        centre_on_owner(dialog);
         return TRUE;
       }
       case WM_PAINT:
-        paint(GetDlgItem(dialog, IDC_TOPOLOGY));
+        if (area_) area_->paint();
+        return FALSE;
+      case WM_MOUSEWHEEL:
+      case WM_MOUSEHWHEEL:
+        // A turn that the focused control did not use scrolls the drawing.
+        if (area_) area_->wheel(GET_WHEEL_DELTA_WPARAM(wparam), message == WM_MOUSEHWHEEL);
+        return TRUE;
+      case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+        if (labels_ && header->idFrom == IDC_SUMMARY_LIST && header->code == NM_CUSTOMDRAW) {
+          SetWindowLongPtr(dialog, DWLP_MSGRESULT, labels_->custom_draw(*reinterpret_cast<const NMCUSTOMDRAW*>(lparam)));
+          return TRUE;
+        }
+        return FALSE;
+      }
+      case WM_DESTROY:
+        area_.reset();
+        labels_.reset();
         return FALSE;
       case WM_COMMAND:
         if (LOWORD(wparam) == IDOK) {
@@ -69,18 +96,18 @@ class MainDialog {
     }
   }
 
-  // Draws into the drawing area, not the dialog; the layout is made before BeginPaint so that
-  // EndPaint always follows it.
-  void paint(HWND area) {
-    const std::vector<PackageDrawing> layout = topology_layout(sys_, 0, 0);
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(area, &ps);
-    draw_topology(dc, layout);
-    EndPaint(area, &ps);
+  // Text widths as the list view draws its cells.
+  static TextMeasure string_width(HWND list) {
+    return [list](const std::string& text) {
+      const tstring t = to_tchar(text);
+      return TextSize{static_cast<int>(SendMessage(list, LVM_GETSTRINGWIDTH, 0, reinterpret_cast<LPARAM>(t.c_str()))), 0};
+    };
   }
 
   HINSTANCE instance_;
   const CPU_SYS& sys_;
+  std::unique_ptr<TopologyArea> area_;  // the drawing area while the dialog lives
+  std::unique_ptr<LabelColumn> labels_;  // the summary list's row labels, kept in sight
 };
 
 }  // namespace

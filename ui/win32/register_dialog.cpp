@@ -7,6 +7,7 @@
 
 #include "ui/register_list.h"
 #include "ui/win32/dialog_ids.h"
+#include "ui/win32/dialog_place.h"
 #include "ui/win32/list_view.h"
 #include "ui/win32/tchar_text.h"
 
@@ -39,11 +40,14 @@ INT_PTR CALLBACK RegisterDialog::reg_dialog_proc(HWND dialog, UINT message, WPAR
   return self == nullptr ? FALSE : self->handle(dialog, message, wparam, lparam);
 }
 
-INT_PTR RegisterDialog::handle(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+INT_PTR RegisterDialog::handle(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG:
       on_init(dialog);
       return TRUE;
+    case WM_SIZE:
+      if (wparam != SIZE_MINIMIZED) on_size(dialog, LOWORD(lparam), HIWORD(lparam));
+      return FALSE;
     case WM_COMMAND:
       if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
         EndDialog(dialog, 1);
@@ -59,11 +63,45 @@ INT_PTR RegisterDialog::handle(HWND dialog, UINT message, WPARAM wparam, LPARAM)
 void RegisterDialog::on_init(HWND dialog) {
   list_ = GetDlgItem(dialog, IDC_REGISTER_LIST);
   sockets_ = GetDlgItem(dialog, IDC_SOCKET_LIST);
-  const std::vector<ListColumn> columns = register_columns();
+  const std::vector<ListColumn> columns = labelled_register_columns();
   for (std::size_t i = 0; i < columns.size(); ++i) insert_column(list_, static_cast<int>(i), columns[i]);
-  // Entry i stands for package i; nothing is selected although package 0 is shown.
+  // Entry i stands for package i; the entry of the package shown is the one selected.
   for (const std::string& entry : socket_entries(sys_)) ListBox_AddString(sockets_, to_tchar(entry).c_str());
-  if (package_count() > 0) fill_reg_list(list_, *sys_.pkg[0]);
+  if (package_count() > 0) {
+    fill_reg_list(list_, *sys_.pkg[0]);
+    ListBox_SetCurSel(sockets_, 0);
+  }
+  // Tab reaches the socket list, the register rows and the close button, in that order.
+  for (int id : {IDC_SOCKET_LIST, IDC_REGISTER_LIST, IDOK}) {
+    HWND control = GetDlgItem(dialog, id);
+    SetWindowLongPtr(control, GWL_STYLE, GetWindowLongPtr(control, GWL_STYLE) | WS_TABSTOP);
+  }
+  // The controls keep their distances to the frame's right and bottom edges as the frame changes.
+  RECT client{};
+  GetClientRect(dialog, &client);
+  list_rect_ = child_rect(dialog, list_);
+  button_rect_ = child_rect(dialog, GetDlgItem(dialog, IDOK));
+  client_ = {client.right, client.bottom};
+  centre_on_owner(dialog);
+}
+
+RECT RegisterDialog::child_rect(HWND dialog, HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+void RegisterDialog::on_size(HWND dialog, int width, int height) {
+  if (client_.cx == 0) return;
+  const int dx = width - client_.cx, dy = height - client_.cy;
+  // The list takes all the growth; the close button stays centred below it.
+  SetWindowPos(list_, nullptr, list_rect_.left, list_rect_.top,
+               std::max(0, static_cast<int>(list_rect_.right - list_rect_.left) + dx),
+               std::max(0, static_cast<int>(list_rect_.bottom - list_rect_.top) + dy), SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(GetDlgItem(dialog, IDOK), nullptr, button_rect_.left + dx / 2, button_rect_.top + dy, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(dialog, nullptr, TRUE);
 }
 
 void RegisterDialog::on_socket_change() {

@@ -20,12 +20,16 @@ class RegisterDialog {
   INT_PTR handle(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
   void on_init(HWND dialog);
   void on_socket_change();
+  void on_size(HWND dialog, int width, int height);
+  static RECT child_rect(HWND dialog, HWND control);
   std::size_t package_count() const;
 
   HINSTANCE instance_;
   const CPU_SYS& sys_;
   HWND list_ = nullptr;     // the register list, renewed at every opening
   HWND sockets_ = nullptr;  // the socket list
+  RECT list_rect_{}, button_rect_{};  // where the template put them, in the dialog's client area
+  SIZE client_{};                     // the client area they were put in
 };
 
 // Appends the package's rows to the register list.

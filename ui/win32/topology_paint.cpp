@@ -1,5 +1,7 @@
 #include "ui/win32/topology_paint.h"
 
+#include <iterator>
+
 #include "ui/win32/tchar_text.h"
 
 namespace {
@@ -36,15 +38,41 @@ void draw_rect(HDC dc, const DrawRect& r) { Rectangle(dc, r.left, r.top, r.right
 
 void draw_core(HDC dc, const CoreDrawing& core) {
   draw_rect(dc, core.box);
+  for (const DrawLabel& kind : core.kind) draw_text(dc, kind);
   for (const DrawLabel& number : core.numbers) draw_text(dc, number);
 }
 
 void draw_package(HDC dc, const PackageDrawing& package) {
   const SelectedObject pen(dc, CreatePen(PS_SOLID, 1, colour(kOutlineColour)));
   const SelectedObject hatch(dc, CreateHatchBrush(HS_CROSS, colour(kHatchColour)));
-  for (const CoreDrawing& core : package.cores) draw_core(dc, core);
+  const HGDIOBJ first_hatch = GetCurrentObject(dc, OBJ_BRUSH);
+  for (const CoreDrawing& core : package.cores) {
+    if (core.hatch == 0) {
+      draw_core(dc, core);
+      continue;
+    }
+    // A core of another kind: its own hatch for its box, then the package's hatch again.
+    const DrawColour& c = kKindHatchColours[static_cast<std::size_t>(core.hatch) % std::size(kKindHatchColours)];
+    {
+      const SelectedObject kind_hatch(dc, CreateHatchBrush(HS_CROSS, colour(c)));
+      draw_core(dc, core);
+    }
+    SelectObject(dc, first_hatch);
+  }
   SelectObject(dc, GetStockObject(NULL_BRUSH));
   draw_rect(dc, package.frame);
+}
+
+void draw_view(HDC dc, const TopologyView& view) {
+  for (const DrawLabel& title : view.legend_title) draw_text(dc, title);
+  for (const LegendEntry& entry : view.legend) {
+    const DrawColour& c = kKindHatchColours[static_cast<std::size_t>(entry.hatch) % std::size(kKindHatchColours)];
+    const SelectedObject pen(dc, CreatePen(PS_SOLID, 1, colour(kOutlineColour)));
+    const SelectedObject hatch(dc, CreateHatchBrush(HS_CROSS, colour(c)));
+    draw_rect(dc, entry.sample);
+    draw_text(dc, entry.text);
+  }
+  draw_topology(dc, view.packages);
 }
 
 void draw_topology(HDC dc, const std::vector<PackageDrawing>& packages) {

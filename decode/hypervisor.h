@@ -1,0 +1,18 @@
+// The hypervisor a package runs under, as leaf 40000000h states it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "capture/cpu_pkg.h"
+
+// The hypervisor's signature, the 12 bytes of leaf 40000000h EBX, ECX and EDX ("KVMKVMKVM",
+// "Microsoft Hv", "VMwareVMware"): up to the first NUL, every byte outside printable ASCII as "?",
+// so that any reader may show it. None when the package recorded no leaf 40000000h (leaf 1 ECX bit 31
+// clear: no hypervisor said it was there).
+std::optional<std::string> hypervisor_signature(const CPU_PKG& pkg);
+
+// The highest hypervisor leaf, leaf 40000000h EAX as the hypervisor states it (capture reads at most
+// up to 400000FFh); none without leaf 40000000h.
+std::optional<uint32_t> hypervisor_highest_leaf(const CPU_PKG& pkg);

@@ -1,0 +1,70 @@
+#include "ui/summary_display.h"
+
+#include <gtest/gtest.h>
+
+#include "capture/recorded_machine.h"
+#include "ui_records.h"
+
+using namespace ui_test;
+
+namespace {
+
+TextSize eight_per_byte(const std::string& text) { return {8 * static_cast<int>(text.size()), 16}; }
+
+TEST(SummaryDisplayTest, ControlCharactersLeftOut) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } const cases[] = {
+      {"\t\tFamily 6,Model a,Stepping 5\n", "Family 6,Model a,Stepping 5"},
+      {"\t\tExt Family 06,Ext Model 1a\n", "Ext Family 06,Ext Model 1a"},
+      {"a\rb\x7f" "c\x01", "abc"},
+      {"32kByte * 4個 8way ラインサイズ64Byte", "32kByte * 4個 8way ラインサイズ64Byte"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(without_controls(c.in), c.out) << c.in;
+}
+
+// A Pentium III (Katmai) from libcpuid's tests has no brand string: its name cell shows the vendor
+// with family, model and stepping instead of nothing. The other cells lose their tabs and line feeds
+// and nothing else.
+TEST(SummaryDisplayTest, RecordedProcessorWithoutBrand) {
+  RecordedMachine machine = RecordedMachine::load(std::string(LEAFSCOPE_TESTDATA) +
+                                                  "/fixtures/libcpuid/intel/ia-32/p6/intel-pentium-iii-katmai.raw");
+  CPU_SYS sys;
+  capture_system(sys, machine);
+  const SummaryList parts = summary_list(sys);
+  ASSERT_EQ(parts.cells.at(0).at(0), "");
+  const SummaryList shown = displayed_summary(sys, parts, eight_per_byte);
+  EXPECT_EQ(shown.cells[0][0], "GenuineIntel Family 6,Model 7,Stepping 3");
+  EXPECT_EQ(shown.cells[0][7], "Family 6,Model 7,Stepping 3");
+  for (std::size_t r = 1; r < parts.cells[0].size(); ++r)
+    EXPECT_EQ(shown.cells[0][r], without_controls(parts.cells[0][r])) << "row " << r;
+}
+
+TEST(SummaryDisplayTest, NoVendorNoName) {
+  auto pkg = package(1, {0});
+  pkg->set_table(CPU_PKG::Table::basic, {{1, 0, 0, 0}, {0x673, 0, 0, 0}});
+  EXPECT_EQ(unbranded_name(*pkg), "");
+}
+
+// Columns as wide as their widest text plus the cell margins, never narrower than before and never
+// past the maximum.
+TEST(SummaryDisplayTest, ColumnWidthsFitTheirTexts) {
+  std::vector<std::unique_ptr<CPU_PKG>> packages;
+  packages.push_back(package(1, {0}, 0x000306A9, "Short"));
+  packages.push_back(package(1, {1}, 0x000306A9, std::string(47, 'x')));
+  CPU_SYS sys = system_of(std::move(packages));
+  const SummaryList shown = displayed_summary(sys, summary_list(sys), eight_per_byte);
+  std::vector<std::string> texts = shown.cells[0];
+  std::size_t longest = 0;
+  for (const std::string& t : texts) longest = std::max(longest, t.size());
+  EXPECT_EQ(shown.columns[1].width, std::min(std::max(144, 8 * static_cast<int>(longest) + 16), kMaxSummaryColumnWidth));
+  EXPECT_EQ(shown.columns[2].width, std::min(std::max(144, 8 * 47 + 16), kMaxSummaryColumnWidth));
+  const SummaryList narrow = displayed_summary(sys, summary_list(sys), [](const std::string&) { return TextSize{1, 1}; });
+  EXPECT_EQ(narrow.columns[0].width, 104);
+  EXPECT_EQ(narrow.columns[1].width, 144);
+  const SummaryList wide = displayed_summary(sys, summary_list(sys), [](const std::string&) { return TextSize{9999, 1}; });
+  EXPECT_EQ(wide.columns[1].width, kMaxSummaryColumnWidth);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include "ui/summary_display.h"
+
+#include <algorithm>
+
+#include "report/text_format.h"
+
+namespace {
+
+// The list view leaves this much room around a cell's text.
+constexpr int kCellMargins = 16;
+
+}  // namespace
+
+std::string without_controls(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7F) out += c;
+  }
+  return out;
+}
+
+std::string unbranded_name(const CPU_PKG& pkg) {
+  if (pkg.cpuid_max == 0 || pkg.cpuid_tbl == nullptr) return {};
+  const REG32& leaf0 = pkg.cpuid_tbl[0];
+  std::string vendor;
+  for (uint32_t reg : {leaf0.ebx, leaf0.edx, leaf0.ecx})
+    for (int b = 0; b < 4; ++b) vendor += static_cast<char>((reg >> (8 * b)) & 0xFF);
+  // Untrusted bytes: only printable ASCII stands in the name.
+  vendor.erase(std::remove_if(vendor.begin(), vendor.end(), [](char c) { return c < 0x21 || c > 0x7E; }),
+               vendor.end());
+  if (vendor.empty()) return {};
+  if (pkg.cpuid_max < 2) return vendor;
+  const SIGNATURE sig = signature(pkg.cpuid_tbl[1].eax);
+  return strf("%s Family %x,Model %x,Stepping %x", vendor.c_str(), sig.family, sig.model, sig.stepping);
+}
+
+SummaryList displayed_summary(const CPU_SYS& sys, SummaryList list, const TextMeasure& measure) {
+  for (std::size_t p = 0; p < list.cells.size(); ++p) {
+    for (std::string& cell : list.cells[p]) cell = without_controls(cell);
+    if (!list.cells[p].empty() && list.cells[p][0].empty() && p < sys.pkg.size())
+      list.cells[p][0] = unbranded_name(*sys.pkg[p]);
+  }
+  for (std::string& label : list.labels) label = without_controls(label);
+  auto fit = [&measure](ListColumn& column, const std::vector<std::string>& texts) {
+    int widest = measure(column.text).width;
+    for (const std::string& text : texts) widest = std::max(widest, measure(text).width);
+    column.width = std::max(column.width, std::min(widest + kCellMargins, kMaxSummaryColumnWidth));
+  };
+  if (!list.columns.empty()) fit(list.columns[0], list.labels);
+  for (std::size_t p = 0; p < list.cells.size() && p + 1 < list.columns.size(); ++p)
+    fit(list.columns[p + 1], list.cells[p]);
+  return list;
+}

@@ -1,0 +1,26 @@
+// The summary list as the dialog shows it: the same cells with their control characters left out
+// (the summary file and the report keep them), a name for a processor without a brand string, and
+// columns as wide as their texts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "capture/cpu_sys.h"
+#include "ui/summary_list.h"
+#include "ui/topology_layout.h"
+
+// The widest a column grows to fit its texts; wider texts show in full when the column is widened.
+constexpr int kMaxSummaryColumnWidth = 480;
+
+// The text without its control characters (tabs, line feeds and the rest below U+0020, and DEL).
+std::string without_controls(std::string_view text);
+
+// For a package whose brand cell is empty: the vendor string of leaf 0 with family, model and
+// stepping, e.g. "GenuineIntel Family 4,Model 8,Stepping 0"; empty when leaf 0 has no vendor.
+std::string unbranded_name(const CPU_PKG& pkg);
+
+// `list` as summary_list made it for `sys`, cleaned for display; every column at least as wide as
+// before and as wide as its widest text (measured by `measure`, plus the cell's margins) up to
+// kMaxSummaryColumnWidth.
+SummaryList displayed_summary(const CPU_SYS& sys, SummaryList list, const TextMeasure& measure);

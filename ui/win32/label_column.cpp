@@ -1,0 +1,68 @@
+#include "ui/win32/label_column.h"
+
+#include <algorithm>
+
+namespace {
+
+// The list's own text inset in a cell, so the labels stand where the list drew them before scrolling.
+constexpr int kTextInset = 7;
+
+}  // namespace
+
+LabelColumn::LabelColumn(HWND list) : list_(list) {
+  SetWindowLongPtr(list_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  original_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtr(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LabelColumn::list_proc)));
+}
+
+LabelColumn::~LabelColumn() {
+  if (IsWindow(list_)) SetWindowLongPtr(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
+}
+
+LRESULT CALLBACK LabelColumn::list_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* self = reinterpret_cast<LabelColumn*>(GetWindowLongPtr(window, GWLP_USERDATA));
+  const int before = GetScrollPos(window, SB_HORZ);
+  const LRESULT result = CallWindowProc(self->original_, window, message, wparam, lparam);
+  // The list moves what it has drawn when it scrolls, the drawn-over labels with it: a sideways
+  // move repaints everything instead.
+  if (GetScrollPos(window, SB_HORZ) != before) InvalidateRect(window, nullptr, TRUE);
+  return result;
+}
+
+LRESULT LabelColumn::custom_draw(const NMCUSTOMDRAW& draw) {
+  if (draw.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYPOSTPAINT;
+  if (draw.dwDrawStage == CDDS_POSTPAINT && GetScrollPos(list_, SB_HORZ) > 0) draw_labels(draw.hdc);
+  return CDRF_DODEFAULT;
+}
+
+void LabelColumn::draw_labels(HDC dc) {
+  const int width = ListView_GetColumnWidth(list_, 0);
+  RECT client{};
+  GetClientRect(list_, &client);
+  const int rows = ListView_GetItemCount(list_);
+  const int first = ListView_GetTopIndex(list_);
+  const int last = std::min(rows, first + ListView_GetCountPerPage(list_) + 1);
+  const int saved = SaveDC(dc);
+  SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkMode(dc, OPAQUE);
+  for (int r = first; r < last; ++r) {
+    RECT row{};
+    ListView_GetItemRect(list_, r, &row, LVIR_BOUNDS);
+    RECT cell{0, row.top, width, row.bottom};
+    FillRect(dc, &cell, GetSysColorBrush(COLOR_WINDOW));
+    TCHAR text[256] = {};
+    ListView_GetItemText(list_, r, 0, text, 256);
+    RECT inset = cell;
+    inset.left += kTextInset;
+    DrawText(dc, text, -1, &inset, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  }
+  // A line where the labels end, so that the cells scrolling under them read as passing behind.
+  HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+  HGDIOBJ previous = SelectObject(dc, pen);
+  MoveToEx(dc, width - 1, client.top, nullptr);
+  LineTo(dc, width - 1, client.bottom);
+  SelectObject(dc, previous);
+  DeleteObject(pen);
+  RestoreDC(dc, saved);
+}

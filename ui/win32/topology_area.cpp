@@ -1,0 +1,172 @@
+#include "ui/win32/topology_area.h"
+
+#include <algorithm>
+
+#include "ui/win32/tchar_text.h"
+#include "ui/win32/topology_paint.h"
+
+namespace {
+
+constexpr int kLine = 16;  // pixels per arrow key or scroll bar arrow
+
+TextMeasure measure_in(HWND area) {
+  return [area](const std::string& text) {
+    const tstring t = to_tchar(text);
+    HDC dc = GetDC(area);
+    SIZE size{};
+    GetTextExtentPoint32(dc, t.c_str(), static_cast<int>(t.size()), &size);
+    ReleaseDC(area, dc);
+    return TextSize{static_cast<int>(size.cx), static_cast<int>(size.cy)};
+  };
+}
+
+}  // namespace
+
+TopologyArea::TopologyArea(HWND area, const CPU_SYS& sys) : area_(area) {
+  RECT client{};
+  GetClientRect(area_, &client);
+  view_ = topology_view(sys, core_kind_labels(sys), client.right, client.bottom, measure_in(area_),
+                        GetSystemMetrics(SM_CXVSCROLL));
+  SetWindowLongPtr(area_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  original_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtr(area_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TopologyArea::area_proc)));
+  update_bars();
+}
+
+TopologyArea::~TopologyArea() {
+  if (IsWindow(area_)) SetWindowLongPtr(area_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
+}
+
+void TopologyArea::update_bars() {
+  const bool scrolls = view_.horizontal_bar || view_.vertical_bar;
+  // A picture that scrolls takes the focus with a click or Tab, so that the keys reach it.
+  LONG_PTR style = GetWindowLongPtr(area_, GWL_STYLE);
+  style = scrolls ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP);
+  SetWindowLongPtr(area_, GWL_STYLE, style);
+  ShowScrollBar(area_, SB_HORZ, view_.horizontal_bar);
+  ShowScrollBar(area_, SB_VERT, view_.vertical_bar);
+  auto set = [this](int bar, int extent, int page, int position) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+    info.nMin = 0;
+    info.nMax = extent - 1;
+    info.nPage = static_cast<UINT>(std::max(page, 0));
+    info.nPos = position;
+    SetScrollInfo(area_, bar, &info, TRUE);
+  };
+  if (view_.horizontal_bar) set(SB_HORZ, view_.width, view_.view_width, x_);
+  if (view_.vertical_bar) set(SB_VERT, view_.height, view_.view_height, y_);
+}
+
+void TopologyArea::paint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(area_, &ps);
+  // The area shares its parent's clipping; the picture must not run out over the other controls.
+  RECT client{};
+  GetClientRect(area_, &client);
+  IntersectClipRect(dc, client.left, client.top, client.right, client.bottom);
+  // A scrolled picture is drawn afresh over the area's own background, which nothing else erases.
+  // It leaves the context's colours as BeginPaint set them, which the texts and the hatch use.
+  if (!view_.fixed_layout) FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+  POINT previous{};
+  SetWindowOrgEx(dc, x_, y_, &previous);
+  draw_view(dc, view_);
+  SetWindowOrgEx(dc, previous.x, previous.y, nullptr);
+  EndPaint(area_, &ps);
+}
+
+void TopologyArea::scroll(int bar, int position) {
+  const bool horizontal = bar == SB_HORZ;
+  if (horizontal ? !view_.horizontal_bar : !view_.vertical_bar) return;
+  const int last = horizontal ? view_.width - view_.view_width : view_.height - view_.view_height;
+  int& current = horizontal ? x_ : y_;
+  position = std::clamp(position, 0, std::max(last, 0));
+  if (position == current) return;
+  current = position;
+  SetScrollPos(area_, bar, position, TRUE);
+  InvalidateRect(area_, nullptr, TRUE);
+}
+
+void TopologyArea::scroll_by(int bar, int delta) { scroll(bar, (bar == SB_HORZ ? x_ : y_) + delta); }
+
+void TopologyArea::wheel(int wheel_delta, bool horizontal) {
+  const int bar = horizontal || !view_.vertical_bar ? SB_HORZ : SB_VERT;
+  // Three lines per notch, as the system scrolls text; up and left for a turn away from the user.
+  const int delta = -wheel_delta * 3 * kLine / WHEEL_DELTA;
+  scroll_by(bar, bar == SB_HORZ && horizontal ? -delta : delta);
+}
+
+void TopologyArea::on_scroll(int bar, WPARAM wparam) {
+  const int page = bar == SB_HORZ ? view_.view_width : view_.view_height;
+  switch (LOWORD(wparam)) {
+    case SB_LINEUP: scroll_by(bar, -kLine); break;
+    case SB_LINEDOWN: scroll_by(bar, kLine); break;
+    case SB_PAGEUP: scroll_by(bar, -page); break;
+    case SB_PAGEDOWN: scroll_by(bar, page); break;
+    case SB_TOP: scroll(bar, 0); break;
+    case SB_BOTTOM: scroll(bar, bar == SB_HORZ ? view_.width : view_.height); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      SCROLLINFO info{};
+      info.cbSize = sizeof info;
+      info.fMask = SIF_TRACKPOS;
+      GetScrollInfo(area_, bar, &info);
+      scroll(bar, info.nTrackPos);
+      break;
+    }
+    default: break;
+  }
+}
+
+LRESULT CALLBACK TopologyArea::area_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* self = reinterpret_cast<TopologyArea*>(GetWindowLongPtr(window, GWLP_USERDATA));
+  return self->handle(message, wparam, lparam);
+}
+
+LRESULT TopologyArea::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_PAINT:
+      paint();
+      return 0;
+    case WM_HSCROLL:
+      on_scroll(SB_HORZ, wparam);
+      return 0;
+    case WM_VSCROLL:
+      on_scroll(SB_VERT, wparam);
+      return 0;
+    case WM_MOUSEWHEEL:
+      wheel(GET_WHEEL_DELTA_WPARAM(wparam), (GET_KEYSTATE_WPARAM(wparam) & MK_SHIFT) != 0);
+      return 0;
+    case WM_MOUSEHWHEEL:
+      wheel(GET_WHEEL_DELTA_WPARAM(wparam), true);
+      return 0;
+    case WM_LBUTTONDOWN:
+      if (view_.horizontal_bar || view_.vertical_bar) SetFocus(area_);
+      break;
+    case WM_GETDLGCODE:
+      if (view_.horizontal_bar || view_.vertical_bar) return DLGC_WANTARROWS;
+      break;
+    case WM_KEYDOWN:
+      switch (wparam) {
+        case VK_LEFT: scroll_by(SB_HORZ, -kLine); return 0;
+        case VK_RIGHT: scroll_by(SB_HORZ, kLine); return 0;
+        case VK_UP: scroll_by(SB_VERT, -kLine); return 0;
+        case VK_DOWN: scroll_by(SB_VERT, kLine); return 0;
+        case VK_PRIOR: scroll_by(SB_VERT, -view_.view_height); return 0;
+        case VK_NEXT: scroll_by(SB_VERT, view_.view_height); return 0;
+        case VK_HOME:
+          scroll(SB_HORZ, 0);
+          scroll(SB_VERT, 0);
+          return 0;
+        case VK_END:
+          scroll(SB_HORZ, view_.width);
+          scroll(SB_VERT, view_.height);
+          return 0;
+        default: break;
+      }
+      break;
+    default: break;
+  }
+  return CallWindowProc(original_, area_, message, wparam, lparam);
+}

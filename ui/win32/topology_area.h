@@ -1,0 +1,39 @@
+// The drawing area of the main dialog: paints the topology view, and scrolls it with its scroll bars,
+// the mouse wheel and the keyboard when the picture is larger than the area.
+#pragma once
+
+#include <windows.h>
+
+#include "capture/cpu_sys.h"
+#include "ui/topology_layout.h"
+
+class TopologyArea {
+ public:
+  // Takes over the messages of the dialog's drawing area (a static control) and lays the machine out
+  // for the area's size.
+  TopologyArea(HWND area, const CPU_SYS& sys);
+  ~TopologyArea();
+  TopologyArea(const TopologyArea&) = delete;
+  TopologyArea& operator=(const TopologyArea&) = delete;
+
+  // Paints the area now, with the view scrolled to the current position (BeginPaint on the area).
+  void paint();
+  // A wheel turn that reached the dialog; wheel_delta as in WM_MOUSEWHEEL, horizontal for
+  // WM_MOUSEHWHEEL or with Shift held.
+  void wheel(int wheel_delta, bool horizontal);
+
+  const TopologyView& view() const { return view_; }
+
+ private:
+  static LRESULT CALLBACK area_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
+  void scroll(int bar, int position);
+  void scroll_by(int bar, int delta);
+  void on_scroll(int bar, WPARAM wparam);
+  void update_bars();
+
+  HWND area_;
+  WNDPROC original_;
+  TopologyView view_;
+  int x_ = 0, y_ = 0;  // the picture's pixel at the area's top-left corner
+};
