@@ -93,6 +93,28 @@ Shown observe(const CPU_SYS& sys) {
                "the topology numbers every thread of an evenly divided package");
   }
 
+  // The view that grows its boxes shows every thread once, in the box of its own core.
+  const TopologyView view = topology_view(sys, core_kind_labels(sys), 800, 600, [](const std::string& text) {
+    return TextSize{8 * terminal_columns(text), 16};
+  });
+  fuzz_check(view.packages.size() == sys.pkgMax, "the topology view draws every package");
+  for (std::size_t p = 0; p < view.packages.size(); ++p) {
+    const CPU_PKG& pkg = *sys.pkg[p];
+    std::map<std::string, int> core_of;  // processor number -> core id
+    for (uint32_t t = 0; t < pkg.threadMax; ++t) core_of[std::to_string(pkg.threadvec[t])] = pkg.corevec[t];
+    std::set<std::string> drawn;
+    for (const CoreDrawing& core : view.packages[p].cores) {
+      std::set<int> cores;
+      for (const DrawLabel& number : core.numbers) {
+        fuzz_check(core_of.count(number.text) == 1 && drawn.insert(number.text).second,
+                   "the topology view numbers each thread of its package once");
+        cores.insert(core_of[number.text]);
+      }
+      fuzz_check(cores.size() <= 1, "a core box of the topology view holds the threads of one core");
+    }
+    fuzz_check(drawn.size() == core_of.size(), "the topology view numbers every thread");
+  }
+
   const std::string console = console_view(sys);
   for (uint32_t p = 0; p < sys.pkgMax; ++p)
     fuzz_check(console.find(strf("ソケット%u", p)) != std::string::npos, "the console shows every socket");
