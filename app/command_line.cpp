@@ -1,8 +1,10 @@
 #include "app/command_line.h"
 
 const char* const kUsage =
-    "使い方: leafscope [--replay FILE] [--no-ui]\n"
-    "  --replay FILE  このマシンのプロセッサの代わりに、cpuid -r 形式の記録を読み取る\n"
+    "使い方: leafscope [--replay FILE] [--json FILE] [--no-ui]\n"
+    "  --replay FILE  このマシンのプロセッサの代わりに記録を読み取る（cpuid -r、CPU 情報ツールの\n"
+    "                 テキストダンプ、libcpuid の raw 形式、hwloc-gather-cpuid のフォルダー）\n"
+    "  --json FILE    読み取った内容を JSON (UTF-8) で FILE にも書き出す (- は標準出力)\n"
     "  --no-ui        ファイルを書き出したら、ダイアログを表示せずに終了する\n"
     "  --help         この説明を表示する\n"
     "  --version      版数を表示する\n";
@@ -19,12 +21,23 @@ Options parse_command_line(const std::vector<std::string>& args) {
       options.help = true;
     } else if (a == "--version") {
       options.version = true;
-    } else if (a == "--replay" && i + 1 < args.size()) {
-      options.replay = args[++i];
-    } else if (a.rfind("--replay=", 0) == 0 && a.size() > 9) {
-      options.replay = a.substr(9);
+    } else if (a == "--replay" || a.rfind("--replay=", 0) == 0) {
+      // An empty name is refused: no recording must not become the live processor.
+      std::string file;
+      if (a != "--replay") file = a.substr(9);
+      else if (i + 1 < args.size()) file = args[++i];
+      if (file.empty()) {
+        options.error = "--replay には記録ファイルを指定してください";
+        return options;
+      }
+      options.replay = file;
+    } else if (a == "--json" && i + 1 < args.size()) {
+      options.json = args[++i];
+    } else if (a.rfind("--json=", 0) == 0 && a.size() > 7) {
+      options.json = a.substr(7);
     } else {
-      options.error = a == "--replay" ? "--replay には記録ファイルを指定してください" : "不明な引数です: " + a;
+      options.error = a == "--json" ? "--json には書き出すファイルを指定してください (- は標準出力)"
+                                    : "不明な引数です: " + a;
       return options;
     }
   }

@@ -7,6 +7,7 @@
 struct Options {
   std::string replay;  // capture from this recording instead of the processor underneath
   bool no_ui = false;  // write the files and exit without the dialog
+  std::string json;    // also write the capture as JSON here ("-": standard output)
   bool help = false;
   bool version = false;
   std::string error;   // set when the arguments are not understood

@@ -1,8 +1,12 @@
 #include "app/program.h"
 
+#include <new>
+
 #include "capture/recorded_machine.h"
 
-int program_main(const Options& options, Host& host) {
+namespace {
+
+int run(const Options& options, Host& host) {
   if (!options.error.empty()) {
     host.report_failure(options.error + "\n" + kUsage);
     return 2;
@@ -30,6 +34,18 @@ int program_main(const Options& options, Host& host) {
 
   std::error_code error;
   HostServices services{*machine, std::filesystem::current_path(error), host.encoding, host.report_failure,
-                        host.out, options.no_ui ? nullptr : host.show};
+                        host.out, options.no_ui ? nullptr : host.show, options.json, host.write_stdout};
   return run_startup(services);
+}
+
+}  // namespace
+
+int program_main(const Options& options, Host& host) {
+  // Running out of memory is reported like any other failure, on both hosts, never left to terminate.
+  try {
+    return run(options, host);
+  } catch (const std::bad_alloc&) {
+    host.report_failure("メモリが足りません");
+    return 1;
+  }
 }

@@ -16,6 +16,7 @@ struct Host {
   std::function<void(const std::string&)> out;             // --help, --version, where the files went
   std::function<void(const std::string&)> report_failure;  // errors
   std::function<void(const CPU_SYS&)> show;                // the dialog or the console view
+  std::function<bool(const std::string&)> write_stdout;    // ASCII as it is (--json -); false on failure
 };
 
 // Acts on the parsed command line: builds the machine (live or recorded) and runs the start-up

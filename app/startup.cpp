@@ -4,9 +4,30 @@
 
 #include "app/make_tag.h"
 #include "report/emulation_header.h"
+#include "report/json_output.h"
 #include "report/summary_line.h"
 #include "report/text_file.h"
 #include "report/text_format.h"
+
+namespace {
+
+// The JSON after the other files, so that it can name those that were written. A file goes through
+// the same writer as they do, relative to the current directory; a failure joins theirs.
+void write_json(const CPU_SYS& sys, HostServices& host, std::vector<std::string>& failures,
+                std::vector<std::string>& written) {
+  const std::string json = json_output(sys, json_files(written));
+  if (host.json == "-") {
+    if (!host.write_stdout || !host.write_stdout(json))
+      failures.push_back("標準出力に JSON を書き込めません");
+    return;
+  }
+  OutputFiles here(host.work_dir, host.encoding);
+  here.write_utf8(host.json, json);
+  failures.insert(failures.end(), here.failures().begin(), here.failures().end());
+  written.insert(written.end(), here.written().begin(), here.written().end());
+}
+
+}  // namespace
 
 int run_startup(HostServices& host) {
   CPU_SYS sys;
@@ -31,10 +52,15 @@ int run_startup(HostServices& host) {
     files.write(strf("%s_summary.txt", tag.c_str()),
                 strf("%s%s\n", kSummaryHeading, print_summary(*sys.pkg[0]).c_str()));
   }
-  for (const std::string& failure : files.failures()) host.report_failure(failure);
-  if (host.report_done)
-    for (const std::string& path : files.written()) host.report_done(path + "\n");
+  std::vector<std::string> failures = files.failures();
+  std::vector<std::string> written = files.written();
+  if (!host.json.empty()) write_json(sys, host, failures, written);
+
+  for (const std::string& failure : failures) host.report_failure(failure);
+  // With the JSON on standard output, it stands there alone: its "files" says where the others went.
+  if (host.report_done && host.json != "-")
+    for (const std::string& path : written) host.report_done(path + "\n");
 
   if (host.show) host.show(sys);
-  return files.failures().empty() ? 0 : 1;
+  return failures.empty() ? 0 : 1;
 }

@@ -17,8 +17,10 @@ struct HostServices {
   std::function<void(const std::string& message)> report_failure;  // stderr line or message box
   std::function<void(const std::string& message)> report_done;     // where the files went; may be empty
   std::function<void(const CPU_SYS& sys)> show;                    // the dialog; empty with --no-ui
+  std::string json;                                                // JSON file, "-" for stdout, or none
+  std::function<bool(const std::string& ascii)> write_stdout;      // false when stdout cannot take it
 };
 
-// Captures every package, writes the report, the emulation headers and the summary, then shows the
-// result. Returns the exit status: 0, or 1 when a file could not be written.
+// Captures every package, writes the report, the emulation headers and the summary (and the JSON when
+// asked), then shows the result. Returns the exit status: 0, or 1 when a file could not be written.
 int run_startup(HostServices& host);

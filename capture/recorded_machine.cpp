@@ -1,104 +1,54 @@
 #include "capture/recorded_machine.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <set>
-#include <sstream>
+
+#include "capture/recording_reader.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned kMaxProcessor = 65535;
-
-[[noreturn]] void fail(const std::string& source, int line, const std::string& what) {
-  throw RecordingError(source + ":" + std::to_string(line) + ": " + what);
-}
-
-// Reads "0x" and one to eight hex digits at `p`, advancing it.
-bool read_hex(const char*& p, uint32_t& value) {
-  if (p[0] != '0' || (p[1] != 'x' && p[1] != 'X')) return false;
-  p += 2;
-  uint64_t v = 0;
-  int digits = 0;
-  for (;; ++p, ++digits) {
-    const char c = *p;
-    int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else break;
-    v = v * 16 + static_cast<uint64_t>(d);
-    if (digits >= 8) return false;
-  }
-  value = static_cast<uint32_t>(v);
-  return digits > 0;
-}
-
-bool expect(const char*& p, const char* word) {
-  while (*p == ' ' || *p == '\t') ++p;
-  for (; *word; ++word, ++p)
-    if (*p != *word) return false;
-  return true;
+bool before(const RecordedRow& row, std::pair<uint32_t, uint32_t> key) {
+  return row.leaf != key.first ? row.leaf < key.first : row.sub < key.second;
 }
 
 }  // namespace
 
-RecordedMachine RecordedMachine::parse(const std::string& text, const std::string& source) {
-  std::vector<Rows> processors;
-  std::set<unsigned> numbers;
-  int number = 0;
-  std::size_t next = 0;
-  while (next < text.size()) {
-    // A line ends in LF, CR LF or a CR alone: recordings pass through editors of every platform.
-    const std::size_t end = std::min(text.find_first_of("\r\n", next), text.size());
-    std::string line = text.substr(next, end - next);
-    next = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    ++number;
-    for (const char c : line)
-      if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F)
-        fail(source, number, "a control byte in the line");
-    const char* p = line.c_str();
-    while (*p == ' ' || *p == '\t') ++p;
-    if (*p == '\0') continue;
-    if (line.compare(0, 3, "CPU") == 0 && (line[3] == ':' || line[3] == ' ')) {
-      // "CPU:" is the one block of `cpuid -r -1`; every other block is "CPU n:" with n in decimal,
-      // each number once, and nothing but blanks after the colon.
-      p = line.c_str() + 3;
-      unsigned cpu = 0;
-      int digits = 0;
-      if (*p == ' ')
-        for (++p; *p >= '0' && *p <= '9' && digits <= 5; ++p, ++digits) cpu = cpu * 10 + static_cast<unsigned>(*p - '0');
-      if ((line[3] == ' ' && (digits == 0 || digits > 5 || cpu > kMaxProcessor)) || *p++ != ':' || !expect(p, "") ||
-          *p != '\0')
-        fail(source, number, "expected \"CPU n:\" with n from 0 to 65535");
-      if (line[3] == ' ' && !numbers.insert(cpu).second)
-        fail(source, number, "processor " + std::to_string(cpu) + " is recorded twice");
-      processors.emplace_back();
-      continue;
-    }
-    if (processors.empty()) fail(source, number, "a register row before the first \"CPU n:\" line");
-    uint32_t leaf, sub;
-    REG32 r;
-    if (!read_hex(p, leaf)) fail(source, number, "expected a leaf such as 0x00000000");
-    if (!expect(p, "") || !read_hex(p, sub)) fail(source, number, "expected a sub-leaf such as 0x00");
-    if (*p++ != ':') fail(source, number, "expected ':' after the sub-leaf");
-    if (!expect(p, "eax=") || !read_hex(p, r.eax) || !expect(p, "ebx=") || !read_hex(p, r.ebx) ||
-        !expect(p, "ecx=") || !read_hex(p, r.ecx) || !expect(p, "edx=") || !read_hex(p, r.edx))
-      fail(source, number, "expected eax=0x... ebx=0x... ecx=0x... edx=0x...");
-    if (!expect(p, "") || *p != '\0') fail(source, number, "unexpected text after edx");
-    processors.back()[{leaf, sub}] = r;
+RecordedMachine::RecordedMachine(const std::vector<Rows>& processors) {
+  processors_.reserve(processors.size());
+  for (const Rows& rows : processors) {
+    RecordedRows& out = processors_.emplace_back();
+    out.reserve(rows.size());
+    for (const auto& [key, regs] : rows) out.push_back({key.first, key.second, regs});
   }
-  if (processors.empty()) fail(source, number, "no \"CPU n:\" block");
-  return RecordedMachine(std::move(processors));
+}
+
+RecordedMachine RecordedMachine::parse(const std::string& text, const std::string& source) {
+  std::size_t budget = kRecordingByteLimit;
+  recording::LineReader lines(std::string_view(text), source, budget);
+  return RecordedMachine(recording::read(lines, nullptr, false));
 }
 
 RecordedMachine RecordedMachine::load(const std::string& path) {
-  std::ifstream file(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
-  if (!file) throw RecordingError(path + ": cannot be opened");
-  std::ostringstream text;
-  text << file.rdbuf();
-  return parse(text.str(), path);
+  const fs::path file_path(std::u8string(path.begin(), path.end()));
+  std::error_code error;
+  if (path.empty()) throw RecordingError("記録を読み取れません: ファイル名が空です");
+  if (fs::is_directory(file_path, error)) return RecordedMachine(recording::read_hwloc_folder(path));
+  std::ifstream file(file_path, std::ios::binary);
+  if (!file) throw RecordingError("記録を開けません: " + path);
+  std::size_t budget = kRecordingByteLimit;
+  recording::LineReader lines(file, path, budget);
+  recording::Form form = recording::Form::none;
+  std::vector<RecordedRows> processors = recording::read(lines, &form, true);
+  if (form == recording::Form::hwloc) {
+    // One file of a gather folder stands for the whole folder.
+    const fs::path folder = file_path.has_parent_path() ? file_path.parent_path() : fs::path(".");
+    const std::u8string name = folder.u8string();
+    return RecordedMachine(recording::read_hwloc_folder(std::string(name.begin(), name.end())));
+  }
+  return RecordedMachine(std::move(processors));
 }
 
 bool RecordedMachine::run_on(unsigned processor) {
@@ -107,8 +57,20 @@ bool RecordedMachine::run_on(unsigned processor) {
   return true;
 }
 
-REG32 RecordedMachine::cpuid(uint32_t leaf, uint32_t sub) {
-  const auto& rows = processors_[current_];
-  const auto found = rows.find({leaf, sub});
-  return found == rows.end() ? REG32{} : found->second;
+REG32 RecordedMachine::cpuid(uint32_t leaf, uint32_t sub) { return answer(current_, leaf, sub); }
+
+REG32 RecordedMachine::answer(unsigned processor, uint32_t leaf, uint32_t sub) const {
+  if (processor >= processors_.size()) return REG32{};
+  const RecordedRows& rows = processors_[processor];
+  const auto found = std::lower_bound(rows.begin(), rows.end(), std::pair{leaf, sub}, before);
+  return found != rows.end() && found->leaf == leaf && found->sub == sub ? found->regs : REG32{};
+}
+
+void RecordedMachine::set(unsigned processor, uint32_t leaf, uint32_t sub, REG32 regs) {
+  RecordedRows& rows = processors_.at(processor);
+  const auto at = std::lower_bound(rows.begin(), rows.end(), std::pair{leaf, sub}, before);
+  if (at != rows.end() && at->leaf == leaf && at->sub == sub)
+    at->regs = regs;
+  else
+    rows.insert(at, RecordedRow{leaf, sub, regs});
 }

@@ -1,7 +1,14 @@
-// A machine played back from a recording in the raw format of `cpuid -r`:
+// A machine played back from a recorded dump. Four forms are read, recognised from their content:
 //
-//   CPU 0:
-//      0x00000000 0x00: eax=0x0000000d ebx=0x756e6547 ecx=0x6c65746e edx=0x49656e69
+//   the raw format of `cpuid -r`:
+//     CPU 0:
+//        0x00000000 0x00: eax=0x0000000d ebx=0x756e6547 ecx=0x6c65746e edx=0x49656e69
+//   the text dumps of CPU-information tools (blocks such as "------[ Logical CPU #0 ]------"):
+//     CPUID 0000000D: 00000007-00000340-000003C0-40000000 [SL 00]
+//   libcpuid's raw form:
+//     basic_cpuid[0]=0000000d 756e6547 6c65746e 49656e69
+//   an hwloc-gather-cpuid folder (one file pu0, pu1, ... per processor):
+//     1 0 0 0 0 => d 756e6547 6c65746e 49656e69
 //
 // A leaf or sub-leaf absent from the recording answers zeros, as processors answer past the end of
 // an enumeration.
@@ -21,24 +28,44 @@ struct RecordingError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// One recorded CPUID answer.
+struct RecordedRow {
+  uint32_t leaf, sub;
+  REG32 regs;
+  friend bool operator==(const RecordedRow&, const RecordedRow&) = default;
+};
+
+// What one processor answered, sorted by leaf and sub-leaf, each (leaf, sub-leaf) once.
+using RecordedRows = std::vector<RecordedRow>;
+
+// Bounds on what a recording may hold; nothing real comes near them.
+constexpr std::size_t kRecordingByteLimit = 256u << 20;  // 256 MiB of text
+constexpr std::size_t kRecordingProcessorLimit = 65536;
+
 class RecordedMachine : public Machine {
  public:
   using Rows = std::map<std::pair<uint32_t, uint32_t>, REG32>;  // (leaf, sub-leaf) -> registers
 
-  explicit RecordedMachine(std::vector<Rows> processors) : processors_(std::move(processors)) {}
-  // Parses a recording (lines ending in LF, CR LF or CR); throws RecordingError for an unknown line,
-  // bad hexadecimal, a control byte, a processor number that is not decimal, past 65535 or repeated,
-  // a row before any "CPU n:" block, or a file with no block at all. `source` names the text in messages.
+  explicit RecordedMachine(std::vector<RecordedRows> processors) : processors_(std::move(processors)) {}
+  explicit RecordedMachine(const std::vector<Rows>& processors);  // small tables written by tests
+
+  // Parses a recording held in memory, in any of the forms above (an hwloc-gather file alone gives its
+  // one processor); throws RecordingError naming `source` and the line.
   static RecordedMachine parse(const std::string& text, const std::string& source);
+  // Reads a recording file, or an hwloc-gather-cpuid folder given as the folder or as any file in it.
   static RecordedMachine load(const std::string& path);
 
   unsigned processor_count() const override { return static_cast<unsigned>(processors_.size()); }
   bool run_on(unsigned processor) override;
   REG32 cpuid(uint32_t leaf, uint32_t sub) override;
 
-  std::vector<Rows>& processors() { return processors_; }  // tests edit recordings in place
+  const RecordedRows& rows(unsigned processor) const { return processors_.at(processor); }
+  // What `processor` answers for (leaf, sub), without moving there.
+  REG32 answer(unsigned processor, uint32_t leaf, uint32_t sub) const;
+  // Records (or replaces) one answer; tests edit recordings in place.
+  void set(unsigned processor, uint32_t leaf, uint32_t sub, REG32 regs);
 
  private:
-  std::vector<Rows> processors_;
+  std::vector<RecordedRows> processors_;
   unsigned current_ = 0;
 };

@@ -45,16 +45,22 @@ constexpr FEATURE_BIT feature_tbl[] = {
     {0, 0, 0, nullptr},
 };
 
-std::string CPU_PKG::print_features() const {
-  std::string summary;
+std::vector<const char*> summary_features(const CPU_PKG& pkg) {
+  std::vector<const char*> names;
   for (const FEATURE_BIT* f = feature_tbl; f->name != nullptr; ++f) {
     REG32 r;
-    if (!leaf_regs(*this, f->leaf, r)) continue;
+    if (!leaf_regs(pkg, f->leaf, r)) continue;
     const uint32_t regs[4] = {r.eax, r.ebx, r.ecx, r.edx};
-    if (bit(regs[f->reg & 3], f->bit)) {
-      summary += f->name;
-      summary += ' ';
-    }
+    if (bit(regs[f->reg & 3], f->bit)) names.push_back(f->name);
+  }
+  return names;
+}
+
+std::string CPU_PKG::print_features() const {
+  std::string summary;
+  for (const char* name : summary_features(*this)) {
+    summary += name;
+    summary += ' ';
   }
   return summary;
 }

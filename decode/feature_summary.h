@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+struct CPU_PKG;
 
 struct FEATURE_BIT {
   uint32_t leaf;
@@ -12,3 +15,6 @@ struct FEATURE_BIT {
 
 // In summary order, ended by a row whose name is null.
 extern const FEATURE_BIT feature_tbl[18];
+
+// The names of the headline features the package has, in summary order: the words of print_features.
+std::vector<const char*> summary_features(const CPU_PKG& pkg);

@@ -18,13 +18,20 @@ class OutputFiles {
   bool prepare();
   // Replaces `name` in the directory with `text` encoded; false (with a failure kept) on any error.
   bool write(const std::string& name, std::string_view text);
+  // The same for text that is already UTF-8 and keeps its "\n" (the JSON): stored byte for byte.
+  bool write_utf8(const std::string& name, std::string_view utf8);
 
-  std::filesystem::path path_of(const std::string& name) const { return dir_ / name; }
+  // `name` is core text (UTF-8) on every platform; it may hold folders, or be a whole path.
+  std::filesystem::path path_of(const std::string& name) const {
+    return dir_ / std::filesystem::path(std::u8string(name.begin(), name.end()));
+  }
   Encoding encoding() const { return encoding_; }
   const std::vector<std::string>& failures() const { return failures_; }
   const std::vector<std::string>& written() const { return written_; }
 
  private:
+  bool store(const std::string& name, std::string_view bytes);
+
   std::filesystem::path dir_;
   Encoding encoding_;
   std::vector<std::string> failures_;

@@ -115,6 +115,8 @@ int run(HINSTANCE instance) {
       message_box(text, MB_ICONERROR);
     }
   };
+  // The JSON is ASCII, which both builds' stream encodings leave as it is.
+  host.write_stdout = [](const std::string& text) { return write_stream(STD_OUTPUT_HANDLE, text); };
 #ifdef LEAFSCOPE_HAVE_DIALOGS
   host.show = [instance](const CPU_SYS& sys) { show_main_dialog(instance, sys); };
 #else

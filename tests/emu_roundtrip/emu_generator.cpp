@@ -93,11 +93,11 @@ void set_brand(RecordedMachine& machine, const std::string& hex) {
   if (hex.size() != 96) throw std::runtime_error("the brand needs 96 hex digits");
   unsigned char bytes[48];
   for (int i = 0; i < 48; ++i) bytes[i] = static_cast<unsigned char>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
-  for (auto& rows : machine.processors()) {
+  for (unsigned cpu = 0; cpu < machine.processor_count(); ++cpu) {
     for (uint32_t k = 0; k < 3; ++k) {
       REG32 r;
       std::memcpy(&r, bytes + 16 * k, 16);
-      rows[{0x80000002u + k, 0}] = r;
+      machine.set(cpu, 0x80000002u + k, 0, r);
     }
   }
 }

@@ -78,7 +78,8 @@ TEST(Live, GeneralTableHoldsWhatCpuidToolReadsOnProcessor0) {
   const std::string dump = run("cpuid -r 2>/dev/null");
   if (dump.empty()) GTEST_SKIP() << "the cpuid tool is not installed";
   RecordedMachine reference = RecordedMachine::parse(dump, "cpuid -r");
-  const RecordedMachine::Rows& tool = reference.processors().at(0);
+  RecordedMachine::Rows tool;
+  for (const RecordedRow& r : reference.rows(0)) tool[{r.leaf, r.sub}] = r.regs;
 
   LinuxMachine machine;
   CPU_SYS sys;

@@ -98,6 +98,7 @@ TEST(CommandLine, StatusAndMessages) {
       {"--version", 0, ""},
       {"--bogus", 2, "--bogus"},
       {"--replay", 2, "--replay"},
+      {"--json", 2, "--json"},
       {"--no-ui --replay bad.raw", 1, "bad.raw:2:"},
       {"--no-ui --replay missing.raw", 1, "missing.raw"},
   };

@@ -233,12 +233,12 @@ const CACHE_INFO* first_row(const CPU_PKG& pkg, uint32_t level, uint32_t type) {
 }
 
 // The key prefix of the core kind that the package's first thread is (hybrid recordings state each kind).
-std::string kind_prefix(const std::map<std::string, std::string>& keys, const RecordedMachine::Rows& first) {
+std::string kind_prefix(const std::map<std::string, std::string>& keys, const RecordedMachine& machine,
+                        unsigned first) {
   if (keys.count("hybrid") == 0) return "";
   const auto kinds = keys.count("kinds") ? keys.at("kinds") : "";
   if (kinds.rfind("general", 0) == 0) return "general.";
-  const auto leaf1a = first.find({0x1A, 0});
-  const uint32_t core_type = leaf1a == first.end() ? 0 : leaf1a->second.eax >> 24;
+  const uint32_t core_type = machine.answer(first, 0x1A, 0).eax >> 24;
   return core_type == 0x20 ? "efficiency." : "performance.";
 }
 
@@ -252,7 +252,7 @@ std::vector<std::string> disagreements(const std::string& raw, int& compared) {
   capture_system(sys, machine);
   if (sys.pkgMax == 0) return {"no package"};
   const CPU_PKG& pkg = *sys.pkg[0];
-  const std::string prefix = kind_prefix(keys, machine.processors().at(static_cast<std::size_t>(pkg.threadvec[0])));
+  const std::string prefix = kind_prefix(keys, machine, static_cast<unsigned>(pkg.threadvec[0]));
   const bool count_instances = keys.count("source") && keys.at("source") == "hwloc" && prefix.empty();
 
   struct Cache { const char* key; uint32_t level, type; };

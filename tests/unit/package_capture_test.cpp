@@ -168,20 +168,20 @@ TEST(RecordedMachine, ReadsTheRawFormat) {
 
 TEST(RecordedMachine, RefusesMalformedRecordingsNamingTheLine) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", "t:0: no \"CPU n:\" block"},
-      {"   0x00000000 0x00: eax=0x0 ebx=0x0 ecx=0x0 edx=0x0\n", "t:1: a register row before"},
-      {"CPU 0:\nhello\n", "t:2: expected a leaf"},
-      {"CPU 0:\n 0x00000000 0x00: eax=0xZZ ebx=0x0 ecx=0x0 edx=0x0\n", "t:2: expected eax="},
-      {"CPU 0:\n 0x00000000 0x00: eax=0x123456789 ebx=0x0 ecx=0x0 edx=0x0\n", "t:2: expected eax="},
-      {"CPU 0:\n 0x00000000 0x00: eax=0x0 ebx=0x0 ecx=0x0 edx=0x0 junk\n", "t:2: unexpected text"},
-      {"CPU x:\n", "t:1: expected \"CPU n:\""},
+      {"", "t:0: 記録が空です"},
+      {"   0x00000000 0x00: eax=0x0 ebx=0x0 ecx=0x0 edx=0x0\n", "t:1: 最初の「CPU n:」より前に"},
+      {"CPU 0:\nhello\n", "t:2: リーフ"},
+      {"CPU 0:\n 0x00000000 0x00: eax=0xZZ ebx=0x0 ecx=0x0 edx=0x0\n", "t:2: 「eax=0x…"},
+      {"CPU 0:\n 0x00000000 0x00: eax=0x123456789 ebx=0x0 ecx=0x0 edx=0x0\n", "t:2: 「eax=0x…"},
+      {"CPU 0:\n 0x00000000 0x00: eax=0x0 ebx=0x0 ecx=0x0 edx=0x0 junk\n", "t:2: edx の後に余分な文字"},
+      {"CPU x:\n", "t:1: プロセッサ番号が"},
   };
   for (const auto& [text, message] : cases) {
     try {
       RecordedMachine::parse(text, "t");
       ADD_FAILURE() << "accepted: " << text;
     } catch (const RecordingError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind(message, 0), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
     }
   }
 }

@@ -1,7 +1,7 @@
 # The command line of a Windows build: --help and --version answer on stdout with status 0, an unknown
 # option is refused with status 2 on stderr (no message box: the test runs under a display), and a
 # recording whose name lies outside ASCII and outside code page 932 is read, which only a program that
-# takes the wide command line can do.
+# takes the wide command line can do; the same for the JSON's name, and --json - prints that JSON alone.
 #   host_command_line.sh EXE wide|mbcs RECORDING
 source "$(dirname "$0")/host_common.sh"
 exe=$1 encoding=$2 recording=$3
@@ -25,4 +25,11 @@ name='記録-é.raw'
 cp "$recording" "$name"
 run_exe "$exe" --no-ui --replay "$name" > out 2> err || fail "--replay $name exited with $?: $(as_utf8 err)"
 ls cpuid/*_cpuid.txt > /dev/null || fail "--replay $name wrote no report"
+
+# The JSON under a name outside code page 932, and on standard output the very same bytes alone.
+json='記録-é.json'
+run_exe "$exe" --no-ui --replay "$name" --json "$json" > out 2> err || fail "--json $json exited with $?: $(as_utf8 err)"
+grep -q '"format": "leafscope/1"' "$json" || fail "--json $json wrote no JSON"
+run_exe "$exe" --no-ui --replay "$name" --json - > out 2> err || fail "--json - exited with $?: $(as_utf8 err)"
+cmp out "$json" || fail "--json - printed other bytes than the file holds"
 echo "PASS"

@@ -1,5 +1,5 @@
 # Both .exe builds write the files the Linux host writes for the same machine: byte for byte in the
-# wide build, the same text in code page 932 in the multibyte build.
+# wide build, the same text in code page 932 in the multibyte build; the JSON byte for byte in both.
 #   host_same_files.sh WIDE_EXE MBCS_EXE LINUX_HOST REPORT_NAME [RECORDING [GOLDEN]]
 # Without RECORDING all three capture the processor underneath (an empty REPORT_NAME skips the name
 # check). GOLDEN, a reviewed analysis section in UTF-8, must end both builds' reports in their
@@ -12,7 +12,7 @@ if [ ! -x "$linux" ]; then
   exit 77
 fi
 
-args=(--no-ui)
+args=(--no-ui --json capture.json)
 [ -n "$recording" ] && args+=(--replay machine.raw)
 for build in linux wide mbcs; do
   mkdir "$scratch/$build"
@@ -43,6 +43,11 @@ for name in $names; do
   tail -c +3 "$lin" | iconv -f UTF-16LE -t CP932 > "$scratch/expected.cp932" || fail "$name is not code page 932 text"
   cmp "$scratch/expected.cp932" "$scratch/mbcs/cpuid/$name" || fail "leafscope-mbcs.exe: $name is not the same text in code page 932"
 done
+
+for build in wide mbcs; do
+  cmp "$scratch/linux/capture.json" "$scratch/$build/capture.json" || fail "$build: the JSON differs from the Linux host's"
+done
+echo "json: $(wc -c < "$scratch/linux/capture.json") bytes alike"
 
 report_file=$(grep '_cpuid\.txt$' <<< "$names")
 summary_file=$(grep '_summary\.txt$' <<< "$names")

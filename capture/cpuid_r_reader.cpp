@@ -1,0 +1,64 @@
+// The raw format of `cpuid -r`: one "CPU n:" block per processor ("CPU:" for `cpuid -r -1`), one
+// "0xLEAF 0xSUB: eax=0x... ebx=0x... ecx=0x... edx=0x..." row per answer.
+#include "capture/recording_reader.h"
+
+namespace recording {
+
+namespace {
+
+bool expect(std::string_view& text, std::string_view word) {
+  skip_blanks(text);
+  if (text.substr(0, word.size()) != word) return false;
+  text.remove_prefix(word.size());
+  return true;
+}
+
+class CpuidR : public FrontEnd {
+ public:
+  explicit CpuidR(const std::string& source) : out_(source, false) {}
+
+  void line(std::string_view text, long n) override {
+    std::string_view p = text;
+    skip_blanks(p);
+    if (p.empty()) return;
+    if (text == "CPU:") {
+      out_.begin(n);
+      return;
+    }
+    if (text.substr(0, 4) == "CPU ") {
+      const std::string_view rest = text.substr(4);
+      const std::size_t colon = rest.find(':');
+      if (colon == std::string_view::npos) out_.fail(n, "「CPU n:」の形ではありません");
+      const long number = heading_number(rest.substr(0, colon));
+      if (number < 0) out_.fail(n, "プロセッサ番号が 0 から 65535 までの 10 進数ではありません");
+      if (rest.find_first_not_of(' ', colon + 1) != std::string_view::npos)
+        out_.fail(n, "「CPU n:」のコロンの後に空白以外の文字があります");
+      out_.begin(n, number);
+      return;
+    }
+    if (!out_.in_block()) out_.fail(n, "最初の「CPU n:」より前にレジスタの行があります");
+    uint32_t leaf, sub;
+    REG32 r;
+    if (!read_hex(p, leaf, true)) out_.fail(n, "リーフ（0x00000000 の形）がありません");
+    skip_blanks(p);
+    if (!read_hex(p, sub, true)) out_.fail(n, "サブリーフ（0x00 の形）がありません");
+    if (p.empty() || p[0] != ':') out_.fail(n, "サブリーフの後に「:」がありません");
+    p.remove_prefix(1);
+    if (!expect(p, "eax=") || !read_hex(p, r.eax, true) || !expect(p, "ebx=") || !read_hex(p, r.ebx, true) ||
+        !expect(p, "ecx=") || !read_hex(p, r.ecx, true) || !expect(p, "edx=") || !read_hex(p, r.edx, true))
+      out_.fail(n, "「eax=0x… ebx=0x… ecx=0x… edx=0x…」の形ではありません");
+    if (!is_blank(p)) out_.fail(n, "edx の後に余分な文字があります");
+    out_.add(leaf, sub, r, n);
+  }
+
+  std::vector<RecordedRows> finish(long) override { return out_.finish(); }
+
+ private:
+  Builder out_;
+};
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> cpuid_r_reader(const std::string& source) { return std::make_unique<CpuidR>(source); }
+
+}  // namespace recording

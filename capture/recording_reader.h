@@ -1,0 +1,116 @@
+// The parts that every recording front end shares: lines read with bounds from a file or from
+// memory, the processors collected with their checks, and the recognition of a dump's form from the
+// first line that only one form can hold.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "capture/recorded_machine.h"
+
+namespace recording {
+
+constexpr std::size_t kLineLimit = 4096;  // longer than any line of any form
+
+// "source:line: what", the shape of every refusal.
+[[noreturn]] void fail(const std::string& source, long line, const std::string& what);
+
+// Lines of text ended by LF, CR LF or CR alone. Refuses, naming the line, a byte that text does not
+// hold (NUL, other control bytes but the tab, bytes past ASCII), a line past kLineLimit and a recording
+// past kRecordingByteLimit in all (`budget` is shared by the files of one recording).
+class LineReader {
+ public:
+  LineReader(std::istream& in, const std::string& source, std::size_t& budget);
+  LineReader(std::string_view text, const std::string& source, std::size_t& budget);
+  bool next(std::string& line);  // false at the end
+  long number() const { return number_; }
+  const std::string& source() const { return source_; }
+
+ private:
+  bool fill();  // false at the end
+  void consume(std::size_t bytes);
+  const char* data() const { return in_ != nullptr ? buffer_.data() : text_.data(); }
+  std::istream* in_ = nullptr;
+  std::string_view text_;
+  std::vector<char> buffer_;
+  std::size_t at_ = 0, size_ = 0;
+  std::string source_;
+  std::size_t& budget_;
+  long number_ = 0;
+  bool after_cr_ = false, started_ = false;
+};
+
+// The processors of one recording as a front end finds them, in the order of the recording.
+class Builder {
+ public:
+  // `drop_empty`: whether a block with no rows is left out, as a processor the writing tool did not
+  // read (true), or refused (false).
+  Builder(const std::string& source, bool drop_empty) : source_(source), drop_empty_(drop_empty) {}
+  [[noreturn]] void fail(long line, const std::string& what) const { recording::fail(source_, line, what); }
+
+  // Starts the block of a processor; `number` is the one its heading states (-1: none), refused when
+  // it repeats one already seen.
+  void begin(long line, long number = -1);
+  bool in_block() const { return open_; }
+  void add(uint32_t leaf, uint32_t sub, REG32 regs, long line);
+  // The rows of the open block so far, in the order they came.
+  struct Row {
+    RecordedRow row;
+    long line;
+  };
+  const std::vector<Row>& block() const { return block_; }
+  std::size_t processors() const { return done_.size(); }
+  std::vector<RecordedRows> finish();
+
+ private:
+  void close();
+  std::string source_;
+  bool drop_empty_;
+  bool open_ = false;
+  long block_line_ = 0, block_number_ = -1;
+  std::vector<Row> block_;
+  std::vector<RecordedRows> done_;
+  std::vector<long> seen_;  // heading number -> line it was first seen on (0: not yet)
+};
+
+// A processor number as a heading writes it: decimal digits, below kRecordingProcessorLimit.
+// Returns -1 when `digits` is not one.
+long heading_number(std::string_view digits);
+
+// Reads "0x" (when `prefixed`) and one to eight hex digits at the start of `text`, consuming them.
+bool read_hex(std::string_view& text, uint32_t& value, bool prefixed);
+void skip_blanks(std::string_view& text);  // spaces and tabs
+bool is_blank(std::string_view text);
+
+// One dump form's reader: it takes the recording's lines one by one.
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  virtual void line(std::string_view text, long number) = 0;
+  virtual bool ended() const { return false; }  // the rest of the text is not the dump's
+  virtual std::vector<RecordedRows> finish(long last_line) = 0;
+};
+
+enum class Form { none, cpuid_r, text_dump, libcpuid, hwloc };
+// The form that `line` (not blank) belongs to, or none when it could belong to no form or only to the
+// free text that the tools' dumps hold beside their rows.
+Form recognise(std::string_view line);
+
+std::unique_ptr<FrontEnd> cpuid_r_reader(const std::string& source);
+std::unique_ptr<FrontEnd> text_dump_reader(const std::string& source);
+std::unique_ptr<FrontEnd> libcpuid_reader(const std::string& source);
+std::unique_ptr<FrontEnd> hwloc_reader(const std::string& source);  // one pu file: one processor
+
+// Reads a whole recording of any form. When `form_only` is set and the form is recognised as hwloc,
+// returns at once with *form set (the caller reads the whole gather folder instead).
+std::vector<RecordedRows> read(LineReader& lines, Form* form, bool form_only);
+
+// Reads an hwloc-gather-cpuid folder: the pu files in it or in its "cpuid" folder. Refuses a folder
+// that has none, saying so.
+std::vector<RecordedRows> read_hwloc_folder(const std::string& folder);
+
+}  // namespace recording

@@ -1,0 +1,151 @@
+// The text dumps of CPU-information tools: a block per logical processor under one of the headings
+//   ------[ Logical CPU #0 ]------          ------[ CPUID Registers / Logical CPU #0 ]------
+//   CPUID Registers (CPU #1):               CPU#000 AffMask: 0x0000000000000001
+// (none at all in a dump of one processor), rows such as
+//   CPUID 0000000D: 00000007-00000340-000003C0-40000000 [SL 00]
+// and the tools' headings and decoded text beside them, which say nothing the rows do not.
+#include "capture/recording_reader.h"
+
+#include <algorithm>
+
+namespace recording {
+
+namespace {
+
+constexpr std::string_view kTrailer =  // libcpuid's test files put their expected values after it
+    "--------------------------------------------------------------------------------";
+
+bool take(std::string_view& text, std::string_view word) {
+  if (text.substr(0, word.size()) != word) return false;
+  text.remove_prefix(word.size());
+  return true;
+}
+
+std::string_view digits(std::string_view& text) {
+  std::size_t n = 0;
+  while (n < text.size() && text[n] >= '0' && text[n] <= '9') ++n;
+  const std::string_view d = text.substr(0, n);
+  text.remove_prefix(n);
+  return d;
+}
+
+// Reads exactly eight hex digits.
+bool hex8(std::string_view& text, uint32_t& value) {
+  if (text.size() < 8) return false;
+  std::string_view eight = text.substr(0, 8);
+  if (!read_hex(eight, value, false) || !eight.empty()) return false;
+  text.remove_prefix(8);
+  return true;
+}
+
+class TextDump : public FrontEnd {
+ public:
+  // Blocks with no rows are left out: some tools write a heading for a processor they did not read.
+  explicit TextDump(const std::string& source) : out_(source, true) {}
+
+  void line(std::string_view text, long n) override {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    if (text == kTrailer) {
+      ended_ = true;
+      return;
+    }
+    long number;
+    if (heading(text, n, number)) {
+      if (headless_) out_.fail(n, "見出しのないレジスタの行の後にブロックの見出しがあります");
+      out_.begin(n, number);
+      has_prev_ = false;
+      return;
+    }
+    if (recognise(text) != Form::text_dump) return;  // the tools' other lines
+    row(text, n);
+  }
+
+  bool ended() const override { return ended_; }
+  std::vector<RecordedRows> finish(long) override { return out_.finish(); }
+
+ private:
+  // True for a block heading, with the number it states; refuses a line that begins as one but is
+  // not one.
+  bool heading(std::string_view text, long n, long& number) {
+    std::string_view p = text;
+    std::string_view tail;
+    if (take(p, "------[ Logical CPU #") || take(p, "------[ CPUID Registers / Logical CPU #")) {
+      tail = " ]------";
+    } else if (take(p, "CPUID Registers (CPU #")) {
+      tail = "):";
+    } else if (text.size() > 4 && take(p, "CPU#") && p[0] >= '0' && p[0] <= '9') {
+      tail = " AffMask: 0x";
+    } else {
+      return false;
+    }
+    const std::string_view d = digits(p);
+    take(p, " Virtual");  // the second thread of a core
+    if (!take(p, tail) || (tail == " AffMask: 0x" ? p.empty() || p.find_first_not_of("0123456789abcdefABCDEF:") !=
+                                                                      std::string_view::npos
+                                                  : !p.empty()))
+      out_.fail(n, "ブロックの見出しが読めません");
+    number = heading_number(d);
+    if (number < 0) out_.fail(n, "プロセッサ番号が 0 から 65535 までの 10 進数ではありません");
+    // Some tools write "CPU#000" above every block and tell them apart by the mask alone.
+    if (tail == " AffMask: 0x") number = -1;
+    return true;
+  }
+
+  void row(std::string_view p, long n) {
+    constexpr const char* kShape =
+        "CPUID の行が途中で切れているか、「CPUID 00000000: 00000000-00000000-00000000-00000000」の形ではありません";
+    p.remove_prefix(6);  // "CPUID "
+    uint32_t leaf;
+    REG32 r;
+    if (!hex8(p, leaf)) out_.fail(n, kShape);
+    take(p, ":");
+    if (p.empty() || (p[0] != ' ' && p[0] != '\t')) out_.fail(n, kShape);
+    skip_blanks(p);
+    if (!hex8(p, r.eax) || !take(p, "-") || !hex8(p, r.ebx) || !take(p, "-") || !hex8(p, r.ecx) || !take(p, "-") ||
+        !hex8(p, r.edx))
+      out_.fail(n, kShape);
+    if (!p.empty() && p[0] != ' ' && p[0] != '\t') out_.fail(n, kShape);
+    skip_blanks(p);
+    uint32_t sub = 0;
+    if (take(p, "[SL ")) {
+      if (!read_hex(p, sub, false) || !take(p, "]")) out_.fail(n, "サブリーフの印「[SL nn]」が読めません");
+    } else {
+      sub = implicit_sub(leaf, r, n);
+    }
+    if (!out_.in_block()) {
+      headless_ = true;  // a dump of one processor
+      out_.begin(n);
+    }
+    out_.add(leaf, sub, r, n);
+    has_prev_ = true;
+    prev_leaf_ = leaf;
+    prev_sub_ = sub;
+  }
+
+  // A row without its sub-leaf: the tools write the sub-leaves of one leaf one after the other, from
+  // 0, except that of leaf 0Dh they write sub-leaf 1 only when it says something and then one row
+  // for each state component that sub-leaf 0 lists.
+  uint32_t implicit_sub(uint32_t leaf, const REG32& r, long n) const {
+    if (!has_prev_ || !out_.in_block() || prev_leaf_ != leaf) return 0;
+    if (leaf != 0x0D) return prev_sub_ + 1;
+    const auto& block = out_.block();
+    const auto first = std::find_if(block.begin(), block.end(),
+                                    [](const Builder::Row& b) { return b.row.leaf == 0x0D && b.row.sub == 0; });
+    if (first == block.end()) return prev_sub_ + 1;
+    if (prev_sub_ == 0 && (r.eax & ~0x1Fu) == 0) return 1;  // sub-leaf 1's EAX holds only flags
+    const uint64_t components = (uint64_t{first->row.regs.edx} << 32) | first->row.regs.eax;
+    for (uint32_t c = std::max(prev_sub_ + 1, 2u); c < 64; ++c)
+      if ((components >> c) & 1) return c;
+    out_.fail(n, "リーフ 0Dh のこの行がどの状態成分のものか決められません（サブリーフ 0 の示す成分より行が多い）");
+  }
+
+  Builder out_;
+  bool ended_ = false, headless_ = false, has_prev_ = false;
+  uint32_t prev_leaf_ = 0, prev_sub_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> text_dump_reader(const std::string& source) { return std::make_unique<TextDump>(source); }
+
+}  // namespace recording

@@ -1,0 +1,189 @@
+// The capture as JSON, built with nlohmann/json so that escaping is the library's, never ours.
+#include "report/json_output.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "decode/feature_summary.h"
+#include "decode/hypervisor.h"
+#include "report/text_format.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;  // keys in the order a reader expects them
+
+constexpr uint8_t kTrace = 4;
+
+Json optional_number(const std::optional<uint32_t>& value) { return value ? Json(*value) : Json(nullptr); }
+Json optional_text(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+
+const char* cache_type_word(uint32_t type) {
+  switch (type) {
+    case 1: return "data";
+    case 2: return "instruction";
+    case 3: return "unified";
+    case 4: return "trace";
+    default: return nullptr;
+  }
+}
+
+Json cache_json(const JSON_CACHE& c) {
+  Json j;
+  j["level"] = c.level;
+  const char* type = cache_type_word(c.type);
+  j["type"] = type ? Json(type) : Json(nullptr);
+  j[c.type == kTrace ? "size_kuops" : "size_kb"] = c.size;
+  j["ways"] = c.ways;
+  j["line"] = c.type == kTrace ? Json(nullptr) : Json(c.line);  // a trace cache holds micro-ops, not lines
+  j["shared_by"] = optional_number(c.shared_by);
+  j["instances"] = optional_number(c.instances);
+  return j;
+}
+
+// Twelve bytes that three registers hold in the given order, low byte first, as JSON text.
+std::string register_text(uint32_t a, uint32_t b, uint32_t c) {
+  char bytes[12];
+  const uint32_t regs[3] = {a, b, c};
+  for (int i = 0; i < 12; ++i) bytes[i] = static_cast<char>(regs[i / 4] >> (8 * (i % 4)));
+  return latin1_text(bytes, sizeof bytes);
+}
+
+std::string vendor_of(const CPU_PKG& pkg) {
+  if (pkg.cpuid_max == 0) return {};
+  const REG32& r = pkg.cpuid_tbl[0];
+  return register_text(r.ebx, r.edx, r.ecx);
+}
+
+Json package_json(const CPU_PKG& pkg, uint32_t index, const std::vector<JSON_KIND>& kinds) {
+  Json j;
+  j["index"] = index;
+  j["vendor"] = vendor_of(pkg);
+  j["brand"] = latin1_text(pkg.name, sizeof pkg.name);
+  j["hypervisor"] = optional_text(package_hypervisor(pkg));
+  if (pkg.cpuid_max > 1) {
+    const SIGNATURE sig = signature(pkg.cpuid_tbl[1].eax);
+    j["family"] = sig.display_family;
+    j["model"] = sig.display_model;
+    j["stepping"] = sig.stepping;
+  } else {
+    j["family"] = j["model"] = j["stepping"] = nullptr;
+  }
+  j["cores"] = pkg.coreMax;
+  j["threads"] = pkg.threadMax;
+  j["features"] = Json::array();
+  for (const char* name : summary_features(pkg)) j["features"].push_back(name);
+  j["kinds"] = Json::array();
+  for (const JSON_KIND& kind : kinds) {
+    Json k;
+    k["kind"] = optional_text(kind.kind);
+    k["cores"] = kind.cores;
+    k["threads"] = kind.threads;
+    k["processors"] = kind.processors;
+    k["caches"] = Json::array();
+    for (const JSON_CACHE& c : kind.caches) k["caches"].push_back(cache_json(c));
+    j["kinds"].push_back(std::move(k));
+  }
+  return j;
+}
+
+}  // namespace
+
+std::string latin1_text(const char* bytes, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count && bytes[i] != '\0'; ++i) append_utf8(text, static_cast<unsigned char>(bytes[i]));
+  return text;
+}
+
+std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg) {
+  JSON_KIND kind;
+  kind.cores = pkg.coreMax;
+  kind.threads = pkg.threadMax;
+  for (uint32_t j = 0; pkg.threadvec != nullptr && j < pkg.threadMax; ++j)
+    kind.processors.push_back(static_cast<uint32_t>(pkg.threadvec[j]));
+
+  std::vector<uint32_t> seen;
+  for (std::size_t i = 0; i < pkg.cacheMax && i < pkg.cache.size(); ++i) {
+    const CACHE_INFO& c = pkg.cache[i];
+    if (c.desc == 0x00 || c.desc == 0x40) continue;  // the rows the report's cache table leaves out
+    JSON_CACHE row{c.level, c.type, c.size, c.way, c.line, std::nullopt, std::nullopt};
+    if (c.idvec != nullptr) {
+      // An instance is the set of processors whose ids agree above the sharing mask.
+      seen.clear();
+      for (uint32_t j = 0; j < pkg.threadMax; ++j) {
+        const uint32_t v = static_cast<uint32_t>(c.idvec[j]) & ~static_cast<uint32_t>(c.idMask);
+        if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
+      }
+      row.shared_by = c.shareCount;
+      row.instances = static_cast<uint32_t>(seen.size());
+    } else if (c.type == kTrace) {
+      row.shared_by = c.shareCount;  // one per core
+      row.instances = pkg.coreMax;
+    }
+    kind.caches.push_back(row);
+  }
+  return {std::move(kind)};
+}
+
+std::optional<std::string> package_hypervisor(const CPU_PKG& pkg) { return hypervisor_signature(pkg); }
+
+JSON_FILES json_files(const std::vector<std::string>& written) {
+  JSON_FILES files;
+  for (const std::string& path : written) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    const std::string shown = "cpuid/" + name;
+    auto ends = [&](std::string_view suffix) {
+      return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    if (ends("_cpuid.txt")) files.report = shown;
+    else if (ends("_summary.txt")) files.summary = shown;
+    else if (ends("_emu.h")) files.headers.push_back(shown);
+  }
+  return files;
+}
+
+std::string json_output(const CPU_SYS& sys, const JSON_FILES& files) {
+  Json root;
+  root["format"] = "leafscope/1";
+
+  // Each reached processor with the package that holds it, by system processor number.
+  std::vector<int> package_of(sys.cpuMax, -1);
+  std::vector<std::vector<JSON_KIND>> kinds;
+  for (uint32_t i = 0; i < sys.pkgMax && i < sys.pkg.size(); ++i) {
+    const CPU_PKG& pkg = *sys.pkg[i];
+    for (uint32_t j = 0; pkg.threadvec != nullptr && j < pkg.threadMax; ++j)
+      if (static_cast<uint32_t>(pkg.threadvec[j]) < sys.cpuMax) package_of[pkg.threadvec[j]] = static_cast<int>(i);
+    kinds.push_back(package_kinds(pkg));
+  }
+  root["processors"] = Json::array();
+  for (uint32_t n = 0; n < sys.cpuMax; ++n) {
+    if (package_of[n] < 0) continue;
+    const CPU_PKG& pkg = *sys.pkg[static_cast<std::size_t>(package_of[n])];
+    Json p;
+    p["number"] = n;
+    p["package"] = package_of[n];
+    p["core"] = sys.coreidvec[n];
+    p["thread"] = sys.smtidvec[n];
+    p["apic"] = sys.apicvec[n];
+    p["x2apic"] = pkg.x2apic_valid() ? Json(sys.x2apicvec[n]) : Json(nullptr);
+    Json kind = nullptr;
+    for (const JSON_KIND& k : kinds[static_cast<std::size_t>(package_of[n])])
+      if (std::find(k.processors.begin(), k.processors.end(), n) != k.processors.end()) kind = optional_text(k.kind);
+    p["kind"] = kind;
+    root["processors"].push_back(std::move(p));
+  }
+  root["unreachable"] = sys.unreachable;
+
+  root["packages"] = Json::array();
+  for (std::size_t i = 0; i < kinds.size(); ++i)
+    root["packages"].push_back(package_json(*sys.pkg[i], static_cast<uint32_t>(i), kinds[i]));
+
+  Json f;
+  f["report"] = optional_text(files.report);
+  f["summary"] = optional_text(files.summary);
+  f["headers"] = files.headers;
+  root["files"] = std::move(f);
+
+  return root.dump(2, ' ', true, Json::error_handler_t::replace) + "\n";
+}

@@ -1,0 +1,56 @@
+// The capture as JSON, for scripts: every processor with its ids, every package with its kinds and
+// caches, and the files the run wrote. The shape is described by docs/leafscope.schema.json.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture/cpu_sys.h"
+
+// One row of a kind's cache table as scripts see it. Sharing is unknown (empty) for a row that only a
+// leaf 2 descriptor gave.
+struct JSON_CACHE {
+  uint32_t level;
+  uint32_t type;  // the cache table's code: 1 data, 2 instruction, 3 unified, 4 trace
+  uint32_t size;  // KiB; thousands of micro-ops for a trace cache
+  uint32_t ways;
+  uint32_t line;
+  std::optional<uint32_t> shared_by;  // processors sharing one instance
+  std::optional<uint32_t> instances;  // instances among the kind's processors
+};
+
+// The processors of a package that share one core design, with their counts and caches.
+struct JSON_KIND {
+  std::optional<std::string> kind;  // "performance", "efficiency", ...; empty in a package of one kind
+  uint32_t cores = 0;
+  uint32_t threads = 0;
+  std::vector<uint32_t> processors;  // system processor numbers, in package order
+  std::vector<JSON_CACHE> caches;
+};
+
+// The kinds of a package: today one kind holding every processor and every row of the report's cache
+// table, leaf 2 rows included.
+std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg);
+// The hypervisor's signature as every reader shows it (decode/hypervisor.h); empty where leaf 1 reports
+// no hypervisor.
+std::optional<std::string> package_hypervisor(const CPU_PKG& pkg);
+
+// The output files as the JSON names them: "cpuid/<name>", empty where the file was not written.
+struct JSON_FILES {
+  std::optional<std::string> report;
+  std::optional<std::string> summary;
+  std::vector<std::string> headers;
+};
+// Sorts the paths an OutputFiles wrote into the report, the summary and the emulation headers.
+JSON_FILES json_files(const std::vector<std::string>& written);
+
+// The JSON text, indented, ending in "\n". Only ASCII: everything else is written as \u escapes, so the
+// same bytes are right in a UTF-8 file and on any console or pipe.
+std::string json_output(const CPU_SYS& sys, const JSON_FILES& files);
+
+// Bytes from the processor (brand, vendor) as JSON text: each byte up to the first NUL becomes the
+// code point of the same number, as in the wide report, so any byte gives valid text and none is lost.
+std::string latin1_text(const char* bytes, std::size_t count);

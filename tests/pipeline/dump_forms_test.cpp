@@ -1,0 +1,105 @@
+// --replay of every dump form through the whole program: the files written from an original dump are
+// byte for byte those written from its `cpuid -r` form, and a refused recording writes nothing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kData = fs::path(LEAFSCOPE_TESTDATA) / "fixtures";
+
+struct RunResult {
+  int status;
+  std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+fs::path fresh_dir(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / ("leafscope-forms-" + name + "-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+RunResult run_in(const fs::path& dir, const std::string& args) {
+  const std::string cmd = "cd '" + dir.string() + "' && '" LEAFSCOPE_EXE "' --no-ui " + args + " >out.txt 2>err.txt";
+  const int raw = std::system(cmd.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "err.txt")};
+}
+
+// Every file the program wrote below dir/cpuid, by name.
+std::map<std::string, std::string> written(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  if (fs::is_directory(dir / "cpuid"))
+    for (const auto& e : fs::directory_iterator(dir / "cpuid")) files[e.path().filename().string()] = slurp(e.path());
+  return files;
+}
+
+TEST(DumpForms, AnOriginalDumpWritesTheFilesOfItsConvertedForm) {
+  const std::pair<std::string, std::string> pairs[] = {
+      {"libcpuid/intel/x86-64/haswell/intel-core-i7-4770-cpu.test", "------[ Logical CPU #0 ]------"},
+      {"libcpuid/intel/x86-atom/silvermont/intel-atom-cpu-e3827.test", "CPUID Registers / Logical CPU"},
+      {"libcpuid/amd/bobcat/amd-c-50-processor.test", "CPUID Registers (CPU #1)"},
+      {"libcpuid/intel/x86-64/core/intel-core2-quad-cpu-q9450.test", "libcpuid, one processor"},
+      {"libcpuid/amd/zen2/amd-ryzen-5-3600x-6-core-processor.test", "libcpuid, several processors"},
+      {"hwloc/Intel-Haswell-2xXeon-E5-2680v3.tar.bz2", "hwloc-gather-cpuid folder"},
+  };
+  for (const auto& [name, form] : pairs) {
+    SCOPED_TRACE(form);
+    const bool archive = name.size() > 8 && name.substr(name.size() - 8) == ".tar.bz2";
+    const std::string stem = name.substr(0, name.size() - (archive ? 8 : 5));
+    const fs::path from_raw = fresh_dir("raw"), from_original = fresh_dir("original");
+    std::string original = (kData / name).string();
+    if (archive) {
+      ASSERT_EQ(std::system(("tar -xjf '" + original + "' -C '" + from_original.string() + "'").c_str()), 0);
+      original = (from_original / fs::path(stem).filename() / "pu0").string();  // any file of the folder
+    }
+    const RunResult a = run_in(from_raw, "--replay '" + (kData / (stem + ".raw")).string() + "'");
+    const RunResult b = run_in(from_original, "--replay '" + original + "'");
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    const auto files = written(from_raw);
+    EXPECT_GE(files.size(), 3u);
+    EXPECT_TRUE(files == written(from_original)) << "the files differ";
+  }
+}
+
+TEST(DumpForms, ARefusedRecordingIsReportedWithFileAndLineAndWritesNothing) {
+  const fs::path dir = fresh_dir("refused");
+  fs::create_directories(dir / "folder");
+  std::ofstream(dir / "cut.txt") << "------[ Logical CPU #0 ]------\nCPUID 00000000: 0000000D-756E6547-6C65\n";
+  std::ofstream(dir / "cr.raw") << "CPU 0:\r   0x00000000 0x00: eax=0x1 ebx=0x756e6547 ecx=0x6c65746e edx=0x49656e69\r";
+  const std::pair<std::string, std::string> cases[] = {
+      {"--replay ''", "--replay には記録ファイルを指定してください"},
+      {"--replay=", "--replay には記録ファイルを指定してください"},
+      {"--replay /dev/zero", "記録を読み取れません: /dev/zero:1: テキストではないバイト 0x00 があります"},
+      {"--replay folder", "記録を読み取れません: folder: ディレクトリです"},
+      {"--replay cut.txt", "記録を読み取れません: cut.txt:2: CPUID の行が途中で切れているか"},
+      {"--replay missing.raw", "記録を開けません: missing.raw"},
+  };
+  for (const auto& [args, message] : cases) {
+    const RunResult r = run_in(dir, args);
+    EXPECT_EQ(r.status, args.find("''") != std::string::npos || args.back() == '=' ? 2 : 1) << args;
+    EXPECT_NE(r.err.find(message), std::string::npos) << args << ": " << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "cpuid")) << "a refused recording writes nothing";
+  EXPECT_EQ(run_in(dir, "--replay cr.raw").status, 0) << "CR line ends are line ends";
+}
+
+}  // namespace

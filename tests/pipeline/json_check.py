@@ -1,0 +1,271 @@
+#!/usr/bin/env python3
+"""The JSON of recorded machines: it parses, validates against the project's schema, and says what
+the report written in the same run says.
+
+  json_check.py corpus LEAFSCOPE SCHEMA DIR   every *.raw below DIR (status 77 when DIR is absent)
+  json_check.py hostile LEAFSCOPE SCHEMA RAW  a brand of awkward bytes comes back byte for byte
+  json_check.py live LEAFSCOPE SCHEMA -       the processor underneath
+
+Where the recording project counted cache instances (NAME.expect), the JSON must count the same.
+The report is read as the program writes it (UTF-16LE with a byte order mark, CR LF), so its counts,
+cache rows and topology are an independent reading of the same capture.
+"""
+import concurrent.futures
+import json
+import os
+import pathlib
+import re
+import subprocess
+import sys
+import tempfile
+
+import jsonschema
+
+REPORT_TYPES = {"Data Cache": "data", "Instruction Cache": "instruction", "Unified Cache": "unified", "null": None}
+CACHE_ROW = re.compile(r"^\t(Data Cache|Instruction Cache|Unified Cache|null) *L(\d+) +(\d+)way (\d+)kb "
+                       r"line size (\d+) / (\d+) thread$")
+TRACE_ROW = re.compile(r"^\t   Trace Cache\tL(\d+) +(\d+)way (\d+)kμOPs / (\d+) thread$")
+TOPOLOGY_ROW = re.compile(r"^\t +(\d+) +(\d+) +(\d+)$")
+
+
+def run(leafscope, recording, workdir):
+    """Replays a recording (None: the live processor) in workdir with --json; returns the parsed JSON
+    and the raw JSON bytes."""
+    replay = ["--replay", str(recording.resolve())] if recording else []
+    done = subprocess.run([leafscope, "--no-ui", *replay, "--json", "capture.json"],
+                          cwd=workdir, capture_output=True, timeout=120)
+    if done.returncode != 0:
+        raise AssertionError(f"status {done.returncode}: {done.stderr.decode('utf-8', 'replace')}")
+    raw = (pathlib.Path(workdir) / "capture.json").read_bytes()
+    if not raw.isascii():
+        raise AssertionError("the JSON holds bytes outside ASCII")
+    return json.loads(raw.decode("ascii")), raw
+
+
+def read_report(path):
+    data = path.read_bytes()
+    if not data.startswith(b"\xff\xfe"):
+        raise AssertionError(f"{path.name}: no byte order mark")
+    return data[2:].decode("utf-16-le").split("\r\n")
+
+
+def report_packages(lines):
+    """Each package of the analysis section: counts, feature line, cache rows and topology rows."""
+    start = lines.index("CPUID命令の出力の解析結果")
+    packages, section = [], None
+    for line in lines[start + 1:]:
+        m = re.match(r"^  パッケージ (\d+)$", line)
+        if m:
+            packages.append({"cores": None, "threads": None, "features": None, "caches": [], "topology": []})
+            section = "head"
+            continue
+        if not packages:
+            continue
+        p = packages[-1]
+        if line == "    詳細":
+            section = "head"
+        elif line == "    キャッシュ構成":
+            section = "cache"
+        elif line == "    CPUトポロジー":
+            section = "topology"
+        elif line.startswith("    "):
+            section = "leaves"
+        elif section == "head":
+            if m := re.match(r"^\tCore\t(\d+) 個$", line):
+                p["cores"] = int(m[1])
+            elif m := re.match(r"^\tThread\t(\d+) 個$", line):
+                p["threads"] = int(m[1])
+            elif line.startswith("\t"):
+                p["features"] = line[1:]
+        elif section == "cache":
+            if m := CACHE_ROW.match(line):
+                p["caches"].append({"level": int(m[2]), "type": REPORT_TYPES[m[1]], "size_kb": int(m[4]),
+                                    "ways": int(m[3]), "line": int(m[5]), "shared_by": int(m[6])})
+            elif m := TRACE_ROW.match(line):
+                p["caches"].append({"level": int(m[1]), "type": "trace", "size_kuops": int(m[3]),
+                                    "ways": int(m[2]), "line": None, "shared_by": int(m[4])})
+            elif line.startswith("\t  Cache ID\t"):
+                # A row whose ids are all dashes came from leaf 2 alone: no sharing data.
+                p["caches"][-1]["ids"] = "-" not in line
+        elif section == "topology" and (m := TOPOLOGY_ROW.match(line)):
+            p["topology"].append((int(m[1]), int(m[2]), int(m[3])))
+    return packages
+
+
+def first_processor_row(recording, leaf):
+    """EAX EBX ECX EDX of (leaf, 0) in the recording's first block, or None."""
+    for line in recording.read_text(errors="replace").splitlines()[1:]:
+        if line.startswith("CPU "):
+            return None
+        m = re.match(r"^\s*0x(\w{8}) 0x00: eax=0x(\w+) ebx=0x(\w+) ecx=0x(\w+) edx=0x(\w+)", line)
+        if m and int(m[1], 16) == leaf:
+            return [int(m[i], 16) for i in range(2, 6)]
+    return None
+
+
+def hypervisor_of(recording):
+    """Package 0's hypervisor straight from the registers: leaf 1 ECX bit 31, then leaf 40000000h's
+    EBX ECX EDX up to the first NUL (zeros where the recording lacks the row), every byte outside
+    printable ASCII as "?"."""
+    leaf1 = first_processor_row(recording, 1)
+    if leaf1 is None or not leaf1[2] >> 31 & 1:
+        return None
+    regs = first_processor_row(recording, 0x40000000) or [0, 0, 0, 0]
+    signature = b"".join(r.to_bytes(4, "little") for r in regs[1:]).split(b"\0")[0]
+    return "".join(chr(b) if 0x20 <= b < 0x7F else "?" for b in signature)
+
+
+EXPECT_LEVELS = {"l1d": (1, "data"), "l1i": (1, "instruction"), "l2": (2, "unified"), "l3": (3, "unified")}
+
+
+def instances_against_expect(capture, recording):
+    """Cache instances against what the recording project counted (NAME.expect beside the recording):
+    hwloc counts a level's caches in the whole machine, libcpuid in one package."""
+    expect_path = recording.with_suffix(".expect") if recording else None
+    if not expect_path or not expect_path.is_file():
+        return []
+    expect = dict(line.split("=", 1) for line in expect_path.read_text().splitlines()
+                  if "=" in line and not line.startswith("#"))
+    if expect.get("hybrid") == "1":
+        return []
+    packages = capture["packages"] if expect.get("source") == "hwloc" else capture["packages"][:1]
+    problems = []
+    for key, (level, kind) in EXPECT_LEVELS.items():
+        if key + "_instances" not in expect:
+            continue
+        counts = []
+        for pkg in packages:
+            rows = [c for c in pkg["kinds"][0]["caches"] if c["level"] == level and c["type"] == kind]
+            counts.append(rows[0]["instances"] if rows else None)
+        if None not in counts and sum(counts) != int(expect[key + "_instances"]):
+            problems.append(f"{key}: {sum(counts)} instances, {expect['source']} counted {expect[key + '_instances']}")
+    return problems
+
+
+def check_machine(leafscope, validator, recording):
+    """The list of disagreements for one recording; empty when all is well."""
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="leafscope-json-") as workdir:
+        capture, _ = run(leafscope, recording, workdir)
+        problems += [f"schema: {e.message} at {'/'.join(map(str, e.absolute_path))}"
+                     for e in validator.iter_errors(capture)]
+        if problems:
+            return problems
+        files = capture["files"]
+        if files["report"] is None or files["summary"] is None or len(files["headers"]) == 0:
+            problems.append(f"files: {files}")
+            return problems
+        on_disk = sorted(os.listdir(pathlib.Path(workdir) / "cpuid"))
+        named = sorted(pathlib.Path(f).name for f in [files["report"], files["summary"], *files["headers"]])
+        if on_disk != named:
+            problems.append(f"files {named} but the folder holds {on_disk}")
+        report = report_packages(read_report(pathlib.Path(workdir) / files["report"]))
+
+    if recording:
+        blocks = len(re.findall(r"^CPU \d+:", recording.read_text(errors="replace"), re.M))
+        if len(capture["processors"]) != blocks:
+            problems.append(f"{len(capture['processors'])} processors, the recording has {blocks}")
+    if len(capture["packages"]) != len(report):
+        problems.append(f"{len(capture['packages'])} packages, the report {len(report)}")
+        return problems
+    if sum(len(r["topology"]) for r in report) != len(capture["processors"]):
+        problems.append("the report's topology lists another processor count")
+
+    problems += instances_against_expect(capture, recording)
+    if recording and capture["packages"][0]["hypervisor"] != hypervisor_of(recording):
+        problems.append(f"hypervisor {capture['packages'][0]['hypervisor']!r}, "
+                        f"the recording {hypervisor_of(recording)!r}")
+    processors = {p["number"]: p for p in capture["processors"]}
+    for index, (pkg, rep) in enumerate(zip(capture["packages"], report)):
+        where = f"package {index}"
+        if (pkg["cores"], pkg["threads"]) != (rep["cores"], rep["threads"]):
+            problems.append(f"{where}: cores/threads {pkg['cores']}/{pkg['threads']}, "
+                            f"the report {rep['cores']}/{rep['threads']}")
+        if "".join(f + " " for f in pkg["features"]) != rep["features"]:
+            problems.append(f"{where}: features {pkg['features']}, the report {rep['features']!r}")
+        if len(pkg["kinds"]) != 1 or pkg["kinds"][0]["kind"] is not None:
+            problems.append(f"{where}: one kind expected, got {[k['kind'] for k in pkg['kinds']]}")
+            continue
+        kind = pkg["kinds"][0]
+        if (kind["cores"], kind["threads"]) != (pkg["cores"], pkg["threads"]):
+            problems.append(f"{where}: the kind's counts differ from the package's")
+        expected = []
+        for row in rep["caches"]:
+            leaf2_only = row["type"] != "trace" and not row.pop("ids")
+            row["shared_by"] = None if leaf2_only else row["shared_by"]
+            expected.append(row)
+        got = [{k: v for k, v in c.items() if k != "instances"} for c in kind["caches"]]
+        if got != expected:
+            problems.append(f"{where}: caches {got}, the report {expected}")
+        for c in kind["caches"]:
+            if (c["shared_by"] is None) != (c["instances"] is None) or (
+                    c["instances"] is not None and not 1 <= c["instances"] <= pkg["threads"]):
+                problems.append(f"{where}: {c['instances']} instances of {c['shared_by']} processors")
+        if kind["processors"] != [number for _, _, number in rep["topology"]]:
+            problems.append(f"{where}: processors {kind['processors']}, the report {rep['topology']}")
+        for _, core, number in rep["topology"]:
+            p = processors.get(number)
+            if p is None or p["package"] != index or p["core"] != core or p["kind"] is not None:
+                problems.append(f"{where}: processor {number} is {p}, the report says core {core}")
+    return problems
+
+
+def corpus(leafscope, validator, folder):
+    if not folder.is_dir():
+        print(f"SKIP: no recordings at {folder}")
+        return 77
+    recordings = sorted(folder.rglob("*.raw"))
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        futures = {pool.submit(check_machine, leafscope, validator, r): r for r in recordings}
+        for future in concurrent.futures.as_completed(futures):
+            recording = futures[future].relative_to(folder)
+            try:
+                problems = future.result()
+            except Exception as error:  # a crash or a parse failure is a finding like any other
+                problems = [f"{type(error).__name__}: {error}"]
+            if problems:
+                failed += 1
+                print(f"FAIL {recording}:\n  " + "\n  ".join(problems[:5]))
+    print(f"{len(recordings) - failed} passed, {failed} failed")
+    return 1 if failed or not recordings else 0
+
+
+def hostile(leafscope, validator, recording):
+    # The brand bytes straight from the recording's first processor: leaves 80000002h-80000004h,
+    # EAX EBX ECX EDX each little-endian.
+    rows = re.findall(r"^\s*0x8000000([234]) 0x00: eax=0x(\w+) ebx=0x(\w+) ecx=0x(\w+) edx=0x(\w+)",
+                      recording.read_text(), re.M)[:3]
+    brand = b"".join(int(r, 16).to_bytes(4, "little") for row in rows for r in row[1:])
+    brand = brand.split(b"\0")[0]
+    with tempfile.TemporaryDirectory(prefix="leafscope-json-") as workdir:
+        capture, raw = run(leafscope, recording, workdir)
+    errors = [e.message for e in validator.iter_errors(capture)]
+    got = capture["packages"][0]["brand"]
+    if got.encode("latin-1", "replace") != brand:
+        errors.append(f"brand {got!r}, the recording {brand!r}")
+    if b"\\ufffd" in raw.lower():
+        errors.append("a replacement character stands for some byte")
+    for e in errors:
+        print("FAIL:", e)
+    print(f"brand of {len(brand)} bytes: {'PASS' if not errors else 'FAIL'}")
+    return 1 if errors else 0
+
+
+def main():
+    mode, leafscope, schema_path, target = sys.argv[1:5]
+    leafscope = str(pathlib.Path(leafscope).resolve())
+    schema = json.loads(pathlib.Path(schema_path).read_text())
+    validator = jsonschema.Draft202012Validator(schema)
+    validator.check_schema(schema)
+    if mode == "corpus":
+        return corpus(leafscope, validator, pathlib.Path(target))
+    if mode == "live":
+        problems = check_machine(leafscope, validator, None)
+        print("\n".join(problems) or "the live processor: PASS")
+        return 1 if problems else 0
+    return hostile(leafscope, validator, pathlib.Path(target))
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,124 @@
+// --json: where the JSON goes, what stands beside it, and how a failure to write it is reported.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+  int status;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+fs::path fresh_dir(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / ("leafscope-json-" + name + "-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// Runs the program in `dir` on the two-package Cascade Lake, stdout to `stdout_to`.
+RunResult run_in(const fs::path& dir, const std::string& args, const std::string& stdout_to = "out.txt") {
+  const std::string cmd = "cd '" + dir.string() + "' && '" LEAFSCOPE_EXE "' --replay '" LEAFSCOPE_TESTDATA
+                          "/fixtures/hwloc/Intel-CascadeLake-2xXeon6230.raw' " + args + " >" + stdout_to +
+                          " 2>err.txt";
+  const int raw = std::system(cmd.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out.txt"), slurp(dir / "err.txt")};
+}
+
+const char* const kReport = "cpuid/Xeon_Gold_6230_2100MHz__2_cpuid.txt";
+const char* const kSummary = "cpuid/Xeon_Gold_6230_2100MHz_summary.txt";
+const char* const kHeader = "cpuid/Xeon_Gold_6230_2100MHz_emu.h";
+
+TEST(Json, StandardOutputCarriesTheJsonAlone) {
+  struct Case {
+    std::string args;
+    std::string err;  // a part of stderr; empty: stderr stays empty
+  };
+  // Without --no-ui the console view still appears, on stderr.
+  const Case cases[] = {{"--no-ui --json -", ""}, {"--json -", "ソケット1"}};
+  for (const Case& c : cases) {
+    const fs::path dir = fresh_dir("stdout");
+    const RunResult r = run_in(dir, c.args);
+    ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
+    nlohmann::json json;
+    ASSERT_NO_THROW(json = nlohmann::json::parse(r.out)) << c.args << ": " << r.out.substr(0, 200);
+    const nlohmann::json files = {
+        {"report", kReport}, {"summary", kSummary}, {"headers", nlohmann::json::array({kHeader})}};
+    EXPECT_EQ(json["files"], files) << c.args;
+    EXPECT_EQ(json["packages"].size(), 2u) << c.args;
+    EXPECT_TRUE(fs::is_regular_file(dir / kReport)) << c.args;
+    if (c.err.empty()) {
+      EXPECT_EQ(r.err, "") << c.args;
+    } else {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << ": " << r.err;
+    }
+  }
+}
+
+TEST(Json, AFileIsAnnouncedWithTheOthers) {
+  const fs::path dir = fresh_dir("file");
+  const RunResult r = run_in(dir, "--no-ui --json=capture.json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find((dir / "capture.json").string() + "\n"), std::string::npos) << r.out;
+  EXPECT_EQ(nlohmann::json::parse(slurp(dir / "capture.json"))["format"], "leafscope/1");
+}
+
+TEST(Json, AFailureIsReportedAndEveryOtherFileIsStillWritten) {
+  struct Case {
+    std::string name;
+    std::string blocked;  // a directory made where this file goes, so that it cannot be (empty: none)
+    std::string args;
+    std::string stdout_to;
+    std::string err;                // a part of what stderr says
+    const char* json_file;          // where the JSON should still be, or null
+    nlohmann::json headers;         // "files"/"headers" in that JSON
+  };
+  const Case cases[] = {
+      {"json", "capture.json", "--no-ui --json capture.json", "out.txt", "capture.json", nullptr, nullptr},
+      {"header", kHeader, "--no-ui --json capture.json", "out.txt", "_emu.h", "capture.json", nlohmann::json::array()},
+      {"stdout", "", "--no-ui --json -", "/dev/full", "標準出力", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    const fs::path dir = fresh_dir(c.name);
+    if (!c.blocked.empty()) fs::create_directories(dir / c.blocked);
+    const RunResult r = run_in(dir, c.args, c.stdout_to);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_TRUE(fs::is_regular_file(dir / kReport)) << c.name;
+    EXPECT_TRUE(fs::is_regular_file(dir / kSummary)) << c.name;
+    if (c.json_file != nullptr) {
+      const nlohmann::json json = nlohmann::json::parse(slurp(dir / c.json_file));
+      EXPECT_EQ(json["files"]["headers"], c.headers) << c.name;
+      EXPECT_EQ(json["files"]["report"], kReport) << c.name;
+    }
+  }
+}
+
+TEST(Json, WithoutTheOutputDirectoryTheJsonStillComesAndNamesNoFile) {
+  const fs::path dir = fresh_dir("nodir");
+  std::ofstream(dir / "cpuid") << "a file where the directory should be";
+  const RunResult r = run_in(dir, "--no-ui --json capture.json");
+  EXPECT_EQ(r.status, 1);
+  const nlohmann::json files = {{"report", nullptr}, {"summary", nullptr}, {"headers", nlohmann::json::array()}};
+  EXPECT_EQ(nlohmann::json::parse(slurp(dir / "capture.json"))["files"], files);
+}
+
+}  // namespace

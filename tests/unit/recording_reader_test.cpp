@@ -1,0 +1,407 @@
+// The recording readers: what each dump form means, what is refused and how it is said, and the
+// recorded machines kept in two forms (the original dump and the `cpuid -r` form converted from it)
+// read back the same.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "capture/recorded_machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kData = fs::path(LEAFSCOPE_TESTDATA) / "fixtures";
+
+fs::path temp_dir(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / ("leafscope-reader-" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// What a processor answers, with an all-zero row the same as an absent one (the machine answers zeros
+// for what the recording lacks).
+std::vector<RecordedRows> answers(const RecordedMachine& m) {
+  std::vector<RecordedRows> out;
+  for (unsigned p = 0; p < m.processor_count(); ++p) {
+    RecordedRows& rows = out.emplace_back();
+    for (const RecordedRow& r : m.rows(p))
+      if (!(r.regs == REG32{})) rows.push_back(r);
+  }
+  return out;
+}
+
+std::string describe(const std::vector<RecordedRows>& a, const std::vector<RecordedRows>& b) {
+  if (a.size() != b.size()) return std::to_string(a.size()) + " processors against " + std::to_string(b.size());
+  for (std::size_t p = 0; p < a.size(); ++p) {
+    for (std::size_t i = 0; i < std::max(a[p].size(), b[p].size()); ++i) {
+      if (i < a[p].size() && i < b[p].size() && a[p][i] == b[p][i]) continue;
+      std::ostringstream s;
+      s << "processor " << p << ", row " << i << ": ";
+      if (i < a[p].size()) s << std::hex << a[p][i].leaf << "/" << a[p][i].sub << " ";
+      s << "against ";
+      if (i < b[p].size()) s << std::hex << b[p][i].leaf << "/" << b[p][i].sub;
+      return s.str();
+    }
+  }
+  return "equal";
+}
+
+std::string row(uint32_t leaf, uint32_t sub, uint32_t eax) {
+  char text[96];
+  std::snprintf(text, sizeof text, "   0x%08x 0x%02x: eax=0x%08x ebx=0x0 ecx=0x0 edx=0x0", leaf, sub, eax);
+  return text;
+}
+
+// Each case fails the reader that took any text after "CPU n:", any number, lines only at LF, NUL as
+// the end of a line, a file of any size, a directory as an empty file and an empty path as no path.
+TEST(RecordingReader, RefusesWhatIsNoRecordingNamingFileAndLine) {
+  const std::string two = "CPU 0:@" + row(0, 0, 0xd) + "@CPU 1:@" + row(0, 0, 0xd) + "@";
+  const auto ends = [&](const std::string& end) {
+    std::string text;
+    for (const char c : two) c == '@' ? text += end : text += c;
+    return text;
+  };
+  std::string many_blocks;
+  for (std::size_t i = 0; i <= kRecordingProcessorLimit; ++i) many_blocks += "CPU:\n" + row(0, 0, 0xd) + "\n";
+  const fs::path dir = temp_dir("empty-folder");
+  // A tool's dump grown past the bound with lines of free text.
+  std::string big = "CPUID 00000000: 00000001-00000000-00000000-00000000\n";
+  long big_line = 1;
+  for (big.reserve(kRecordingByteLimit + 8192); big.size() <= kRecordingByteLimit; ++big_line)
+    big += std::string(4000, 'x') + "\n";
+  const std::string past_bound = "t:" + std::to_string(big_line) + ": 記録が大きすぎます（256 MiB まで）";
+
+  struct Case {
+    const char* name;
+    std::function<RecordedMachine()> read;
+    const char* refusal;  // nullptr: read as two processors that answer leaf 0
+  };
+  const auto text = [](std::string t) { return [t = std::move(t)] { return RecordedMachine::parse(t, "t"); }; };
+  const Case cases[] = {
+      {"CR line ends", text(ends("\r")), nullptr},
+      {"CR LF line ends", text(ends("\r\n")), nullptr},
+      {"spaces after the colon and the rows", text(ends("   \n")), nullptr},
+      {"text after the colon", text("CPU 0: 1\n" + row(0, 0, 0xd) + "\n"), "t:1: 「CPU n:」のコロンの後に空白以外の文字"},
+      {"a tab after the colon", text("CPU 0:\t\n"), "t:1: 「CPU n:」のコロンの後に空白以外の文字"},
+      {"a number past 32 bits", text("CPU 4294967295:\n"), "t:1: プロセッサ番号が 0 から 65535 までの 10 進数ではありません"},
+      {"a negative number", text("CPU -1:\n"), "t:1: プロセッサ番号が"},
+      {"twenty digits", text("CPU 12345678901234567890:\n"), "t:1: プロセッサ番号が"},
+      {"a 10 MB number", text("CPU " + std::string(10 << 20, '7') + ":\n"), "t:1: 行が長すぎます（4096 バイトまで）"},
+      {"a repeated processor", text(ends("\n").replace(ends("\n").find("CPU 1"), 5, "CPU 0")),
+       "t:3: プロセッサ 0 の見出しが 2 度目です（最初は 1 行目）"},
+      {"a header with no rows", text("CPU 0:\nCPU 1:\n" + row(0, 0, 0xd) + "\n"), "t:1: プロセッサ 0 の見出しの後にレジスタの行がありません"},
+      {"NUL starting a line", text("CPU 0:\n" + std::string(1, '\0') + row(0, 0, 0xd) + "\n"),
+       "t:2: テキストではないバイト 0x00 があります"},
+      {"NUL inside a line", text("CPU 0:\n" + row(0, 0, 0xd) + std::string(1, '\0') + "junk\n"), "t:2: テキストではないバイト 0x00"},
+      {"binary garbage", text("CPU 0:\n\x01\x9c\xff\n"), "t:2: テキストではないバイト 0x01"},
+      {"UTF-16", text("\xff\xfe" "C\0P\0U\0"), "t:1: UTF-16 で書かれています"},
+      {"past 256 MiB", text(std::move(big)), past_bound.c_str()},
+      {"past 65,536 processors", text(many_blocks), "t:131073: プロセッサが多すぎます（65,536 個まで）"},
+      {"a directory", [&] { return RecordedMachine::load(dir.string()); }, ": ディレクトリです（hwloc-gather-cpuid のフォルダーなら pu0"},
+      {"an empty path", [] { return RecordedMachine::load(""); }, "記録を読み取れません: ファイル名が空です"},
+      {"a file that is none of the forms", text("\nhello\nworld\n"), "t:2: 記録の形式が分かりません"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      RecordedMachine m = c.read();
+      if (c.refusal != nullptr) {
+        ADD_FAILURE() << "accepted";
+        continue;
+      }
+      ASSERT_EQ(m.processor_count(), 2u);
+      EXPECT_EQ(m.answer(0, 0, 0).eax, 0xdu);
+      EXPECT_EQ(m.answer(1, 0, 0).eax, 0xdu);
+    } catch (const RecordingError& e) {
+      if (c.refusal == nullptr) {
+        ADD_FAILURE() << e.what();
+        continue;
+      }
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind("記録を", 0), 0u) << what;
+      EXPECT_NE(what.find(c.refusal), std::string::npos) << what;
+    }
+  }
+}
+
+struct FormCase {
+  const char* name;
+  std::string text;
+  std::vector<RecordedRows> rows;  // every non-zero answer of every processor
+};
+
+REG32 regs(uint32_t eax, uint32_t ebx = 0, uint32_t ecx = 0, uint32_t edx = 0) { return {eax, ebx, ecx, edx}; }
+
+std::string libcpuid_block(uint32_t max_basic, const std::string& extra) {
+  std::string out;
+  char line[96];
+  for (int i = 0; i < 32; ++i) {
+    // Past the highest leaf, processors repeat what the highest one says: not leaves of their own.
+    std::snprintf(line, sizeof line, "basic_cpuid[%d]=%08x 00000000 00000000 %08x\n", i, i == 0 ? max_basic : 0x11u, i);
+    out += line;
+  }
+  for (int i = 0; i < 32; ++i) {
+    std::snprintf(line, sizeof line, "ext_cpuid[%d]=%08x 00000000 00000000 00000000\n", i, i == 0 ? 0x80000001u : 0x22u);
+    out += line;
+  }
+  return out + extra;
+}
+
+TEST(RecordingReader, ReadsEveryDumpFormAsItsWritingToolMeansIt) {
+  const FormCase cases[] = {
+      {"a tool's text dump: headings and decoded text beside the rows, sub-leaves stated or implicit, "
+       "a block the tool left empty, libcpuid's expected values after the dashes",
+       "CPUID Manufacturer: GenuineIntel\n"
+       "------[ Versions ]------\n"
+       "------[ Logical CPU #0 ]------\n"
+       "CPUID 00000000: 00000004-756E6547-6C65746E-49656E69 [GenuineIntel]\n"
+       "CPUID 00000004: 00000121-01C0003F-0000003F-00000001\n"
+       "CPUID 00000004: 00000122-01C0003F-0000003F-00000001\n"
+       "CPUID 00000004: 00000143-0040003F-00000FFF-00000001 [SL 05] [L2U: 4 MB]\n"
+       "CPUID 00000004: 00000000-00000000-00000000-00000000\n"
+       "------[ Logical CPU #1 ]------\n"
+       "------[ Logical CPU #2 Virtual ]------\n"
+       "CPUID 00000000: 00000004-756E6547-6C65746E-49656E69\n"
+       "--------------------------------------------------------------------------------\n"
+       "x86\n\x01 not read\n",
+       {{{0, 0, regs(4, 0x756E6547, 0x6C65746E, 0x49656E69)},
+         {4, 0, regs(0x121, 0x01C0003F, 0x3F, 1)},
+         {4, 1, regs(0x122, 0x01C0003F, 0x3F, 1)},
+         {4, 5, regs(0x143, 0x0040003F, 0xFFF, 1)}},
+        {{0, 0, regs(4, 0x756E6547, 0x6C65746E, 0x49656E69)}}}},
+      {"numbered from one, a tab or no colon after the leaf, hexadecimal in either case",
+       "CPUID Registers (CPU #1):\n"
+       "CPUID 00000000  \t00000001-68747541-444D4163-69746E65\n"
+       "CPUID Registers (CPU #2 Virtual):\n"
+       "CPUID 80000000 80000000-00000000-00000000-0000abcd\n",
+       {{{0, 0, regs(1, 0x68747541, 0x444D4163, 0x69746E65)}}, {{0x80000000, 0, regs(0x80000000, 0, 0, 0xABCD)}}}},
+      {"affinity-mask headings",
+       "CPU#000 AffMask: 0x0000000000000001\nCPUID 00000001: 00000001-00000002-00000003-00000004\n"
+       "CPU#001 AffMask: 0x00000000:00000002\nCPUID 00000001: 00000005-00000006-00000007-00000008\n",
+       {{{1, 0, regs(1, 2, 3, 4)}}, {{1, 0, regs(5, 6, 7, 8)}}}},
+      {"one processor without a heading; leaf 0Dh's rows name their state components",
+       "CPUID 0000000D: 00000007-00000340-000003C0-40000000\n"
+       "CPUID 0000000D: 00000100-00000240-00000000-00000000\n"
+       "CPUID 00000007: 00000000-00000001-00000000-00000000\n",
+       {{{7, 0, regs(0, 1)}, {0xD, 0, regs(7, 0x340, 0x3C0, 0x40000000)}, {0xD, 2, regs(0x100, 0x240)}}}},
+      {"leaf 0Dh with sub-leaf 1",
+       "CPUID 0000000D: 00000207-00000340-00000988-00000000\n"
+       "CPUID 0000000D: 0000000F-00000350-00001800-00000000\n"
+       "CPUID 0000000D: 00000100-00000240-00000000-00000000\n",
+       {{{0xD, 0, regs(0x207, 0x340, 0x988)}, {0xD, 1, regs(0xF, 0x350, 0x1800)}, {0xD, 2, regs(0x100, 0x240)}}}},
+      {"libcpuid's raw form: leaves up to the highest, the sub-leaf arrays",
+       libcpuid_block(4, "intel_fn4[0]=00000121 00000000 00000000 00000000\nintel_fn4[1]=00000122 0 0 0\n"
+                         "intel_fn11[0]=00000001 00000002 00000100 00000000\n"),
+       {{{0, 0, regs(4, 0, 0, 0)}, {1, 0, regs(0x11, 0, 0, 1)}, {2, 0, regs(0x11, 0, 0, 2)}, {3, 0, regs(0x11, 0, 0, 3)},
+         {4, 0, regs(0x121)}, {4, 1, regs(0x122)},
+         {0x80000000, 0, regs(0x80000001)}, {0x80000001, 0, regs(0x22)}}}},
+      {"libcpuid's raw form of several processors",
+       "_________________ Logical CPU #0 _________________\n" + libcpuid_block(0, "") +
+           "_________________ Logical CPU #1 _________________\n" + libcpuid_block(1, "") +
+           "--------------------------------------------------------------------------------\n1\n",
+       {{{0x80000000, 0, regs(0x80000001)}, {0x80000001, 0, regs(0x22)}},
+        {{0, 0, regs(1)}, {1, 0, regs(0x11, 0, 0, 1)}, {0x80000000, 0, regs(0x80000001)}, {0x80000001, 0, regs(0x22)}}}},
+      {"one file of an hwloc-gather folder: sub-leaves where the mask says ECX matters",
+       "# mask e[abcd]x => e[abcd]x\n1 0 0 0 0 => b 756e6547 6c65746e 49656e69\n"
+       "5 4 0 1 0 => 1c004122 c0003f 7f 0\n1 6 0 9 0 => 3 2 1 0\n",
+       {{{0, 0, regs(0xB, 0x756E6547, 0x6C65746E, 0x49656E69)}, {4, 1, regs(0x1C004122, 0xC0003F, 0x7F)},
+         {6, 0, regs(3, 2, 1)}}}},
+  };
+  for (const FormCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      const RecordedMachine m = RecordedMachine::parse(c.text, "t");
+      EXPECT_EQ(answers(m), c.rows) << describe(answers(m), c.rows);
+    } catch (const RecordingError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+}
+
+// `text` up to `marker` and `more` bytes past it.
+std::string cut(const std::string& text, const std::string& marker, std::size_t more) {
+  return text.substr(0, text.find(marker) + more);
+}
+
+TEST(RecordingReader, RefusesCutOffAndUnknownDumpsNamingTheLine) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"------[ Logical CPU #0 ]------\nCPUID 00000000: 00000004-756E6547-6C65\n", "t:2: CPUID の行が途中で切れているか"},
+      {"CPUID 0000000\n", "t:1: CPUID の行が途中で切れているか"},
+      {"CPUID 00000004: 00000121-01C0003F-0000003F-00000001junk\n", "t:1: CPUID の行が"},
+      {"CPUID 00000004: 00000121-01C0003F-0000003F-00000001 [SL 0\n", "t:1: サブリーフの印「[SL nn]」が読めません"},
+      {"------[ Logical CPU #x ]------\n", "t:1: ブロックの見出しが読めません"},
+      {"------[ Logical CPU #0 ]------\nCPUID 00000000: 00000001-0-0-0\n", "t:2: CPUID の行が"},
+      {"------[ Logical CPU #0 ]------\n------[ Logical CPU #0 ]------\n", "t:2: プロセッサ 0 の見出しが 2 度目です"},
+      {"CPUID 0000000D: 00000003-00000240-00000240-00000000\nCPUID 0000000D: 00000100-00000240-00000000-00000000\n",
+       "t:2: リーフ 0Dh のこの行がどの状態成分のものか決められません"},
+      {"CPUID 00000001: 00000001-00000002-00000003-00000004\nCPU#000 AffMask: 0x1\n", "t:2: 見出しのないレジスタの行の後に"},
+      {"_________________ Logical CPU #0 _________________\n_________________ Logical CPU #1 _________________\n" +
+           libcpuid_block(1, ""),
+       "t:2: basic_cpuid[0] がありません（記録が途中で切れています）"},
+      {cut(libcpuid_block(1, ""), "basic_cpuid[20]", 0), "t:20: basic_cpuid[20] がありません（記録が途中で切れています）"},
+      {cut(libcpuid_block(1, ""), "ext_cpuid[5]=", 17), "t:38: 4 つのレジスタ（16 進数）が揃っていません"},
+      {"basic_cpuid[0]=00000001 0 0 0\nbasic_cpuid[0]=00000001 0 0 0\n", "t:2: basic_cpuid[0] が同じプロセッサに 2 度あります"},
+      {libcpuid_block(1, "amd_fn8000001dh[0]=00004121 01c0003f 0000003f"), "t:65: 4 つのレジスタ"},
+      {libcpuid_block(1, "arm_midr=0000000041"), "t:65: libcpuid の raw 形式にない行です: arm_midr"},
+      {"_________________ Logical CPU #0 _________________\n" + libcpuid_block(1, "intel_fn4[0]=1 0 0 0\n") +
+           "_________________ Logical CPU #1 _________________\n" + libcpuid_block(1, ""),
+       "intel_fn4 の数が最初のプロセッサと違います（記録が途中で切れています）"},
+      {"# mask e[abcd]x => e[abcd]x\n1 0 0 0 0 => b 756e6547 6c65746e\n", "t:2: 「マスク EAX EBX ECX EDX => EAX EBX ECX EDX」"},
+      {"2 0 0 0 0 => b 756e6547 6c65746e 49656e69\n", "t:1: マスクが"},
+      {"hello\nCPU 0:\n" + row(0, 0, 1) + "\n", "t:1: cpuid -r 形式の記録として読めない行です"},
+      {"CPU 0:\n" + row(0, 0, 1) + "\n" + row(0, 0, 2) + "\n",
+       "t:3: リーフ 0x0 サブリーフ 0x0 が同じプロセッサに違う値で 2 度あります（最初は 2 行目）"},
+  };
+  for (const auto& [text, message] : cases) {
+    try {
+      RecordedMachine::parse(text, "t");
+      ADD_FAILURE() << "accepted: " << text.substr(0, 200);
+    } catch (const RecordingError& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+  }
+}
+
+// Unpacks NAME.tar.bz2 into a fresh folder and returns the gather folder inside it.
+fs::path unpack(const fs::path& archive, const std::string& tag) {
+  const fs::path dir = temp_dir("unpack-" + tag);
+  const std::string command = "tar -xjf '" + archive.string() + "' -C '" + dir.string() + "'";
+  if (std::system(command.c_str()) != 0) return {};
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_directory()) return e.path();
+  return {};
+}
+
+TEST(RecordingReader, AnHwlocGatherFolderIsReadGivenAsTheFolderOrAnyFileInIt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the archives are unpacked with tar";
+#endif
+  const fs::path folder = unpack(kData / "hwloc/Intel-Nehalem-2xXeon-X5550.tar.bz2", "folder");
+  ASSERT_FALSE(folder.empty());
+  const auto raw = answers(RecordedMachine::load((kData / "hwloc/Intel-Nehalem-2xXeon-X5550.raw").string()));
+  ASSERT_EQ(raw.size(), 16u);
+  for (const fs::path& given : {folder, folder / "pu7", folder / "hwloc-cpuid-info"}) {
+    const auto read = answers(RecordedMachine::load(given.string()));
+    EXPECT_EQ(read, raw) << given << ": " << describe(read, raw);
+  }
+  // The folder that hwloc-gather-topology writes holds the gather as its "cpuid" folder.
+  const fs::path outer = folder.parent_path() / "outer";
+  fs::create_directories(outer);
+  fs::rename(folder, outer / "cpuid");
+  EXPECT_EQ(answers(RecordedMachine::load(outer.string())), raw);
+
+  fs::remove(outer / "cpuid/pu3");
+  std::ofstream(outer / "cpuid/pu12", std::ios::app) << "5 4 0 1 0 => 1c004122 c0003f\n";
+  try {
+    RecordedMachine::load((outer / "cpuid/pu0").string());
+    ADD_FAILURE() << "a cut-off pu file was accepted";
+  } catch (const RecordingError& e) {
+    EXPECT_NE(std::string(e.what()).find("pu12:28: 「マスク"), std::string::npos) << e.what();
+  }
+}
+
+// Machines whose original dump and converted `cpuid -r` form truly differ, the reason read from the
+// registers, and the one change that makes them agree.
+struct Difference {
+  const char* why;
+  std::function<void(std::vector<RecordedRows>& raw)> undo;
+};
+
+void rename_row(std::vector<RecordedRows>& machine, uint32_t leaf, uint32_t from, uint32_t to) {
+  for (RecordedRows& rows : machine)
+    for (RecordedRow& r : rows)
+      if (r.leaf == leaf && r.sub == from) r.sub = to;
+}
+
+const Difference kXsaveRow{
+    "the dump lists leaf 0Dh without sub-leaf numbers; its second row (256 bytes at offset 576) is the AVX "
+    "state, sub-leaf 2, where the conversion counted it as sub-leaf 1",
+    [](std::vector<RecordedRows>& raw) { rename_row(raw, 0xD, 1, 2); }};
+const Difference kLeaf8000001D{
+    "libcpuid's ext_cpuid[29] holds leaf 8000001Dh sub-leaf 0 (libcpuid runs every leaf with ECX 0); the "
+    "conversion left the leaf out where the dump has no amd_fn8000001dh array",
+    nullptr};
+
+const std::map<std::string, const Difference*> kDifferences = {
+    {"amd/bulldozer/amd-a10-4600m-apu-with-radeon-hd-graphics", &kXsaveRow},
+    {"amd/bulldozer/amd-a10-5800k-apu-with-radeon-hd-graphics", &kXsaveRow},
+    {"amd/bulldozer/amd-fx-6100-six-core-processor", &kXsaveRow},
+    {"amd/bulldozer/amd-fx-8350-eight-core-processor", &kXsaveRow},
+    {"amd/bulldozer/amd-opteron-processor-6274-dual", &kXsaveRow},
+    {"amd/jaguar/amd-a4-5000-apu-with-radeon-hd-graphics", &kXsaveRow},
+    {"intel/x86-64/haswell/intel-core-i7-4500u-cpu", &kXsaveRow},
+    {"intel/x86-64/haswell/intel-xeon-cpu-e3-1245-v3", &kXsaveRow},
+    {"intel/x86-64/sandy-bridge/intel-core-i5-2400-cpu", &kXsaveRow},
+    {"intel/x86-64/sandy-bridge/intel-core-i7-2600-cpu", &kXsaveRow},
+    {"intel/x86-64/sandy-bridge/intel-core-i7-3770k-cpu", &kXsaveRow},
+    {"intel/x86-64/sandy-bridge/intel-core-i7-3960x-cpu", &kXsaveRow},
+    {"intel/x86-64/sandy-bridge/intel-xeon-cpu-e3-1230-v2", &kXsaveRow},
+    {"amd/bulldozer/amd-fx-9590-eight-core-processor", &kLeaf8000001D},
+    {"hygon/dhyana/hygon-c86-7185-32-core-processor", &kLeaf8000001D},
+};
+
+// Every NAME.test and NAME.tar.bz2 under `root` against the NAME.raw beside it; returns how many pairs.
+int compare_pairs(const fs::path& root, const std::string& tag) {
+  int pairs = 0;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const fs::path& p = e.path();
+    const std::string name = p.filename().string();
+    const bool archive = name.size() > 8 && name.substr(name.size() - 8) == ".tar.bz2";
+    if (p.extension() != ".test" && !archive) continue;
+    const fs::path stem = p.parent_path() / name.substr(0, name.size() - (archive ? 8 : 5));
+    const fs::path raw_path = stem.string() + ".raw";
+    if (!fs::exists(raw_path)) continue;
+    const std::string key = fs::relative(stem, root).generic_string();
+    SCOPED_TRACE(key);
+    ++pairs;
+    try {
+      std::vector<RecordedRows> raw = answers(RecordedMachine::load(raw_path.string()));
+      const fs::path original = archive ? unpack(p, tag) : p;
+      const std::vector<RecordedRows> read = answers(RecordedMachine::load(original.string()));
+      const auto known = kDifferences.find(key.substr(key.find('/') + 1));
+      if (known == kDifferences.end()) {
+        EXPECT_EQ(read, raw) << describe(read, raw);
+        continue;
+      }
+      EXPECT_NE(read, raw) << "listed as differing, but agrees";
+      if (known->second->undo) {
+        known->second->undo(raw);
+      } else {  // rows the original has and the conversion lost
+        std::vector<RecordedRows> kept = read;
+        for (RecordedRows& rows : kept)
+          std::erase_if(rows, [&](const RecordedRow& r) { return r.leaf == 0x8000001D; });
+        EXPECT_EQ(kept, raw) << describe(kept, raw);
+        continue;
+      }
+      EXPECT_EQ(read, raw) << describe(read, raw);
+    } catch (const RecordingError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+  return pairs;
+}
+
+TEST(RecordingPairs, TheCopiesHereReadAsTheirConvertedForm) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the archives are unpacked with tar";
+#endif
+  EXPECT_EQ(compare_pairs(kData, "copies"), 16);
+}
+
+TEST(RecordingPairs, EveryMachineOfTheCorpusReadsAsItsConvertedForm) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the archives are unpacked with tar";
+#endif
+  const fs::path corpus = LEAFSCOPE_FIXTURES;
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << corpus << " is not here";
+  EXPECT_EQ(compare_pairs(corpus, "corpus"), 525);
+}
+
+}  // namespace
