@@ -13,6 +13,8 @@
 #include <set>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "app/make_tag.h"
 #include "app/program.h"
 #include "capture/recorded_machine.h"
@@ -28,7 +30,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kRecording = "recording";
+// Named as the first file of an hwloc-gather folder, so that such a file is read as the whole folder
+// (the working directory, where it is the one pu file); other forms do not look at the name.
+const char* const kRecording = "pu0";
+const char* const kJson = "capture.json";
 
 // What the capture said, taken while the program shows its result.
 struct Shown {
@@ -39,6 +44,7 @@ struct Shown {
   std::vector<std::string> brands;         // raw brand bytes, by package
   std::set<std::string> headers;           // the emulation headers due
   std::vector<std::size_t> register_rows;  // by package
+  std::vector<uint32_t> threads_of;        // by package
   bool plain_brands = true;                // no control byte in any brand
 };
 
@@ -49,6 +55,7 @@ Shown observe(const CPU_SYS& sys) {
   uint32_t previous_eax1 = 0;
   for (const auto& pkg : sys.pkg) {
     shown.threads += pkg->threadMax;
+    shown.threads_of.push_back(pkg->threadMax);
     shown.tags.push_back(package_tag(*pkg));
     const std::string brand(pkg->name, strnlen(pkg->name, sizeof pkg->name));
     for (const char c : brand)
@@ -217,11 +224,13 @@ struct Result {
   std::optional<Shown> shown;
   std::map<std::string, std::string> files;  // name -> text
   std::map<std::string, std::size_t> lines;  // name -> line ends in the file
+  std::optional<std::string> json;
 };
 
 Result run(Encoding encoding) {
   std::error_code ignored;
   fs::remove_all("cpuid", ignored);
+  fs::remove(kJson, ignored);
   Result result;
   Host host;
   host.live_machine = []() -> std::unique_ptr<Machine> {
@@ -237,8 +246,10 @@ Result run(Encoding encoding) {
   };
   Options options;
   options.replay = kRecording;
+  options.json = kJson;
   result.status = program_main(options, host);
 
+  if (fs::exists(kJson)) result.json = slurp(kJson);
   if (!fs::exists("cpuid")) return result;
   for (const auto& entry : fs::directory_iterator("cpuid")) {
     const std::string name = entry.path().filename().string();
@@ -255,7 +266,62 @@ void check_refused(const Result& r, const std::optional<std::string>& reason) {
   fuzz_check(!r.failures.empty() && r.failures[0].find(kRecording) != std::string::npos,
              "a refused recording is reported with its name");
   if (reason) fuzz_check(r.failures[0].find(*reason) != std::string::npos, "the program says why the reader refused");
-  fuzz_check(!fs::exists("cpuid") && r.written.empty(), "a refused recording writes nothing");
+  fuzz_check(!fs::exists("cpuid") && !r.json && r.written.empty(), "a refused recording writes nothing");
+}
+
+// The brand as the JSON holds it: each byte as the code point of its number, up to the first NUL.
+std::string brand_from_json(const std::string& utf8) {
+  std::string bytes;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const char32_t cp = next_code_point(utf8, i);
+    fuzz_check(cp <= 0xFF, "the JSON brand holds one code point per byte");
+    bytes += static_cast<char>(cp);
+  }
+  return bytes;
+}
+
+void check_json(const Result& r, std::size_t processors) {
+  const Shown& shown = *r.shown;
+  fuzz_check(r.json.has_value(), "an accepted recording writes its JSON");
+  nlohmann::json json;
+  try {
+    json = nlohmann::json::parse(*r.json);
+  } catch (const nlohmann::json::exception& error) {
+    fuzz_check(false, std::string("the JSON parses: ") + error.what());
+  }
+  try {
+    fuzz_check(json.at("processors").size() == processors, "the JSON lists every processor");
+    const auto& packages = json.at("packages");
+    fuzz_check(packages.size() == shown.packages, "the JSON lists every package");
+    std::set<uint32_t> numbers;
+    for (std::size_t p = 0; p < packages.size(); ++p) {
+      const auto& pkg = packages[p];
+      fuzz_check(brand_from_json(pkg.at("brand").get<std::string>()) == shown.brands[p],
+                 "the JSON brand holds exactly the brand bytes");
+      fuzz_check(pkg.at("threads").get<uint32_t>() == shown.threads_of[p], "the JSON counts each package's threads");
+      uint32_t kind_threads = 0;
+      for (const auto& kind : pkg.at("kinds")) {
+        kind_threads += kind.at("threads").get<uint32_t>();
+        fuzz_check(kind.at("processors").size() == kind.at("threads").get<uint32_t>(),
+                   "a kind lists as many processors as it counts threads");
+        for (const auto& n : kind.at("processors"))
+          fuzz_check(numbers.insert(n.get<uint32_t>()).second, "each processor is in one kind of one package");
+      }
+      fuzz_check(kind_threads == shown.threads_of[p], "the kinds of a package hold all its threads");
+    }
+    fuzz_check(numbers.size() == processors, "the kinds hold every processor");
+    const auto& files = json.at("files");
+    std::set<std::string> headers;
+    for (const auto& h : files.at("headers")) headers.insert(h.get<std::string>());
+    std::set<std::string> expected_headers;
+    for (const std::string& name : shown.headers) expected_headers.insert("cpuid/" + name);
+    fuzz_check(files.at("report") == "cpuid/" + shown.report_name &&
+                   files.at("summary") == "cpuid/" + shown.tags[0] + "_summary.txt" && headers == expected_headers,
+               "the JSON names the files written");
+  } catch (const nlohmann::json::exception& error) {
+    fuzz_check(false, std::string("the JSON has the fields its schema gives: ") + error.what());
+  }
 }
 
 // `text_checks`: the report and the summary are read in the wide files only, where their text is
@@ -271,6 +337,7 @@ void check_accepted(const Result& r, std::size_t processors, bool text_checks) {
   for (const auto& [name, text] : r.files) names.insert(name);
   for (const std::string& path : r.written) reported.insert(fs::path(path.substr(0, path.size() - 1)).filename().string());
   fuzz_check(names == expected, "the files are the report, the summary and the headers of distinct packages");
+  expected.insert(kJson);
   fuzz_check(reported == expected, "the program says where each file went");
 
   for (const auto& [name, text] : r.files) {
@@ -281,6 +348,7 @@ void check_accepted(const Result& r, std::size_t processors, bool text_checks) {
       found = found || (shown.tags[p] + "_emu.h" == name && shown.brands[p] == literal);
     fuzz_check(found, name + ": the CPU_EMU literal holds exactly the brand bytes of its package");
   }
+  check_json(r, processors);
   if (!text_checks) return;
 
   const std::string& report = r.files.at(shown.report_name);
@@ -355,6 +423,7 @@ void run_one(const uint8_t* data, size_t size) {
   fuzz_check(mbcs.shown.has_value(), "both encodings accept the same recordings");
   check_accepted(mbcs, *processors, false);
   fuzz_check(wide.lines == mbcs.lines, "both encodings write the same files with the same lines");
+  fuzz_check(wide.json == mbcs.json, "both encodings write the same JSON");
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ std::optional<MachineRows> reference(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = input_text(data, size);
-  const auto read = check_reader(text, RecordedMachine::parse);
+  const auto read = check_reader(text, front_end(recording::cpuid_r_reader));
   if (read) {
     const auto expected = reference(text);
     fuzz_check(expected.has_value(), "an accepted recording holds only headers, register rows and blank lines");

@@ -7,6 +7,9 @@ set -euo pipefail
 name="$1" binary="$2" seconds="${LEAFSCOPE_FUZZ_SECONDS:-$3}" work="$4" dict="$5"
 shift 5
 mkdir -p "$work/corpus" "$work/findings"
+# The targets' working directories: a run that ends in a finding leaves its own behind.
+rm -rf "$work/tmp" && mkdir -p "$work/tmp"
+export TMPDIR="$work/tmp"
 seeds=()
 for dir in "$@"; do [ -d "$dir" ] && seeds+=("$dir"); done
 log="$work/last-run.log"

@@ -41,11 +41,19 @@ TEST(RecordingFindings, LinesEndingInCrAloneReadAsLinesEndingInLf) {
   std::string lf = text.str();
   std::replace(lf.begin(), lf.end(), '\r', '\n');
 
-  RecordedMachine cr = RecordedMachine::load(path);
-  RecordedMachine expected = RecordedMachine::parse(lf, "lf");
+  const RecordedMachine cr = RecordedMachine::load(path);
+  const RecordedMachine expected = RecordedMachine::parse(lf, "lf");
   ASSERT_EQ(expected.processor_count(), 2u);
-  ASSERT_EQ(expected.processors()[1].size(), 2u);
-  EXPECT_EQ(cr.processors(), expected.processors());
+  ASSERT_EQ(cr.processor_count(), 2u);
+  for (unsigned p = 0; p < 2; ++p) {
+    ASSERT_EQ(expected.rows(p).size(), 2u);
+    ASSERT_EQ(cr.rows(p).size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(cr.rows(p)[i].leaf, expected.rows(p)[i].leaf);
+      EXPECT_EQ(cr.rows(p)[i].sub, expected.rows(p)[i].sub);
+      EXPECT_EQ(cr.rows(p)[i].regs, expected.rows(p)[i].regs);
+    }
+  }
 }
 
 }  // namespace
