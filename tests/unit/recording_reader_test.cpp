@@ -18,8 +18,10 @@ namespace {
 
 const fs::path kData = fs::path(LEAFSCOPE_TESTDATA) / "fixtures";
 
+// Named after the tree too: the worktrees of one repository may run their tests at the same time.
 fs::path temp_dir(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("leafscope-reader-" + name);
+  const std::string tree = std::to_string(std::hash<std::string>{}(LEAFSCOPE_TESTDATA));
+  const fs::path dir = fs::temp_directory_path() / ("leafscope-reader-" + name + "-" + tree);
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
