@@ -23,10 +23,12 @@ runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
 speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
 edges=$( (grep -o 'cov: [0-9]*' "$log" || true) | tail -1 | cut -d' ' -f2)
 units=$(find "$work/corpus" -type f | wc -l)
+rm -f "$work/figures.txt"
 if [ "$status" -ne 0 ]; then
   echo "fuzz $name: FINDING after ${runs:-?} runs (exit $status); the input is in $work/findings/"
   grep -E 'property failed|ERROR:|SUMMARY:|Test unit written|^==' "$log" | head -20 || true
   tail -25 "$log"
   exit 1
 fi
-echo "fuzz $name: ${runs:-0} runs in ${seconds} s, ${speed:-0} exec/s, ${edges:-0} edges, corpus ${units} inputs, no finding"
+echo "fuzz $name: ${runs:-0} runs in ${seconds} s, ${speed:-0} exec/s, ${edges:-0} edges, corpus ${units} inputs, no finding" |
+  tee "$work/figures.txt"

@@ -15,6 +15,7 @@ ctest --preset linux-sanitize -j"$jobs"
 cmake --preset fuzz >/dev/null
 cmake --build build/fuzz -j"$jobs"
 ctest --preset fuzz -j"$jobs"
+cat build/fuzz/fuzz/*/figures.txt
 
 cmake --preset windows -DLEAFSCOPE_LINUX_HOST="$root/build/linux-sanitize/app/host_linux/leafscope" >/dev/null
 cmake --build build/windows -j"$jobs"
