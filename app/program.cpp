@@ -33,19 +33,17 @@ int run(const Options& options, Host& host) {
   }
 
   std::error_code error;
-  HostServices services{*machine, std::filesystem::current_path(error), host.encoding, host.report_failure,
-                        host.out, options.no_ui ? nullptr : host.show, options.json, host.write_stdout};
-  return run_startup(services);
+  return run_startup(host, *machine, std::filesystem::current_path(error), options);
 }
 
 }  // namespace
 
 int program_main(const Options& options, Host& host) {
-  // Running out of memory is reported like any other failure, on both hosts, never left to terminate.
+  // Running out of memory (or any other exception) is reported like any failure, never left to terminate.
   try {
     return run(options, host);
-  } catch (const std::bad_alloc&) {
-    host.report_failure("メモリが足りません");
+  } catch (const std::exception& error) {
+    host.report_failure(exception_message(error));
     return 1;
   }
 }

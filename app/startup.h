@@ -1,26 +1,32 @@
 // The start-up sequence, written once for every host.
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "app/command_line.h"
 #include "capture/cpu_sys.h"
 #include "capture/machine.h"
 #include "report/text_encoding.h"
 
-// What a host lends the start-up sequence.
-struct HostServices {
-  Machine& machine;
-  std::filesystem::path work_dir;  // "cpuid" is created below it
+// What a host lends the program: its processor, its file encoding, and its ways of speaking to the
+// user. Each host's entry point fills one and hands it to program_main.
+struct Host {
+  std::function<std::unique_ptr<Machine>()> live_machine;  // the processor underneath
   Encoding encoding;
+  std::function<void(const std::string& text)> out;             // --help, --version, where the files went
   std::function<void(const std::string& message)> report_failure;  // stderr line or message box
-  std::function<void(const std::string& message)> report_done;     // where the files went; may be empty
-  std::function<void(const CPU_SYS& sys)> show;                    // the dialog; empty with --no-ui
-  std::string json;                                                // JSON file, "-" for stdout, or none
-  std::function<bool(const std::string& ascii)> write_stdout;      // false when stdout cannot take it
+  std::function<void(const CPU_SYS& sys)> show;                    // the dialog or the console view
+  std::function<bool(const std::string& ascii)> write_stdout;      // --json -; false when stdout cannot take it
 };
 
-// Captures every package, writes the report, the emulation headers and the summary (and the JSON when
-// asked), then shows the result. Returns the exit status: 0, or 1 when a file could not be written.
-int run_startup(HostServices& host);
+// Captures every package of `machine`, writes the report, the emulation headers and the summary into
+// `work_dir`/cpuid (and the JSON when options.json asks, relative to `work_dir`), then shows the result
+// unless options.no_ui. Returns the exit status: 0, or 1 when a file could not be written.
+int run_startup(const Host& host, Machine& machine, const std::filesystem::path& work_dir, const Options& options);
+
+// What the user is told of an exception that ends the run (memory running out, above all).
+std::string exception_message(const std::exception& error);

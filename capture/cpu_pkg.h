@@ -112,8 +112,9 @@ struct CPU_PKG {
   CPU_PKG& operator=(const CPU_PKG&) = delete;
 
   // Capture (package_capture.cpp).
-  // Records every leaf on the package's first processor; the threads' ids come from the scan.
-  void cpuid_capture(Machine& machine, const SCANNED_IDS& scanned);
+  // Records every leaf on the package's first processor; the threads' ids come from the scan. False,
+  // recording nothing, when the thread cannot be moved to that processor.
+  [[nodiscard]] bool cpuid_capture(Machine& machine, const SCANNED_IDS& scanned);
   void cpuid_get(uint32_t thread, REG32& out, uint32_t leaf) const;
   void cpuidex_get(uint32_t thread, REG32& out, uint32_t leaf, uint32_t sub) const;
 
@@ -125,7 +126,7 @@ struct CPU_PKG {
   // The one-line feature summary, e.g. "MMX SSE SSE2 " (decode/feature_summary.cpp).
   std::string print_features() const;
 
-  // The brand as core text: UTF-8, up to the first NUL or all 48 bytes (report/text_format.cpp).
+  // The brand as core text: UTF-8, up to the first NUL or all 48 bytes (capture/brand_text.cpp).
   std::string brand() const;
 
   // Owned storage for records built by capture or by tests; each call points the field at it.

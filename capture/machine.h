@@ -14,7 +14,7 @@ class Machine {
   // Moves the calling thread onto `processor` (0 .. processor_count() - 1) and returns once the thread
   // runs there, without sleeping a fixed time. Returns false, leaving the thread where it was, when the
   // processor cannot be reached (offline, or outside what this process may use).
-  virtual bool run_on(unsigned processor) = 0;
+  [[nodiscard]] virtual bool run_on(unsigned processor) = 0;
   // CPUID with EAX = leaf and ECX = sub on the processor the thread was last moved to.
   virtual REG32 cpuid(uint32_t leaf, uint32_t sub) = 0;
 };

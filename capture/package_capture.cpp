@@ -199,8 +199,8 @@ void CPU_PKG::set_name_from_extended() {
   std::memcpy(name, cpunameA, sizeof name);
 }
 
-void CPU_PKG::cpuid_capture(Machine& machine, const SCANNED_IDS& scanned) {
-  machine.run_on(static_cast<unsigned>(threadvec[0]));
+bool CPU_PKG::cpuid_capture(Machine& machine, const SCANNED_IDS& scanned) {
+  if (!machine.run_on(static_cast<unsigned>(threadvec[0]))) return false;
 
   const REG32 leaf0 = machine.cpuid(0, 0);
   const uint32_t highest = std::min(leaf0.eax, kBasicLeafLimit);
@@ -296,6 +296,7 @@ void CPU_PKG::cpuid_capture(Machine& machine, const SCANNED_IDS& scanned) {
   set_ids(std::move(apic_ids), std::move(x2apic_ids));
 
   cache_set();
+  return true;
 }
 
 void CPU_PKG::cpuid_get(uint32_t thread, REG32& out, uint32_t leaf) const {
@@ -346,5 +347,13 @@ void capture_system(CPU_SYS& sys, Machine& underneath) {
   CachedMachine machine(underneath);
   sys.cpu_scan(machine);
   const SCANNED_IDS ids{sys.apicvec, sys.x2apicvec};
-  for (auto& pkg : sys.pkg) pkg->cpuid_capture(machine, ids);
+  // A package whose first processor cannot be reached now is reported and left out: its leaves are
+  // never read on another processor in its stead.
+  std::vector<std::unique_ptr<CPU_PKG>> captured;
+  for (auto& pkg : sys.pkg) {
+    if (pkg->cpuid_capture(machine, ids)) captured.push_back(std::move(pkg));
+    else sys.unreachable.push_back(static_cast<unsigned>(pkg->threadvec[0]));
+  }
+  sys.pkg = std::move(captured);
+  sys.pkgMax = static_cast<uint32_t>(sys.pkg.size());
 }

@@ -14,11 +14,13 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 
-// What each byte is to a line: text (printable ASCII and the tab), its end, or no text at all.
+// What each byte is to a line: text (printable ASCII, the tab, and bytes of 80h and above, which the
+// tools' headings and decoded lines may hold in UTF-8 or a code page; no register row can), its end,
+// or no text at all.
 enum ByteKind : unsigned char { kText, kEnd, kBinary };
 constexpr auto kByteKind = [] {
   std::array<ByteKind, 256> kinds{};
-  for (int c = 0; c < 256; ++c) kinds[c] = (c >= 0x20 && c < 0x7F) || c == '\t' ? kText : kBinary;
+  for (int c = 0; c < 256; ++c) kinds[c] = (c >= 0x20 && c != 0x7F) || c == '\t' ? kText : kBinary;
   kinds['\n'] = kinds['\r'] = kEnd;
   return kinds;
 }();

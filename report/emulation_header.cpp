@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/make_tag.h"
 #include "capture/recorded_rows.h"
 #include "report/text_format.h"
 
@@ -56,19 +55,21 @@ std::string comment_text(std::string_view bytes) {
 }
 
 // The structure name's stem: the tag in capitals with "-" as "_", and whatever else cannot stand in
-// an identifier also as "_"; a leading digit gets a "_" before it.
+// an identifier also as "_". Names with "__" anywhere, or with a leading "_" at global scope, are the
+// compiler's own, so runs of "_" become one and none leads or trails (the "_CPU" suffix follows); a
+// stem that would start with a digit starts with "CPU_".
 std::string class_stem(const std::string& tag) {
   std::string stem;
   for (const char c : tag) {
-    if (c >= 'a' && c <= 'z') {
-      stem += static_cast<char>(c - 'a' + 'A');
-    } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_') {
-      stem += c;
-    } else {
-      stem += '_';
-    }
+    char out = '_';
+    if (c >= 'a' && c <= 'z') out = static_cast<char>(c - 'a' + 'A');
+    else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) out = c;
+    if (out == '_' && (stem.empty() || stem.back() == '_')) continue;
+    stem += out;
   }
-  if (stem.empty() || (stem[0] >= '0' && stem[0] <= '9')) stem.insert(0, 1, '_');
+  if (!stem.empty() && stem.back() == '_') stem.pop_back();
+  if (stem.empty()) return "CPU";
+  if (stem[0] >= '0' && stem[0] <= '9') stem.insert(0, "CPU_");
   return stem;
 }
 
@@ -176,14 +177,14 @@ std::string print_emu(const CPU_PKG& pkg, const std::string& tag) {
   return out;
 }
 
-void write_emu(const CPU_SYS& sys, OutputFiles& files) {
+void write_emu(const CPU_SYS& sys, OutputFiles& files, std::string (*tag_of)(const CPU_PKG&)) {
   const CPU_PKG* previous = nullptr;
   for (const auto& pkg : sys.pkg) {
     // Only neighbours are compared; the first package always has its file, whatever its key.
     const bool same = previous != nullptr && leaf1_eax(*pkg) == leaf1_eax(*previous) &&
                       raw_brand(*pkg) == raw_brand(*previous);
     if (!same) {
-      const std::string tag = package_tag(*pkg);
+      const std::string tag = tag_of(*pkg);
       files.write(tag + "_emu.h", print_emu(*pkg, tag));
     }
     previous = pkg.get();

@@ -8,5 +8,6 @@
 
 // The header text of one package, named after `tag`.
 std::string print_emu(const CPU_PKG& pkg, const std::string& tag);
-// One "<tag>_emu.h" for every package that differs from the package before it.
-void write_emu(const CPU_SYS& sys, OutputFiles& files);
+// One "<tag>_emu.h" for every package that differs from the package before it, each named by `tag_of`
+// (the start-up sequence's file tag of that package).
+void write_emu(const CPU_SYS& sys, OutputFiles& files, std::string (*tag_of)(const CPU_PKG&));

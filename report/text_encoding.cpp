@@ -6,53 +6,101 @@ namespace {
 
 bool is_brand_byte(char32_t cp) { return cp >= kBrandByteBase + 0x80 && cp <= kBrandByteBase + 0xFF; }
 
-// Calls `plain` for every run of ordinary text and `byte` for every brand escape, in order.
-template <typename Plain, typename Byte>
-void split_brand_bytes(std::string_view text, Plain plain, Byte byte) {
-  std::size_t run = 0, i = 0;
+// Calls `unit` with every UTF-16 code unit of `text`, in order: brand escapes as the byte's number, a
+// malformed, overlong or surrogate sequence as U+FFFD, and "\n" as CR LF when `crlf` is set.
+template <bool crlf, typename Unit>
+void utf16_units(std::string_view text, Unit unit) {
+  std::size_t i = 0;
   while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      if (crlf && lead == '\n') unit(u'\r');
+      unit(static_cast<char16_t>(lead));
+      ++i;
+      continue;
+    }
     const std::size_t at = i;
-    const char32_t cp = next_code_point(text, i);
-    if (!is_brand_byte(cp)) continue;
-    if (at > run) plain(text.substr(run, at - run));
-    byte(static_cast<unsigned char>(cp - kBrandByteBase));
-    run = i;
+    char32_t cp = next_code_point(text, i);
+    const std::size_t length = i - at;
+    if (is_brand_byte(cp)) {
+      unit(static_cast<char16_t>(cp - kBrandByteBase));
+      continue;
+    }
+    const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
+    if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
+    if (cp < 0x10000) {
+      unit(static_cast<char16_t>(cp));
+    } else {
+      unit(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      unit(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    }
   }
-  if (run < text.size()) plain(text.substr(run));
+}
+
+// Code page 932 of `text` appended to `out`: brand escapes as their bytes, every other run through the
+// platform converter.
+bool append_cp932(std::string_view text, std::string& out) {
+  std::u16string run;
+  bool ok = true;
+  auto flush = [&] {
+    if (run.empty()) return;
+    std::string piece;
+    ok = platform_utf16_to_cp932(run, piece) && ok;
+    out += piece;
+    run.clear();
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t next = i;
+    const char32_t cp = next_code_point(text, next);
+    if (is_brand_byte(cp)) {
+      flush();
+      out += static_cast<char>(cp - kBrandByteBase);
+    } else {
+      utf16_units<false>(text.substr(i, next - i), [&](char16_t u) { run += u; });
+    }
+    i = next;
+  }
+  flush();
+  return ok;
 }
 
 }  // namespace
 
 std::u16string to_wide(std::string_view text) {
   std::u16string out;
-  split_brand_bytes(
-      text, [&](std::string_view run) { out += platform_utf8_to_utf16(run); },
-      [&](unsigned char b) { out += static_cast<char16_t>(b); });
+  out.reserve(text.size());
+  utf16_units<false>(text, [&](char16_t u) { out += u; });
   return out;
 }
 
 std::string to_cp932(std::string_view text) {
   std::string out;
-  split_brand_bytes(
-      text, [&](std::string_view run) { out += platform_utf16_to_cp932(platform_utf8_to_utf16(run)); },
-      [&](unsigned char b) { out += static_cast<char>(b); });
+  append_cp932(text, out);
   return out;
 }
 
+bool encode_file(std::string_view text, Encoding encoding, std::string& bytes) {
+  bytes.clear();
+  if (encoding == Encoding::mbcs) {
+    std::string crlf;
+    crlf.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+      if (c == '\n') crlf += '\r';
+      crlf += c;
+    }
+    return append_cp932(crlf, bytes);
+  }
+  bytes.reserve(2 + 2 * text.size() + text.size() / 8);
+  bytes += "\xFF\xFE";
+  utf16_units<true>(text, [&](char16_t u) {
+    bytes += static_cast<char>(u & 0xFF);
+    bytes += static_cast<char>(u >> 8);
+  });
+  return true;
+}
+
 std::string file_bytes(std::string_view text, Encoding encoding) {
-  std::string crlf;
-  crlf.reserve(text.size() + text.size() / 16);
-  for (const char c : text) {
-    if (c == '\n') crlf += '\r';
-    crlf += c;
-  }
-  if (encoding == Encoding::mbcs) return to_cp932(crlf);
-  const std::u16string wide = to_wide(crlf);
-  std::string out = "\xFF\xFE";
-  out.reserve(2 + wide.size() * 2);
-  for (const char16_t u : wide) {
-    out += static_cast<char>(u & 0xFF);
-    out += static_cast<char>(u >> 8);
-  }
-  return out;
+  std::string bytes;
+  return encode_file(text, encoding, bytes) ? bytes : std::string();
 }

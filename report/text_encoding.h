@@ -6,14 +6,22 @@
 
 enum class Encoding { wide, mbcs };  // UTF-16LE with BOM, or code page 932
 
-// UTF-16 for the W functions: brand escapes become the code point of the byte's number.
+// UTF-16 for the W functions: brand escapes become the code point of the byte's number. Our own
+// mapping, in one pass; a malformed sequence becomes U+FFFD, as the platform converters make it.
 std::u16string to_wide(std::string_view text);
-// Code page 932 for the A functions: brand escapes become the byte itself.
+// Code page 932 for the A functions: brand escapes become the byte itself. Best effort: a piece the
+// platform converter refuses is left out (a dialog text has nowhere to report it).
 std::string to_cp932(std::string_view text);
-// A text file's bytes: wide = FF FE then UTF-16LE, mbcs = code page 932; every "\n" as CR LF.
+// A text file's bytes into `bytes`: wide = FF FE then UTF-16LE, mbcs = code page 932; every "\n" as
+// CR LF. The wide form is made in one pass of our own; false when the platform's code page 932
+// converter fails, and the file must then not be written.
+bool encode_file(std::string_view text, Encoding encoding, std::string& bytes);
+// encode_file for callers that know the text converts (tests, generators): the bytes, "" on failure.
 std::string file_bytes(std::string_view text, Encoding encoding);
 
 // The platform's converters (iconv on Linux, the Win32 converters on Windows), for text without
-// brand escapes. Each converts the whole input; a character the target cannot hold becomes '?'.
-std::u16string platform_utf8_to_utf16(std::string_view utf8);
-std::string platform_utf16_to_cp932(std::u16string_view utf16);
+// brand escapes. Each converts the whole input into `out`; a character the target cannot hold becomes
+// '?' (U+FFFD from UTF-8). False when the converter itself fails (cannot be opened, or reports an
+// error): `out` is then incomplete.
+bool platform_utf8_to_utf16(std::string_view utf8, std::u16string& out);
+bool platform_utf16_to_cp932(std::u16string_view utf16, std::string& out);

@@ -1,45 +1,50 @@
 #include "report/text_file.h"
 
-#include <fstream>
 #include <system_error>
 
 #include "report/text_format.h"
 
 namespace {
 
-// A path as core text, whatever the platform's narrow encoding is.
-std::string utf8_of(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
+// Paths in messages are core text (UTF-8) on every host.
+std::string text_of(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
 }
 
 }  // namespace
+
+std::filesystem::path temporary_path_of(const std::filesystem::path& path) {
+  std::filesystem::path temporary = path;
+  temporary += ".tmp";
+  return temporary;
+}
 
 bool OutputFiles::prepare() {
   std::error_code error;
   std::filesystem::create_directory(dir_, error);
   if (std::filesystem::is_directory(dir_, error)) return true;
-  failures_.push_back(strf("ディレクトリを作成できません: %s", dir_.string().c_str()));
+  failures_.push_back(strf("ディレクトリを作成できません: %s", text_of(dir_).c_str()));
   return false;
 }
 
 bool OutputFiles::write(const std::string& name, std::string_view text) {
-  return store(name, file_bytes(text, encoding_));
+  std::string bytes;
+  if (!encode_file(text, encoding_, bytes)) return fail(name, "文字コードを変換できません");
+  return store(name, bytes);
 }
 
 bool OutputFiles::write_utf8(const std::string& name, std::string_view utf8) { return store(name, utf8); }
 
 bool OutputFiles::store(const std::string& name, std::string_view bytes) {
   const std::filesystem::path path = path_of(name);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) {
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-  }
-  if (!file) {
-    failures_.push_back(strf("ファイルを書き込めません: %s", utf8_of(path).c_str()));
-    return false;
-  }
-  written_.push_back(utf8_of(path));
+  std::string reason;
+  if (!platform_replace_file(path, bytes, reason)) return fail(name, reason);
+  written_.push_back(text_of(path));
   return true;
+}
+
+bool OutputFiles::fail(const std::string& name, const std::string& reason) {
+  failures_.push_back(strf("ファイルを書き込めません: %s (%s)", text_of(path_of(name)).c_str(), reason.c_str()));
+  return false;
 }

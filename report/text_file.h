@@ -16,7 +16,9 @@ class OutputFiles {
 
   // Creates the directory when missing; false (with a failure kept) when it cannot be made.
   bool prepare();
-  // Replaces `name` in the directory with `text` encoded; false (with a failure kept) on any error.
+  // Replaces `name` in the directory with `text` encoded, through platform_replace_file; false (with a
+  // failure kept) when the text cannot be encoded or the file cannot be written, and then whatever
+  // stood at `name` before is still there, whole.
   bool write(const std::string& name, std::string_view text);
   // The same for text that is already UTF-8 and keeps its "\n" (the JSON): stored byte for byte.
   bool write_utf8(const std::string& name, std::string_view utf8);
@@ -31,9 +33,21 @@ class OutputFiles {
 
  private:
   bool store(const std::string& name, std::string_view bytes);
+  bool fail(const std::string& name, const std::string& reason);  // keeps the failure; false
 
   std::filesystem::path dir_;
   Encoding encoding_;
   std::vector<std::string> failures_;
   std::vector<std::string> written_;
 };
+
+// The platform's side of the writer (each host's platform library). Puts `bytes` at `path` as one
+// complete new file: written first under a temporary name beside it, then moved into place, so that a
+// failure at any step (a full disk included) leaves the file that stood at `path` whole and no
+// partial or temporary file behind. A symlink or other entry at `path` is replaced, never followed; a
+// directory there is a failure. Durability against power loss is not sought (no flush), as for any
+// ordinary write. On failure, false with `reason` saying why, in Japanese.
+bool platform_replace_file(const std::filesystem::path& path, std::string_view bytes, std::string& reason);
+
+// The temporary name that platform_replace_file uses beside `path`.
+std::filesystem::path temporary_path_of(const std::filesystem::path& path);

@@ -3,20 +3,25 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "capture/cpu_pkg.h"
-
 namespace {
 
 void vappendf(std::string& out, const char* format, va_list args) {
-  va_list measure;
-  va_copy(measure, args);
-  const int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  if (length <= 0) return;
+  // Formatted once into room at the end; only a piece longer than the room is formatted again.
+  constexpr std::size_t kRoom = 256;
+  va_list again;
+  va_copy(again, args);
   const std::size_t start = out.size();
-  out.resize(start + static_cast<std::size_t>(length) + 1);
-  std::vsnprintf(out.data() + start, static_cast<std::size_t>(length) + 1, format, args);
-  out.resize(start + static_cast<std::size_t>(length));
+  out.resize(start + kRoom);
+  const int length = std::vsnprintf(out.data() + start, kRoom + 1, format, args);
+  if (length < 0) {
+    out.resize(start);
+  } else if (static_cast<std::size_t>(length) <= kRoom) {
+    out.resize(start + static_cast<std::size_t>(length));
+  } else {
+    out.resize(start + static_cast<std::size_t>(length));
+    std::vsnprintf(out.data() + start, static_cast<std::size_t>(length) + 1, format, again);
+  }
+  va_end(again);
 }
 
 }  // namespace
@@ -71,14 +76,3 @@ std::string strf(const char* format, ...) {
   va_end(args);
   return out;
 }
-
-std::string brand_bytes_to_text(const char* bytes, std::size_t count) {
-  std::string text;
-  for (std::size_t i = 0; i < count && bytes[i] != '\0'; ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    append_utf8(text, byte < 0x80 ? char32_t{byte} : kBrandByteBase + byte);
-  }
-  return text;
-}
-
-std::string CPU_PKG::brand() const { return brand_bytes_to_text(name, sizeof name); }

@@ -17,8 +17,4 @@ __attribute__((format(printf, 1, 2))) std::string strf(const char* format, ...);
 char32_t next_code_point(std::string_view text, std::size_t& pos);
 void append_utf8(std::string& out, char32_t cp);
 
-// Brand bytes of 80h and above travel through core text as the private code points U+F780..U+F7FF,
-// so that the wide encoder can turn each into the code point of the same number and the code page 932
-// encoder back into the very byte the processor reported.
-constexpr char32_t kBrandByteBase = 0xF700;
-std::string brand_bytes_to_text(const char* bytes, std::size_t count);
+#include "capture/brand_text.h"  // the brand's bytes as core text

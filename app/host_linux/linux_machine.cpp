@@ -1,24 +1,52 @@
 #include "app/host_linux/linux_machine.h"
 
 #include <cpuid.h>
+#include <errno.h>
 #include <sched.h>
 #include <sys/sysinfo.h>
 
-LinuxMachine::LinuxMachine() : count_(static_cast<unsigned>(get_nprocs_conf())) {}
+namespace {
 
-bool LinuxMachine::run_on(unsigned processor) {
+// A mask of the one processor, sized for it.
+bool pin(unsigned processor) {
   cpu_set_t* set = CPU_ALLOC(processor + 1);
+  if (set == nullptr) return false;
   const std::size_t size = CPU_ALLOC_SIZE(processor + 1);
   CPU_ZERO_S(size, set);
   CPU_SET_S(processor, size, set);
   const bool pinned = sched_setaffinity(0, size, set) == 0;
   CPU_FREE(set);
-  if (!pinned) return false;
+  return pinned;
+}
+
+}  // namespace
+
+LinuxMachine::LinuxMachine() : count_(static_cast<unsigned>(get_nprocs_conf())) {
+  // The kernel refuses a buffer smaller than its own processor mask: grow until it fits.
+  for (std::size_t words = 16; words <= (std::size_t{1} << 16); words *= 2) {
+    start_mask_.assign(words, 0);
+    if (sched_getaffinity(0, words * sizeof(unsigned long), reinterpret_cast<cpu_set_t*>(start_mask_.data())) == 0)
+      return;
+    if (errno != EINVAL) break;
+  }
+  start_mask_.clear();
+}
+
+bool LinuxMachine::run_on(unsigned processor) {
+  if (!pin(processor)) return false;  // refused: the affinity is unchanged
   // The kernel moves the calling thread before the call returns; a few yields cover a scheduler that
   // has not yet done so.
   for (int tries = 0; tries < 1000; ++tries) {
-    if (sched_getcpu() == static_cast<int>(processor)) return true;
+    if (sched_getcpu() == static_cast<int>(processor)) {
+      last_ = static_cast<int>(processor);
+      return true;
+    }
     sched_yield();
+  }
+  if (last_ >= 0) {
+    pin(static_cast<unsigned>(last_));
+  } else if (!start_mask_.empty()) {
+    sched_setaffinity(0, start_mask_.size() * sizeof(unsigned long), reinterpret_cast<cpu_set_t*>(start_mask_.data()));
   }
   return false;
 }

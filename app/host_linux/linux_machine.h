@@ -1,18 +1,23 @@
 // The processor underneath, as Linux lets a thread reach it.
 #pragma once
 
+#include <vector>
+
 #include "capture/machine.h"
 
 class LinuxMachine : public Machine {
  public:
-  LinuxMachine();
+  LinuxMachine();  // notes the calling thread's affinity, which run_on restores after a failed move
   unsigned processor_count() const override { return count_; }
   // Pins the calling thread to `processor` with sched_setaffinity and returns true once sched_getcpu
-  // confirms it runs there; false when the process may not use that processor (the thread keeps its
-  // previous affinity). The affinity is left at the processor, never restored.
-  bool run_on(unsigned processor) override;
+  // confirms it runs there; the affinity is then left at that processor. False when the process may
+  // not use that processor or the move is not confirmed: the thread then has the affinity it had
+  // before the call (the last processor reached, or the one it started with).
+  [[nodiscard]] bool run_on(unsigned processor) override;
   REG32 cpuid(uint32_t leaf, uint32_t sub) override;
 
  private:
   unsigned count_;
+  std::vector<unsigned long> start_mask_;  // the affinity at construction, as the kernel's bit array
+  int last_ = -1;                          // the processor of the last confirmed move
 };

@@ -1,5 +1,6 @@
 // The Linux host: the same start-up as on Windows, with the result printed on the console.
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,17 @@ int main(int argc, char** argv) {
   host.encoding = Encoding::wide;  // the files are byte for byte those of the wide Windows build
   host.out = [](const std::string& text) { std::fputs(text.c_str(), stdout); };
   host.report_failure = [](const std::string& text) { std::fprintf(stderr, "leafscope: %s\n", text.c_str()); };
-  const Options options = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
-  // Standard output that carries the JSON carries nothing else; the console view then goes to stderr.
-  FILE* const view = options.json == "-" ? stderr : stdout;
-  host.show = [view](const CPU_SYS& sys) { std::fputs(console_view(sys).c_str(), view); };
   host.write_stdout = [](const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
   };
-  return program_main(options, host);
+  try {
+    const Options options = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    // Standard output that carries the JSON carries nothing else; the console view then goes to stderr.
+    FILE* const view = options.json == "-" ? stderr : stdout;
+    host.show = [view](const CPU_SYS& sys) { std::fputs(console_view(sys).c_str(), view); };
+    return program_main(options, host);
+  } catch (const std::exception& error) {
+    host.report_failure(exception_message(error));
+    return 1;
+  }
 }

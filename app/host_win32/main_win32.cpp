@@ -14,9 +14,7 @@
 #include "app/host_win32/win32_machine.h"
 #include "app/program.h"
 #include "report/text_encoding.h"
-#ifdef LEAFSCOPE_HAVE_DIALOGS
 #include "ui/win32/dialogs.h"
-#endif
 
 namespace {
 
@@ -117,17 +115,12 @@ int run(HINSTANCE instance) {
   };
   // The JSON is ASCII, which both builds' stream encodings leave as it is.
   host.write_stdout = [](const std::string& text) { return write_stream(STD_OUTPUT_HANDLE, text); };
-#ifdef LEAFSCOPE_HAVE_DIALOGS
   host.show = [instance](const CPU_SYS& sys) { show_main_dialog(instance, sys); };
-#else
-  (void)instance;
-  host.show = [](const CPU_SYS&) {};
-#endif
 
   try {
     return program_main(options, host);
   } catch (const std::exception& error) {
-    host.report_failure(error.what());
+    host.report_failure(exception_message(error));
     return 1;
   }
 }

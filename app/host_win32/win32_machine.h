@@ -29,7 +29,7 @@ class Win32Machine : public Machine {
   // a fixed time). The affinity is left at that processor, never restored. Returns false when the
   // processor cannot be reached within a bounded number of yields; the thread's previous affinity is
   // then put back, so it stays where it was.
-  bool run_on(unsigned processor) override;
+  [[nodiscard]] bool run_on(unsigned processor) override;
   REG32 cpuid(uint32_t leaf, uint32_t sub) override;
 
  private:

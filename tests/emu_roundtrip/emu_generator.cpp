@@ -153,7 +153,7 @@ int corpus_mode(const fs::path& fixtures, const fs::path& outdir, std::size_t pe
       capture_system(sys, machine);
       OutputFiles files(outdir / dir, Encoding::mbcs);
       files.prepare();
-      write_emu(sys, files);
+      write_emu(sys, files, package_tag);
       for (const std::string& failure : files.failures()) {
         std::fprintf(stderr, "%s\n", failure.c_str());
         ++failures;

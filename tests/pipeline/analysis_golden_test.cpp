@@ -12,16 +12,12 @@
 
 #include "report/text_encoding.h"
 
+#include "tests/pipeline/program_run.h"
+
 namespace fs = std::filesystem;
+using namespace program_run;
 
 namespace {
-
-std::string slurp(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 // Runs the program on a recording in a fresh directory and returns the bytes of its one report file.
 std::string report_of(const std::string& recording, const std::string& name) {

@@ -12,36 +12,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/pipeline/program_run.h"
+
 namespace fs = std::filesystem;
+using namespace program_run;
 
 namespace {
 
 const fs::path kData = fs::path(LEAFSCOPE_TESTDATA) / "fixtures";
 
-struct RunResult {
-  int status;
-  std::string err;
-};
-
-std::string slurp(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-fs::path fresh_dir(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("leafscope-forms-" + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-RunResult run_in(const fs::path& dir, const std::string& args) {
-  const std::string cmd = "cd '" + dir.string() + "' && '" LEAFSCOPE_EXE "' --no-ui " + args + " >out.txt 2>err.txt";
-  const int raw = std::system(cmd.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "err.txt")};
-}
+RunResult run_without_ui(const fs::path& dir, const std::string& args) { return run_in(dir, "--no-ui " + args); }
 
 // Every file the program wrote below dir/cpuid, by name.
 std::map<std::string, std::string> written(const fs::path& dir) {
@@ -64,14 +44,14 @@ TEST(DumpForms, AnOriginalDumpWritesTheFilesOfItsConvertedForm) {
     SCOPED_TRACE(form);
     const bool archive = name.size() > 8 && name.substr(name.size() - 8) == ".tar.bz2";
     const std::string stem = name.substr(0, name.size() - (archive ? 8 : 5));
-    const fs::path from_raw = fresh_dir("raw"), from_original = fresh_dir("original");
+    const fs::path from_raw = fresh_dir("forms-raw"), from_original = fresh_dir("forms-original");
     std::string original = (kData / name).string();
     if (archive) {
       ASSERT_EQ(std::system(("tar -xjf '" + original + "' -C '" + from_original.string() + "'").c_str()), 0);
       original = (from_original / fs::path(stem).filename() / "pu0").string();  // any file of the folder
     }
-    const RunResult a = run_in(from_raw, "--replay '" + (kData / (stem + ".raw")).string() + "'");
-    const RunResult b = run_in(from_original, "--replay '" + original + "'");
+    const RunResult a = run_without_ui(from_raw, "--replay '" + (kData / (stem + ".raw")).string() + "'");
+    const RunResult b = run_without_ui(from_original, "--replay '" + original + "'");
     ASSERT_EQ(a.status, 0) << a.err;
     ASSERT_EQ(b.status, 0) << b.err;
     const auto files = written(from_raw);
@@ -81,7 +61,7 @@ TEST(DumpForms, AnOriginalDumpWritesTheFilesOfItsConvertedForm) {
 }
 
 TEST(DumpForms, ARefusedRecordingIsReportedWithFileAndLineAndWritesNothing) {
-  const fs::path dir = fresh_dir("refused");
+  const fs::path dir = fresh_dir("forms-refused");
   fs::create_directories(dir / "folder");
   std::ofstream(dir / "cut.txt") << "------[ Logical CPU #0 ]------\nCPUID 00000000: 0000000D-756E6547-6C65\n";
   std::ofstream(dir / "cr.raw") << "CPU 0:\r   0x00000000 0x00: eax=0x1 ebx=0x756e6547 ecx=0x6c65746e edx=0x49656e69\r";
@@ -94,12 +74,12 @@ TEST(DumpForms, ARefusedRecordingIsReportedWithFileAndLineAndWritesNothing) {
       {"--replay missing.raw", "記録を開けません: missing.raw"},
   };
   for (const auto& [args, message] : cases) {
-    const RunResult r = run_in(dir, args);
+    const RunResult r = run_without_ui(dir, args);
     EXPECT_EQ(r.status, args.find("''") != std::string::npos || args.back() == '=' ? 2 : 1) << args;
     EXPECT_NE(r.err.find(message), std::string::npos) << args << ": " << r.err;
   }
   EXPECT_FALSE(fs::exists(dir / "cpuid")) << "a refused recording writes nothing";
-  EXPECT_EQ(run_in(dir, "--replay cr.raw").status, 0) << "CR line ends are line ends";
+  EXPECT_EQ(run_without_ui(dir, "--replay cr.raw").status, 0) << "CR line ends are line ends";
 }
 
 }  // namespace

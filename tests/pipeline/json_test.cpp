@@ -11,36 +11,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/pipeline/program_run.h"
+
 namespace fs = std::filesystem;
+using namespace program_run;
 
 namespace {
 
-struct RunResult {
-  int status;
-  std::string out, err;
-};
-
-std::string slurp(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-fs::path fresh_dir(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("leafscope-json-" + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
 // Runs the program in `dir` on the two-package Cascade Lake, stdout to `stdout_to`.
-RunResult run_in(const fs::path& dir, const std::string& args, const std::string& stdout_to = "out.txt") {
-  const std::string cmd = "cd '" + dir.string() + "' && '" LEAFSCOPE_EXE "' --replay '" LEAFSCOPE_TESTDATA
-                          "/fixtures/hwloc/Intel-CascadeLake-2xXeon6230.raw' " + args + " >" + stdout_to +
-                          " 2>err.txt";
-  const int raw = std::system(cmd.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out.txt"), slurp(dir / "err.txt")};
+RunResult run_on_cascade_lake(const fs::path& dir, const std::string& args, const std::string& stdout_to = "out.txt") {
+  return run_in(dir, "--replay '" LEAFSCOPE_TESTDATA "/fixtures/hwloc/Intel-CascadeLake-2xXeon6230.raw' " + args,
+                stdout_to);
 }
 
 const char* const kReport = "cpuid/Xeon_Gold_6230_2100MHz__2_cpuid.txt";
@@ -55,8 +36,8 @@ TEST(Json, StandardOutputCarriesTheJsonAlone) {
   // Without --no-ui the console view still appears, on stderr.
   const Case cases[] = {{"--no-ui --json -", ""}, {"--json -", "ソケット1"}};
   for (const Case& c : cases) {
-    const fs::path dir = fresh_dir("stdout");
-    const RunResult r = run_in(dir, c.args);
+    const fs::path dir = fresh_dir("json-stdout");
+    const RunResult r = run_on_cascade_lake(dir, c.args);
     ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
     nlohmann::json json;
     ASSERT_NO_THROW(json = nlohmann::json::parse(r.out)) << c.args << ": " << r.out.substr(0, 200);
@@ -74,8 +55,8 @@ TEST(Json, StandardOutputCarriesTheJsonAlone) {
 }
 
 TEST(Json, AFileIsAnnouncedWithTheOthers) {
-  const fs::path dir = fresh_dir("file");
-  const RunResult r = run_in(dir, "--no-ui --json=capture.json");
+  const fs::path dir = fresh_dir("json-file");
+  const RunResult r = run_on_cascade_lake(dir, "--no-ui --json=capture.json");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find((dir / "capture.json").string() + "\n"), std::string::npos) << r.out;
   EXPECT_EQ(nlohmann::json::parse(slurp(dir / "capture.json"))["format"], "leafscope/1");
@@ -99,7 +80,7 @@ TEST(Json, AFailureIsReportedAndEveryOtherFileIsStillWritten) {
   for (const Case& c : cases) {
     const fs::path dir = fresh_dir(c.name);
     if (!c.blocked.empty()) fs::create_directories(dir / c.blocked);
-    const RunResult r = run_in(dir, c.args, c.stdout_to);
+    const RunResult r = run_on_cascade_lake(dir, c.args, c.stdout_to);
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << ": " << r.err;
     EXPECT_TRUE(fs::is_regular_file(dir / kReport)) << c.name;
@@ -113,9 +94,9 @@ TEST(Json, AFailureIsReportedAndEveryOtherFileIsStillWritten) {
 }
 
 TEST(Json, WithoutTheOutputDirectoryTheJsonStillComesAndNamesNoFile) {
-  const fs::path dir = fresh_dir("nodir");
+  const fs::path dir = fresh_dir("json-nodir");
   std::ofstream(dir / "cpuid") << "a file where the directory should be";
-  const RunResult r = run_in(dir, "--no-ui --json capture.json");
+  const RunResult r = run_on_cascade_lake(dir, "--no-ui --json capture.json");
   EXPECT_EQ(r.status, 1);
   const nlohmann::json files = {{"report", nullptr}, {"summary", nullptr}, {"headers", nlohmann::json::array()}};
   EXPECT_EQ(nlohmann::json::parse(slurp(dir / "capture.json"))["files"], files);

@@ -45,7 +45,7 @@ TEST(Live, RegisterDumpHoldsWhatCpuidToolReadsOnProcessor0) {
   const std::string dump = run("cpuid -r 2>/dev/null");
   if (dump.empty()) GTEST_SKIP() << "the cpuid tool is not installed";
   RecordedMachine reference = RecordedMachine::parse(dump, "cpuid -r");
-  reference.run_on(0);  // capture reads a package on its first processor, here processor 0
+  ASSERT_TRUE(reference.run_on(0));  // capture reads a package on its first processor, here processor 0
 
   const fs::path dir = fs::temp_directory_path() / ("leafscope-live-" + std::to_string(getpid()));
   fs::remove_all(dir);

@@ -10,35 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/pipeline/program_run.h"
+
 namespace fs = std::filesystem;
+using namespace program_run;
 
 namespace {
-
-struct RunResult {
-  int status;
-  std::string out, err;
-};
-
-std::string slurp(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-// Runs the program in `dir` with `args`.
-RunResult run_in(const fs::path& dir, const std::string& args) {
-  const std::string cmd = "cd '" + dir.string() + "' && '" LEAFSCOPE_EXE "' " + args + " >out.txt 2>err.txt";
-  const int raw = std::system(cmd.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out.txt"), slurp(dir / "err.txt")};
-}
-
-fs::path fresh_dir(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("leafscope-" + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 const std::string kData = LEAFSCOPE_TESTDATA;
 
@@ -91,21 +68,24 @@ TEST(CommandLine, StatusAndMessages) {
   struct Case {
     std::string args;
     int status;
-    std::string err;  // a part of what stderr says
+    std::string out, err;  // a part of what stdout and stderr say ("" when the stream must stay empty)
   };
   const Case cases[] = {
-      {"--help", 0, ""},
-      {"--version", 0, ""},
-      {"--bogus", 2, "--bogus"},
-      {"--replay", 2, "--replay"},
-      {"--json", 2, "--json"},
-      {"--no-ui --replay bad.raw", 1, "bad.raw:2:"},
-      {"--no-ui --replay missing.raw", 1, "missing.raw"},
+      {"--help", 0, "使い方: leafscope [--replay FILE] [--json FILE] [--no-ui]\n", ""},
+      {"--version", 0, "leafscope 0.1.0\n", ""},
+      {"--bogus", 2, "", "--bogus"},
+      {"--replay", 2, "", "--replay"},
+      {"--json", 2, "", "--json"},
+      {"--no-ui --replay bad.raw", 1, "", "bad.raw:2:"},
+      {"--no-ui --replay missing.raw", 1, "", "missing.raw"},
   };
   for (const Case& c : cases) {
     const RunResult r = run_in(dir, c.args);
     EXPECT_EQ(r.status, c.status) << c.args;
-    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << ": " << r.err;
+    for (const auto& [stream, part] : {std::pair{r.out, c.out}, std::pair{r.err, c.err}}) {
+      if (part.empty()) EXPECT_EQ(stream, "") << c.args;
+      else EXPECT_NE(stream.find(part), std::string::npos) << c.args << ": " << stream;
+    }
     if (c.status == 2) {
       EXPECT_NE(r.err.find("--replay FILE"), std::string::npos) << "usage on stderr";
     }

@@ -143,8 +143,11 @@ TEST(EmulationHeader, StructureNameIsAnIdentifierMadeFromTheTag) {
       {"Core_i7-4770_3400MHz", "CORE_I7_4770_3400MHZ"},
       {"Xeon_E5-2670_0_2600MHz", "XEON_E5_2670_0_2600MHZ"},
       {"abc-12_3.0x", "ABC_12_3_0X"},  // "." cannot stand in an identifier
-      {"4770K_3500MHz", "_4770K_3500MHZ"},
+      {"4770K_3500MHz", "CPU_4770K_3500MHZ"},  // no leading "_": global names with one are reserved
       {"Ryzen+9", "RYZEN_9"},
+      {"Gen_Intel(R)_Core(TM)_i7-11700KF_3600MHz", "GEN_INTEL_R_CORE_TM_I7_11700KF_3600MHZ"},  // no "__"
+      {"(R)_Core(TM)", "R_CORE_TM"},
+      {"", "CPU"},
   };
   for (const auto& [tag, stem] : cases) {
     const std::string text = print_emu(*make_package(), tag);
@@ -222,7 +225,7 @@ class WriteEmu : public ::testing::Test {
     for (const PackageShape& s : shapes) sys_.pkg.push_back(make_package(s));
     sys_.pkgMax = static_cast<uint32_t>(shapes.size());
     OutputFiles files(dir_, Encoding::mbcs);
-    write_emu(sys_, files);
+    write_emu(sys_, files, package_tag);
     EXPECT_TRUE(files.failures().empty());
     std::vector<std::string> names;
     for (const std::string& path : files.written()) names.push_back(std::filesystem::path(path).filename().string());
@@ -283,6 +286,6 @@ TEST_F(WriteEmu, FileIsTheTextInTheRunsEncoding) {
 
   sys_.pkgMax = 1;
   OutputFiles wide(dir_, Encoding::wide);
-  write_emu(sys_, wide);
+  write_emu(sys_, wide, package_tag);
   EXPECT_EQ(read_file(dir_ / "Core_i7-4770_3400MHz_emu.h").substr(0, 4), std::string("\xFF\xFE#\0", 4));
 }

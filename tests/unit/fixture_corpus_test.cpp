@@ -8,6 +8,7 @@
 #include <set>
 
 #include "app/make_tag.h"
+#include "file_stem.h"
 #include "capture/cpu_sys.h"
 #include "capture/recorded_machine.h"
 
@@ -112,8 +113,7 @@ TEST(FixtureCorpus, TagsAreSafeAndRarelyShared) {
     capture_system(sys, m);
     const std::string tag = package_tag(*sys.pkg[0]);
     ASSERT_FALSE(tag.empty()) << raw;
-    ASSERT_LE(tag.size(), kTagMax) << raw;
-    ASSERT_EQ(tag.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-"), std::string::npos) << raw;
+    ASSERT_TRUE(safe_file_stem(tag)) << raw << " -> " << tag;
     const REG32 r = sys.pkg[0]->cpuid_tbl[sys.pkg[0]->cpuid_max > 1 ? 1 : 0];
     machines_of[tag].insert(sys.pkg[0]->brand() + "/" + std::to_string(r.eax));
   }
@@ -126,6 +126,28 @@ TEST(FixtureCorpus, TagsAreSafeAndRarelyShared) {
     }
   // A tag names a brand: steppings of one brand share it by design; different brands rarely do.
   EXPECT_LT(shared * 20, machines_of.size()) << shared << " of " << machines_of.size() << " tags shared: " << examples;
+}
+
+// Every recording whose brand the tag rule covers, and whose rule tag a file name can hold, is named
+// by exactly that tag; the rest by a safe name of their own.
+TEST(FixtureCorpus, TagsAreTheRulesWhereverTheyAreSafe) {
+  const auto raws = recordings(LEAFSCOPE_FIXTURES);
+  if (raws.empty()) GTEST_SKIP() << LEAFSCOPE_FIXTURES << " is not here";
+  int kept = 0;
+  for (const fs::path& raw : raws) {
+    RecordedMachine m = RecordedMachine::load(raw.string());
+    CPU_SYS sys;
+    capture_system(sys, m);
+    const CPU_PKG& pkg = *sys.pkg[0];
+    const std::string rule = classic_tag(std::string(pkg.name, sizeof pkg.name));
+    const std::string tag = package_tag(pkg);
+    EXPECT_TRUE(safe_file_stem(tag)) << raw.stem() << " -> " << tag;
+    if (rule.empty() || !safe_file_stem(rule)) continue;
+    EXPECT_EQ(tag, rule) << raw.stem();
+    ++kept;
+  }
+  // Most of the corpus is Intel with classic brands (and some of it marks that a name keeps).
+  EXPECT_GT(kept, 250);
 }
 
 }  // namespace

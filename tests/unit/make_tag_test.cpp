@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
+#include <string_view>
 
 #include "app/make_tag.h"
+#include "file_stem.h"
 
 namespace {
 
@@ -38,6 +39,37 @@ TEST(MakeTag, TodaysBrandsGiveTheirWordsWithoutMarksAndFiller) {
   for (const auto& [brand, tag] : cases) EXPECT_EQ(make_tag(brand), tag) << brand;
 }
 
+// The brands that show why the marks stay: each tag is the rule's own, mark for mark.
+TEST(MakeTag, MarksThatAFileNameCanHoldStay) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"11th Gen Intel(R) Core(TM) i7-11700KF @ 3.60GHz", "Gen_Intel(R)_Core(TM)_i7-11700KF_3600MHz"},
+      {"11th Gen Intel(R) Core(TM) i5-1135G7 @ 2.40GHz", "Gen_Intel(R)_Core(TM)_i5-1135G7_2400MHz"},
+      {"Intel(R) Xeon Phi(TM) CPU 7210 @ 1.30GHz", "Xeon_Phi(TM)_7210_1300MHz"},
+      {"   Mobile Intel(R) Pentium(R) 4 - M CPU 2.20GHz", "Intel_Pentium(R)_4_-_M_2200MHz"},
+      {"Intel(R) Core(TM) i7 CPU         920  @ 2.67GHz", "Core_i7_920_2670MHz"},
+      {"                  Intel(R) Xeon(TM) CPU 2.40GHz", "Xeon_2400MHz"},
+      {"Intel(R) Core(TM)2 Quad CPU    Q6600  @ 2.40GHz", "Core2_Quad_Q6600_2400MHz"},
+  };
+  for (const auto& [brand, tag] : cases) {
+    EXPECT_EQ(classic_tag(brand), tag) << brand;
+    EXPECT_EQ(make_tag(brand), tag) << brand;
+  }
+}
+
+// The frequency is read in 64 bits on every host (this table runs under Wine too), saturating past them.
+TEST(MakeTag, FrequenciesAreTheSameOnEveryHost) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"Intel(R) CPU @ 2147483648MHz", "CPU_2147483648MHz"},
+      {"Intel(R) CPU @ 4294967296MHz", "CPU_4294967296MHz"},
+      {"Intel(R) CPU @ 99999999999999999999MHz", "CPU_9223372036854775807MHz"},
+      {"Intel(R) CPU @ 1e30GHz", "CPU_9223372036854775807MHz"},
+      {"Intel(R) CPU @ 2147483.648GHz", "CPU_2147483648MHz"},
+      {"Intel(R) CPU @ -5MHz", "CPU_-5MHz"},
+      {"Intel(R) CPU @ GHz", "CPU_0MHz"},
+  };
+  for (const auto& [brand, tag] : cases) EXPECT_EQ(make_tag(brand), tag) << brand;
+}
+
 TEST(MakeTag, HostileBrandsStaySafeAndShort) {
   const std::string cases[] = {
       "Intel(R) ../../etc/passwd CPU @ 3.00GHz",
@@ -45,14 +77,29 @@ TEST(MakeTag, HostileBrandsStaySafeAndShort) {
       "Evil\" *?<>| \x01\x7f\xff CPU @ 3GHz",
       "a b c d e f g h i j k l m n o p q r s t u v w x",
       "Intel(R) AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA CPU @ 99999.9GHz",
+      "AMD .hidden -x.. trailing. ",
   };
-  const std::regex safe("[A-Za-z0-9][A-Za-z0-9._-]*");
   for (const std::string& brand : cases) {
     const std::string tag = make_tag(brand);
-    EXPECT_TRUE(std::regex_match(tag, safe)) << brand << " -> " << tag;
-    EXPECT_LE(tag.size(), kTagMax) << brand;
-    EXPECT_EQ(tag.find(".."), std::string::npos) << brand << " -> " << tag;
+    EXPECT_TRUE(safe_file_stem(tag)) << brand << " -> " << tag;
   }
+}
+
+// Only what a file name cannot hold changes; the rest of the rule's tag stays where it was.
+TEST(MakeTag, UnsafeBytesAreReplacedAndTheRestKept) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"Intel(R) ../../etc/passwd CPU @ 3.00GHz", "_._etc_passwd_3000MHz"},
+      {"Intel(R) C:\\Windows\\x CPU @ 3.00GHz", "C__Windows_x_3000MHz"},
+      {"Intel(R) a*b?c\"d<e>f|g CPU @ 3GHz", "a_b_c_d_e_f_g_3000MHz"},
+      {"Intel(R) A\x01" "B\x7f" "C CPU @ 3GHz", "A_B_C_3000MHz"},
+      {"Intel(R) Caf\xE9 CPU @ 3GHz", "Caf__3000MHz"},
+      {"Intel(R) NUL.x CPU @ 3GHz", "_NUL.x_3000MHz"},
+      {"Intel(R) com1.x CPU @ 3GHz", "_com1.x_3000MHz"},
+      {"Intel(R) CONSOLE.x CPU @ 3GHz", "CONSOLE.x_3000MHz"},
+      {"x " + std::string(60, 'A') + " CPU @ 3GHz", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA_30"},
+      {"x A.......................................................... CPU @ 3GHz", "A._3000MHz"},
+  };
+  for (const auto& [brand, tag] : cases) EXPECT_EQ(make_tag(brand), tag) << brand;
 }
 
 TEST(MakeTag, PackageWithoutBrandIsNamedByVendorAndSignature) {

@@ -160,7 +160,7 @@ TEST(RecordedMachine, ReadsTheRawFormat) {
       "t");
   EXPECT_EQ(m.processor_count(), 2u);
   EXPECT_EQ(m.cpuid(0, 0), (REG32{0xd, 0x756e6547, 0x6c65746e, 0x49656e69}));
-  m.run_on(1);
+  ASSERT_TRUE(m.run_on(1));
   EXPECT_EQ(m.cpuid(4, 1), (REG32{1, 2, 3, 0xFFFFFFFF}));
   EXPECT_EQ(m.cpuid(0, 0), REG32{}) << "an absent row answers zeros";
   EXPECT_FALSE(m.run_on(2));

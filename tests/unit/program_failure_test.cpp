@@ -15,7 +15,7 @@ TEST(ProgramMain, RunningOutOfMemoryIsReportedNotThrown) {
   host.out = [](const std::string&) {};
   host.report_failure = [&](const std::string& text) { failures += text; };
   EXPECT_EQ(program_main(parse_command_line({"--no-ui"}), host), 1);
-  EXPECT_EQ(failures, "メモリが足りません");
+  EXPECT_EQ(failures, "メモリが足りないため、終了します");
 }
 
 }  // namespace

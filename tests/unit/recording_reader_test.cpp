@@ -158,9 +158,10 @@ std::string libcpuid_block(uint32_t max_basic, const std::string& extra) {
 
 TEST(RecordingReader, ReadsEveryDumpFormAsItsWritingToolMeansIt) {
   const FormCase cases[] = {
-      {"a tool's text dump: headings and decoded text beside the rows, sub-leaves stated or implicit, "
-       "a block the tool left empty, libcpuid's expected values after the dashes",
+      {"a tool's text dump: headings and decoded text beside the rows (in UTF-8 or a code page), "
+       "sub-leaves stated or implicit, a block the tool left empty, libcpuid's expected values after the dashes",
        "CPUID Manufacturer: GenuineIntel\n"
+       "Processor: Intel\xc2\xae Core\xe2\x84\xa2 i7 \x81\x40\n"
        "------[ Versions ]------\n"
        "------[ Logical CPU #0 ]------\n"
        "CPUID 00000000: 00000004-756E6547-6C65746E-49656E69 [GenuineIntel]\n"

@@ -269,29 +269,26 @@ TEST(SummaryLine, RecordedMachinesShowTheirStatedCachesAndSignature) {
   }
 }
 
-// Whole lines of recorded machines, read off their registers by hand. The core and thread counts
-// come from the topology, so the expected lines take them from the record (for "#,#").
+// Whole lines of recorded machines, read off their registers by hand, the core and thread counts too:
+// without leaf 4 the method counts one core, and leaf 1 EBX[23:16] the logical processors.
 TEST(SummaryLine, WholeLinesOfRecordedMachines) {
   const std::pair<const char*, const char*> cases[] = {
       // 14 leading spaces; leaf 2: 70h trace 12k uops 8-way, 66h L1d 8 KiB 4-way, 7Bh L2 512 KiB 8-way;
       // no leaf 4, so the data caches have no sharers; leaf 1 EDX BFEBFBFFh, ECX 4400h.
       {"libcpuid/intel/ia-32/netburst/intel-pentium-4-cpu-2.80ghz.raw",
-       "Intel(R) Pentium(R) 4 CPU 2.80GHz,#,#,Trace Cache 12kμOPs 8way*1個,8kByte 4way,512kByte 8way,,f,2,9,f,2,"
+       "Intel(R) Pentium(R) 4 CPU 2.80GHz,1,2,Trace Cache 12kμOPs 8way*1個,8kByte 4way,512kByte 8way,,f,2,9,f,2,"
        "MMX SSE SSE2 "},
-      // A real brand with a comma; no leaf 2 or leaf 4 caches; leaf 1 EAX 00630F01h, ECX 3E98320Bh,
-      // EDX 178BFBFFh; leaf 80000001h EDX 2FD3FBFFh.
+      // A real brand with a comma; no leaf 2 or leaf 4 caches; leaf 1 EAX 00630F01h, EBX 00040800h (four
+      // logical), ECX 3E98320Bh, EDX 178BFBFFh; leaf 80000001h EDX 2FD3FBFFh.
       {"libcpuid/amd/bulldozer/amd-a10-7850k-radeon-r7-12-compute-cores-4c+8g.raw",
-       "\"AMD A10-7850K Radeon R7, 12 Compute Cores 4C+8G\",#,#,,,,,f,0,1,15,30,"
+       "\"AMD A10-7850K Radeon R7, 12 Compute Cores 4C+8G\",1,4,,,,,f,0,1,15,30,"
        "MMX SSE SSE2 SSE3 SSSE3 SSE4.1 SSE4.2 AVX AESNI FMA EM64T NX/XD-bit "},
   };
   for (const auto& [name, line] : cases) {
     RecordedMachine machine = RecordedMachine::load(std::string(LEAFSCOPE_TESTDATA) + "/fixtures/" + name);
     CPU_SYS sys;
     capture_system(sys, machine);
-    const CPU_PKG& pkg = *sys.pkg[0];
-    std::string expected = line;
-    expected.replace(expected.find("#,#"), 3, std::to_string(pkg.coreMax) + "," + std::to_string(pkg.threadMax));
-    EXPECT_EQ(print_summary(pkg), expected) << name;
+    EXPECT_EQ(print_summary(*sys.pkg[0]), line) << name;
   }
 }
 

@@ -32,7 +32,6 @@ TEST(SummaryListTest, AllTenCellsOfOnePackage) {
   auto pkg = package(4, numbers(0, 8), 0x000306A9, "  Intel(R) Core(TM) i7-3770 CPU @ 3.40GHz  ");
   set_cache(*pkg, {cache_row(1, 1, 8, 32, 64, 2), cache_row(2, 1, 8, 32, 64, 2), cache_row(3, 2, 8, 256, 64, 2),
                    cache_row(3, 3, 16, 8192, 64, 8)});
-  const std::string features = pkg->print_features();
   const SummaryList list = summary_list(system_of(std::move(pkg)));
   EXPECT_EQ(list.cells.at(0), (std::vector<std::string>{
                                   "Intel(R) Core(TM) i7-3770 CPU @ 3.40GHz  ",
@@ -44,7 +43,7 @@ TEST(SummaryListTest, AllTenCellsOfOnePackage) {
                                   "8192kByte * 1個 16way ラインサイズ64Byte",
                                   "\t\tFamily 6,Model a,Stepping 9\n",
                                   "\t\tExt Family 06,Ext Model 3a\n",
-                                  features,
+                                  "",  // no leaf of this package sets a feature bit
                               }));
 }
 
@@ -158,7 +157,8 @@ TEST(SummaryListTest, RecordedTwoSocketXeon) {
                               "\t\tFamily 6,Model a,Stepping 5\n",
                               "\t\tExt Family 06,Ext Model 1a\n",
                           }));
-    EXPECT_EQ(cells[kFeatures], sys.pkg[0]->print_features());
+    // Leaf 1 ECX 009CE3BDh / EDX BFEBFBFFh, leaf 6 EAX bit 1, leaf 80000001h EDX bits 20 and 29.
+    EXPECT_EQ(cells[kFeatures], "MMX SSE SSE2 SSE3 SSSE3 SSE4.1 SSE4.2 EM64T Turbo Boost VT-X NX/XD-bit ");
   }
 }
 

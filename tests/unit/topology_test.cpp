@@ -104,7 +104,7 @@ TEST(Topology, LegacyMethodWidths) {
   };
   for (const Legacy& c : {Legacy{2, 1, 1, 1}, Legacy{4, 2, 1, 2}, Legacy{16, 8, 1, 4}, Legacy{4, 4, 0, 2}}) {
     RecordedMachine m({legacy_processor(0, c.logical, c.cores)});
-    m.run_on(0);
+    ASSERT_TRUE(m.run_on(0));
     const TOPOLOGY_BITS t = topology_bits(m);
     EXPECT_EQ(t.SMT_Mask_Width, c.smt) << "L=" << c.logical << " K=" << c.cores;
     EXPECT_EQ(t.CorePlus_Mask_Width, c.core_plus) << "L=" << c.logical << " K=" << c.cores;
@@ -116,7 +116,7 @@ TEST(Topology, ZeroLeaf11FallsBackToTheLegacyMethod) {
   cpu[{0, 0}].eax = 0x0B;
   cpu[{0x0B, 0}] = {0, 0, 0x100, 99};  // EAX and EBX zero: leaf 0Bh is not usable
   RecordedMachine m({cpu});
-  m.run_on(0);
+  ASSERT_TRUE(m.run_on(0));
   const TOPOLOGY_BITS t = topology_bits(m);
   EXPECT_EQ(t.apic, 5u);
   EXPECT_EQ(t.SMT_Mask_Width, 1u);
@@ -133,6 +133,23 @@ TEST(Topology, UnreachableProcessorsAreReportedAndLeftOut) {
   EXPECT_EQ(sys.unreachable, std::vector<unsigned>{1});
   ASSERT_EQ(sys.pkgMax, 1u);
   EXPECT_EQ(std::vector<int>(sys.pkg[0]->threadvec, sys.pkg[0]->threadvec + 2), (std::vector<int>{0, 2}));
+}
+
+// Two packages (APIC ids 0, 1 and 4, 5 with a core field of two bits); processor 2, the first of the
+// second package, is reached by the scan but no longer when its package is captured.
+TEST(Topology, APackageWhoseFirstProcessorIsLostIsReportedAndLeftOut) {
+  struct Fading : RecordedMachine {
+    using RecordedMachine::RecordedMachine;
+    int visits_to_2 = 0;
+    bool run_on(unsigned p) override { return !(p == 2 && ++visits_to_2 > 1) && RecordedMachine::run_on(p); }
+  } m({leaf11_processor(0, 1, 2), leaf11_processor(1, 1, 2), leaf11_processor(4, 1, 2), leaf11_processor(5, 1, 2)});
+  CPU_SYS sys;
+  capture_system(sys, m);
+  EXPECT_EQ(sys.unreachable, std::vector<unsigned>{2});
+  ASSERT_EQ(sys.pkgMax, 1u);
+  ASSERT_EQ(sys.pkg.size(), 1u);
+  EXPECT_EQ(sys.pkg[0]->threadvec[0], 0);
+  EXPECT_EQ(m.visits_to_2, 2) << "the lost package is not read anywhere else";
 }
 
 }  // namespace

@@ -1,0 +1,147 @@
+// The benchmark behind `cmake --build build/linux --target bench`:
+//  1. the whole native run (live capture of every processor and every file) against `cpuid -r`, run
+//     in pairs, each leafscope run right after a `cpuid -r`: the median of the per-pair time ratios
+//     with their p25 and p75, and the peak memory of the live run;
+//  2. --replay of a recorded machine grown to 1,024 and 4,096 logical processors: the cost per
+//     processor, which stays flat when the cost is linear in processors, and the peak memory.
+// Times are taken here around fork and wait, so no shell or stamp program sits in them.
+//   startup_bench LEAFSCOPE [ROUNDS]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Run {
+  double ms = 0;
+  long peak_kb = 0;
+  int status = -1;
+};
+
+double now_ms() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Runs `args` with stdout and stderr on /dev/null; its wall time and peak resident memory.
+Run run(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  Run r;
+  pid_t pid = 0;
+  const double start = now_ms();
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    r.ms = now_ms() - start;
+    r.peak_kb = usage.ru_maxrss;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return r;
+}
+
+double quantile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
+}
+
+bool have_cpuid_tool() { return run({"cpuid", "-r"}).status == 0; }
+
+// A package of n/2 cores with two threads each, every processor answering the same leaves but its
+// own APIC ids.
+void grow(const std::string& path, int n) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  for (int cpu = 0; cpu < n; ++cpu) {
+    std::fprintf(f, "CPU %d:\n", cpu);
+    std::fprintf(f, "   0x00000000 0x00: eax=0x0000000d ebx=0x756e6547 ecx=0x6c65746e edx=0x49656e69\n");
+    std::fprintf(f, "   0x00000001 0x00: eax=0x000906ea ebx=0x%02x100800 ecx=0x7ffafbff edx=0xbfebfbff\n", cpu & 255);
+    std::fprintf(f, "   0x00000002 0x00: eax=0x76036301 ebx=0x00f0b5ff ecx=0x00000000 edx=0x00c30000\n");
+    std::fprintf(f, "   0x00000004 0x00: eax=0x1c004121 ebx=0x01c0003f ecx=0x0000003f edx=0x00000000\n");
+    std::fprintf(f, "   0x00000004 0x01: eax=0x1c004122 ebx=0x01c0003f ecx=0x0000003f edx=0x00000000\n");
+    std::fprintf(f, "   0x00000004 0x02: eax=0x1c004143 ebx=0x00c0003f ecx=0x000003ff edx=0x00000000\n");
+    std::fprintf(f, "   0x00000004 0x03: eax=0x1c07c163 ebx=0x02c0003f ecx=0x00003fff edx=0x00000006\n");
+    std::fprintf(f, "   0x00000007 0x00: eax=0x00000000 ebx=0x029c67af ecx=0x00000000 edx=0x00000000\n");
+    std::fprintf(f, "   0x0000000b 0x00: eax=0x00000001 ebx=0x00000002 ecx=0x00000100 edx=0x%08x\n", cpu);
+    std::fprintf(f, "   0x0000000b 0x01: eax=0x0000000a ebx=0x00000400 ecx=0x00000201 edx=0x%08x\n", cpu);
+    std::fprintf(f, "   0x80000000 0x00: eax=0x80000008 ebx=0x00000000 ecx=0x00000000 edx=0x00000000\n");
+    std::fprintf(f, "   0x80000002 0x00: eax=0x65746e49 ebx=0x2952286c ecx=0x6f655820 edx=0x2952286e\n");
+    std::fprintf(f, "   0x80000003 0x00: eax=0x55504320 ebx=0x20402020 ecx=0x30302e33 edx=0x007a4847\n");
+  }
+  std::fclose(f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: startup_bench LEAFSCOPE [ROUNDS]\n");
+    return 2;
+  }
+  const std::string exe = std::filesystem::absolute(argv[1]).string();
+  const int rounds = argc > 2 ? std::max(3, std::atoi(argv[2])) : 201;
+  char scratch[] = "/tmp/leafscope-bench-XXXXXX";
+  if (mkdtemp(scratch) == nullptr || chdir(scratch) != 0) return 1;
+
+  if (have_cpuid_tool()) {
+    for (int i = 0; i < 5; ++i) run({exe, "--no-ui"}), run({"cpuid", "-r"});  // warm the caches
+    std::vector<double> ratios, ours, peer, peaks;
+    for (int i = 0; i < rounds; ++i) {
+      const Run yardstick = run({"cpuid", "-r"});
+      const Run live = run({exe, "--no-ui"});
+      if (live.status != 0) {
+        std::fprintf(stderr, "leafscope --no-ui exited with %d\n", live.status);
+        return 1;
+      }
+      ratios.push_back(live.ms / yardstick.ms);
+      ours.push_back(live.ms);
+      peer.push_back(yardstick.ms);
+      peaks.push_back(static_cast<double>(live.peak_kb));
+    }
+    std::printf("live run, %ld processors, %d pairs: leafscope --no-ui %.2f ms, cpuid -r %.2f ms (medians)\n",
+                sysconf(_SC_NPROCESSORS_CONF), rounds, quantile(ours, 0.5), quantile(peer, 0.5));
+    std::printf("  ratio to cpuid -r: median %.3f, p25 %.3f, p75 %.3f; peak memory %.0f KiB (median, max %.0f)\n",
+                quantile(ratios, 0.5), quantile(ratios, 0.25), quantile(ratios, 0.75), quantile(peaks, 0.5),
+                quantile(peaks, 1.0));
+  } else {
+    std::printf("live run: skipped, the cpuid tool is not installed\n");
+  }
+
+  double per_cpu_1024 = 0;
+  for (const int n : {1024, 4096}) {
+    const std::string raw = "grown-" + std::to_string(n) + ".raw";
+    grow(raw, n);
+    std::vector<double> times, peaks;
+    for (int i = 0; i < 7; ++i) {
+      const Run r = run({exe, "--no-ui", "--replay", raw});
+      times.push_back(r.ms);
+      peaks.push_back(static_cast<double>(r.peak_kb));
+    }
+    const double per_cpu = quantile(times, 0.5) / n * 1e3;
+    if (n == 1024) per_cpu_1024 = per_cpu;
+    std::printf("replay of %4d processors: %7.2f ms, %.2f us per processor (%.2f x that at 1,024), peak memory %.1f MB\n",
+                n, quantile(times, 0.5), per_cpu, per_cpu / per_cpu_1024, quantile(peaks, 0.5) / 1024);
+  }
+  std::filesystem::remove_all(scratch);
+  return 0;
+}
