@@ -210,7 +210,8 @@ void print_hypervisor(const CPU_PKG& pkg, std::string& out) {
   const std::optional<std::string> signature = hypervisor_signature(pkg);
   if (!signature) return;
   out += "    CPUID in EAX=0x40000000\n";
-  appendf(out, "\t\tハイパーバイザー %s\n", signature->c_str());
+  // A hypervisor that gives no signature is still one, named as the summary list names it.
+  appendf(out, "\t\tハイパーバイザー %s\n", signature->empty() ? "不明" : signature->c_str());
   appendf(out, "\t\t最大リーフ 0x%.8x\n", *hypervisor_highest_leaf(pkg));
 }
 

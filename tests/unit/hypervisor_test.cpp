@@ -47,11 +47,23 @@ TEST(Hypervisor, SignatureIsTheTwelveBytesMadeSafe) {
 }
 
 TEST(Hypervisor, AnalysisBlockSaysWhatTheRegistersSay) {
-  CPU_PKG p;
-  p.set_leaf_rows({{0x40000000, 0, leaf_40000000(0xFFFFFFFF, "Microsoft Hv")}});
+  struct Case {
+    char bytes[13];
+    uint32_t highest;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Microsoft Hv", 0xFFFFFFFF, "    CPUID in EAX=0x40000000\n\t\tハイパーバイザー Microsoft Hv\n\t\t最大リーフ 0xffffffff\n"},
+      {"\0\0\0\0\0\0\0\0\0\0\0\0", 0, "    CPUID in EAX=0x40000000\n\t\tハイパーバイザー 不明\n\t\t最大リーフ 0x00000000\n"},
+  };
   std::string out;
-  print_hypervisor(p, out);
-  EXPECT_EQ(out, "    CPUID in EAX=0x40000000\n\t\tハイパーバイザー Microsoft Hv\n\t\t最大リーフ 0xffffffff\n");
+  for (const Case& c : cases) {
+    CPU_PKG p;
+    p.set_leaf_rows({{0x40000000, 0, leaf_40000000(c.highest, c.bytes)}});
+    out.clear();
+    print_hypervisor(p, out);
+    EXPECT_EQ(out, c.expected);
+  }
   CPU_PKG physical;
   out.clear();
   print_hypervisor(physical, out);
