@@ -997,8 +997,9 @@ TEST_F(LiveDialog, DrawingOnTheScreenFollowsTheLayout) {
   });
 }
 
-// The summary list's row labels stay in sight when the list scrolls sideways: the label column on
-// the screen reads the same before and after a scroll by more than its width.
+// The summary list's row labels and their header cell stay in sight when the list scrolls sideways:
+// the label column and the header's first cell on the screen read the same before and after a
+// scroll by more than the column's width.
 TEST_F(LiveDialog, SummaryLabelsStayWhenTheListScrollsSideways) {
   if (screenshot_dir() == nullptr) GTEST_SKIP() << "needs a photograph of the X screen: run through dialog_test.sh";
   with_main_dialog([&](HWND main) {
@@ -1012,13 +1013,23 @@ TEST_F(LiveDialog, SummaryLabelsStayWhenTheListScrollsSideways) {
     ListView_GetItemRect(list, 0, &first_row, LVIR_BOUNDS);
     POINT origin{0, first_row.top};
     ClientToScreen(list, &origin);
-    // The labels without the column's right edge, where the list draws a divider only in its header.
-    const Box labels{origin.x, origin.y, origin.x + width - 2, origin.y + (last_row.bottom - first_row.top)};
-    auto region = [&labels](const Picture& p) {
-      std::vector<Rgb> pixels;
-      for (int y = labels.top; y < labels.bottom; ++y)
-        for (int x = labels.left; x < labels.right; ++x) pixels.push_back(p.at(x, y));
-      return pixels;
+    RECT header{};
+    GetWindowRect(ListView_GetHeader(list), &header);
+    // Both without the column's right edge, where the list draws a divider only in its header.
+    const struct {
+      const char* what;
+      Box box;
+      int ink;  // dark pixels at least, so that the texts are there to compare
+    } regions[] = {
+        {"label column", {origin.x, origin.y, origin.x + width - 2, origin.y + (last_row.bottom - first_row.top)}, 100},
+        {"header cell", {origin.x, static_cast<int>(header.top), origin.x + width - 2, static_cast<int>(header.bottom)},
+         20},
+    };
+    auto pixels = [](const Picture& p, const Box& b) {
+      std::vector<Rgb> out;
+      for (int y = b.top; y < b.bottom; ++y)
+        for (int x = b.left; x < b.right; ++x) out.push_back(p.at(x, y));
+      return out;
     };
     repaint(main);
     Sleep(300);
@@ -1029,15 +1040,17 @@ TEST_F(LiveDialog, SummaryLabelsStayWhenTheListScrollsSideways) {
     Sleep(300);
     const Picture after = photograph(screenshot_dir(), kWide ? "summary_scrolled" : "summary_scrolled_mbcs");
     if (before.width == 0 || after.width == 0) return;
-    const std::vector<Rgb> a = region(before), b = region(after);
-    int differ = 0, ink = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      differ += !(a[i] == b[i]);
-      ink += dark(a[i]);
+    for (const auto& region : regions) {
+      const std::vector<Rgb> a = pixels(before, region.box), b = pixels(after, region.box);
+      int differ = 0, ink = 0;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        differ += !(a[i] == b[i]);
+        ink += dark(a[i]);
+      }
+      EXPECT_GT(ink, region.ink) << "no text in the " << region.what << " at " << region.box.left << "," << region.box.top
+                         << "-" << region.box.right << "," << region.box.bottom;
+      EXPECT_EQ(differ, 0) << "of " << a.size() << " pixels of the " << region.what;
     }
-    EXPECT_GT(ink, 100) << "no label text where the labels stand, " << labels.left << "," << labels.top << "-"
-                        << labels.right << "," << labels.bottom;
-    EXPECT_EQ(differ, 0) << "of " << a.size() << " pixels of the label column";
   });
 }
 
