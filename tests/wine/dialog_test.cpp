@@ -1054,6 +1054,72 @@ TEST_F(LiveDialog, SummaryLabelsStayWhenTheListScrollsSideways) {
   });
 }
 
+// The tooltip of `thread` in sight, or null.
+HWND tip_in_sight(DWORD thread) {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      thread,
+      [](HWND window, LPARAM param) -> BOOL {
+        if (!IsWindowVisible(window) || class_name(window) != TOOLTIPS_CLASS) return TRUE;
+        *reinterpret_cast<HWND*>(param) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// A cell that its column cuts shows its whole text, as the summary model has it, in a tooltip while
+// the pointer rests on it; a cell that fits shows none.
+TEST_F(LiveDialog, CutCellsShowTheirWholeTextInATooltip) {
+  const DWORD ui_thread = GetCurrentThreadId();
+  POINT pointer{};
+  GetCursorPos(&pointer);
+  with_main_dialog([&](HWND main) {
+    HWND list = GetDlgItem(main, IDC_SUMMARY_LIST);
+    const SummaryList summary = displayed_summary(sys(), summary_list(sys()), list_string_width(list));
+    // Socket 0's column narrowed, as by dragging its edge: its texts no longer fit.
+    ListView_SetColumnWidth(list, 1, 60);
+    repaint(main);
+    const struct {
+      int row, column;
+      bool cut;
+    } cases[] = {
+        {0, 1, true},   // the brand string
+        {1, 2, false},  // socket 1's core count, in a column that fits it
+        {6, 1, true},   // the L3 cache, after a cell without a tip
+        {9, 1, true},   // the features, straight from another cut cell
+    };
+    for (const auto& c : cases) {
+      RECT cell{};
+      ASSERT_TRUE(ListView_GetSubItemRect(list, c.row, c.column, LVIR_LABEL, &cell));
+      POINT at{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+      ClientToScreen(list, &at);
+      SetCursorPos(at.x, at.y);
+      const std::string where = strf("row %d column %d", c.row, c.column);
+      if (!c.cut) {
+        Sleep(1500);  // longer than the tooltip waits before it shows
+        EXPECT_EQ(tip_in_sight(ui_thread), nullptr) << where;
+        continue;
+      }
+      const tstring expected = to_tchar(summary.cells[static_cast<std::size_t>(c.column - 1)][static_cast<std::size_t>(c.row)]);
+      tstring shown;
+      wait_until(
+          [&] {
+            HWND tip = tip_in_sight(ui_thread);
+            TCHAR text[1024] = {};
+            if (tip != nullptr) SendMessage(tip, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
+            shown = text;
+            return shown == expected;
+          },
+          std::chrono::milliseconds(5000));
+      EXPECT_EQ(shown, expected) << where;
+      if (c.row == 0 && screenshot_dir() != nullptr)
+        photograph(screenshot_dir(), kWide ? "summary_tip" : "summary_tip_mbcs");  // for a reader
+    }
+  });
+  SetCursorPos(pointer.x, pointer.y);  // away from the list, for the photographs of later tests
+}
+
 // Machines that the fixed layout cannot show, recorded by hwloc's and libcpuid's tests: the whole
 // picture is reachable, the frames stand where the view puts them at the start and once scrolled to
 // the far end, and the wheel and the keys move the picture.
