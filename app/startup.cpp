@@ -35,23 +35,24 @@ int run_startup(const Host& host, Machine& machine, const std::filesystem::path&
   capture_system(sys, machine);
   for (const unsigned cpu : sys.unreachable)
     host.report_failure(strf("プロセッサ %u に移動できないため、読み取りませんでした", cpu));
-  if (sys.pkgMax == 0) {
+  const auto packages = sys.packages();
+  if (packages.empty()) {
     host.report_failure("読み取れたプロセッサがありません");
     return 1;
   }
 
-  const std::string tag = package_tag(*sys.pkg[0]);
+  const std::string tag = package_tag(*packages[0]);
   OutputFiles files(work_dir / "cpuid", host.encoding);
   if (files.prepare()) {
     std::string report;
     sys.print_dump(report);
     sys.print_analysis(report);
-    files.write(sys.pkgMax == 1 ? strf("%s_cpuid.txt", tag.c_str())
-                                : strf("%s__%d_cpuid.txt", tag.c_str(), static_cast<int>(sys.pkgMax)),
+    files.write(packages.size() == 1 ? strf("%s_cpuid.txt", tag.c_str())
+                                     : strf("%s__%d_cpuid.txt", tag.c_str(), static_cast<int>(packages.size())),
                 report);
     write_emu(sys, files, package_tag);
     files.write(strf("%s_summary.txt", tag.c_str()),
-                strf("%s%s\n", kSummaryHeading, print_summary(*sys.pkg[0]).c_str()));
+                strf("%s%s\n", kSummaryHeading, print_summary(*packages[0]).c_str()));
   }
   std::vector<std::string> failures = files.failures();
   std::vector<std::string> written = files.written();

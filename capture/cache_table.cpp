@@ -1,12 +1,11 @@
-// The package cache table: leaf 2 descriptors first, refined and extended by the leaf 4 sub-leaves,
-// with the number of the package's processors that share each cache.
+// The package cache table: leaf 2 descriptors first, refined and extended by the leaf 4 sub-leaves (or
+// AMD's 8000001Dh, or the extended leaves 80000005h/80000006h), with the number of the package's
+// processors that share each cache.
 #include "capture/cache_table.h"
 
 #include <algorithm>
 
 namespace {
-
-constexpr uint8_t kData = 1, kInstruction = 2, kUnified = 3, kTrace = 4;
 
 // A descriptor entry: the geometry only, no sharing data.
 constexpr CACHE_INFO entry(uint8_t desc, uint8_t type, uint8_t level, uint8_t way, uint32_t size,
@@ -20,75 +19,75 @@ constexpr uint32_t sort_key(const CACHE_INFO& c) { return c.level * 16u + c.type
 }  // namespace
 
 constexpr CACHE_INFO cache_desc_tbl[] = {
-    entry(0x06, kInstruction, 1, 4, 8, 32),
-    entry(0x08, kInstruction, 1, 4, 16, 32),
-    entry(0x09, kInstruction, 1, 4, 32, 64),
-    entry(0x0A, kData, 1, 2, 8, 32),
-    entry(0x0C, kData, 1, 4, 16, 32),
-    entry(0x0D, kData, 1, 4, 16, 64),
-    entry(0x0E, kData, 1, 6, 24, 64),
-    entry(0x21, kUnified, 2, 8, 256, 64),
-    entry(0x22, kUnified, 3, 4, 512, 64),
-    entry(0x23, kUnified, 3, 8, 1024, 64),
-    entry(0x25, kUnified, 3, 8, 2048, 64),
-    entry(0x29, kUnified, 3, 8, 4096, 64),
-    entry(0x2C, kData, 1, 8, 32, 64),
-    entry(0x30, kInstruction, 1, 8, 32, 64),
-    entry(0x41, kUnified, 2, 4, 128, 32),
-    entry(0x42, kUnified, 2, 4, 256, 32),
-    entry(0x43, kUnified, 2, 4, 512, 32),
-    entry(0x44, kUnified, 2, 4, 1024, 32),
-    entry(0x45, kUnified, 2, 4, 2048, 32),
-    entry(0x46, kUnified, 3, 4, 4096, 64),
-    entry(0x47, kUnified, 3, 8, 8192, 64),
-    entry(0x48, kUnified, 2, 12, 3072, 64),
-    entry(0x49, kUnified, 3, 16, 4096, 64),
-    entry(0x4A, kUnified, 3, 12, 6144, 64),
-    entry(0x4B, kUnified, 3, 16, 8192, 64),
-    entry(0x4C, kUnified, 3, 12, 12288, 64),
-    entry(0x4D, kUnified, 3, 16, 16384, 64),
-    entry(0x4E, kUnified, 2, 24, 6144, 64),
-    entry(0x60, kData, 1, 8, 16, 64),
-    entry(0x66, kData, 1, 4, 8, 64),
-    entry(0x67, kData, 1, 4, 16, 64),
-    entry(0x68, kData, 1, 4, 32, 64),
-    entry(0x78, kUnified, 2, 4, 1024, 64),
-    entry(0x79, kUnified, 2, 8, 128, 64),
-    entry(0x7A, kUnified, 2, 8, 256, 64),
-    entry(0x7B, kUnified, 2, 8, 512, 64),
-    entry(0x7C, kUnified, 2, 8, 1024, 64),
-    entry(0x7D, kUnified, 2, 8, 2048, 64),
-    entry(0x7F, kUnified, 2, 2, 512, 64),
-    entry(0x80, kUnified, 2, 8, 512, 64),
-    entry(0x82, kUnified, 2, 8, 256, 32),
-    entry(0x83, kUnified, 2, 8, 512, 32),
-    entry(0x84, kUnified, 2, 8, 1024, 32),
-    entry(0x85, kUnified, 2, 8, 2048, 32),
-    entry(0x86, kUnified, 2, 4, 512, 64),
-    entry(0x87, kUnified, 2, 8, 1024, 64),
-    entry(0xD0, kUnified, 3, 4, 512, 64),
-    entry(0xD1, kUnified, 3, 4, 1024, 64),
-    entry(0xD2, kUnified, 3, 4, 2048, 64),
-    entry(0xD6, kUnified, 3, 8, 1024, 64),
-    entry(0xD7, kUnified, 3, 8, 2048, 64),
-    entry(0xD8, kUnified, 3, 8, 4096, 64),
-    entry(0xDC, kUnified, 3, 12, 1536, 64),
-    entry(0xDD, kUnified, 3, 12, 3072, 64),
-    entry(0xDE, kUnified, 3, 12, 6144, 64),
-    entry(0xE2, kUnified, 3, 16, 2048, 64),
-    entry(0xE3, kUnified, 3, 16, 4096, 64),
-    entry(0xE4, kUnified, 3, 16, 8192, 64),
-    entry(0xEA, kUnified, 3, 24, 12288, 64),
-    entry(0xEB, kUnified, 3, 24, 18432, 64),
-    entry(0xEC, kUnified, 3, 24, 24576, 64),
-    entry(0x70, kTrace, 1, 8, 12, 1),
-    entry(0x71, kTrace, 1, 8, 16, 1),
-    entry(0x72, kTrace, 1, 8, 32, 1),
-    entry(0x40, 0, 0, 0, 0, 0),
-    entry(0x00, 0, 0, 0, 0, 0),
+    entry(0x06, kInstructionCache, 1, 4, 8, 32),
+    entry(0x08, kInstructionCache, 1, 4, 16, 32),
+    entry(0x09, kInstructionCache, 1, 4, 32, 64),
+    entry(0x0A, kDataCache, 1, 2, 8, 32),
+    entry(0x0C, kDataCache, 1, 4, 16, 32),
+    entry(0x0D, kDataCache, 1, 4, 16, 64),
+    entry(0x0E, kDataCache, 1, 6, 24, 64),
+    entry(0x21, kUnifiedCache, 2, 8, 256, 64),
+    entry(0x22, kUnifiedCache, 3, 4, 512, 64),
+    entry(0x23, kUnifiedCache, 3, 8, 1024, 64),
+    entry(0x25, kUnifiedCache, 3, 8, 2048, 64),
+    entry(0x29, kUnifiedCache, 3, 8, 4096, 64),
+    entry(0x2C, kDataCache, 1, 8, 32, 64),
+    entry(0x30, kInstructionCache, 1, 8, 32, 64),
+    entry(0x41, kUnifiedCache, 2, 4, 128, 32),
+    entry(0x42, kUnifiedCache, 2, 4, 256, 32),
+    entry(0x43, kUnifiedCache, 2, 4, 512, 32),
+    entry(0x44, kUnifiedCache, 2, 4, 1024, 32),
+    entry(0x45, kUnifiedCache, 2, 4, 2048, 32),
+    entry(0x46, kUnifiedCache, 3, 4, 4096, 64),
+    entry(0x47, kUnifiedCache, 3, 8, 8192, 64),
+    entry(0x48, kUnifiedCache, 2, 12, 3072, 64),
+    entry(0x49, kUnifiedCache, 3, 16, 4096, 64),
+    entry(0x4A, kUnifiedCache, 3, 12, 6144, 64),
+    entry(0x4B, kUnifiedCache, 3, 16, 8192, 64),
+    entry(0x4C, kUnifiedCache, 3, 12, 12288, 64),
+    entry(0x4D, kUnifiedCache, 3, 16, 16384, 64),
+    entry(0x4E, kUnifiedCache, 2, 24, 6144, 64),
+    entry(0x60, kDataCache, 1, 8, 16, 64),
+    entry(0x66, kDataCache, 1, 4, 8, 64),
+    entry(0x67, kDataCache, 1, 4, 16, 64),
+    entry(0x68, kDataCache, 1, 4, 32, 64),
+    entry(0x78, kUnifiedCache, 2, 4, 1024, 64),
+    entry(0x79, kUnifiedCache, 2, 8, 128, 64),
+    entry(0x7A, kUnifiedCache, 2, 8, 256, 64),
+    entry(0x7B, kUnifiedCache, 2, 8, 512, 64),
+    entry(0x7C, kUnifiedCache, 2, 8, 1024, 64),
+    entry(0x7D, kUnifiedCache, 2, 8, 2048, 64),
+    entry(0x7F, kUnifiedCache, 2, 2, 512, 64),
+    entry(0x80, kUnifiedCache, 2, 8, 512, 64),
+    entry(0x82, kUnifiedCache, 2, 8, 256, 32),
+    entry(0x83, kUnifiedCache, 2, 8, 512, 32),
+    entry(0x84, kUnifiedCache, 2, 8, 1024, 32),
+    entry(0x85, kUnifiedCache, 2, 8, 2048, 32),
+    entry(0x86, kUnifiedCache, 2, 4, 512, 64),
+    entry(0x87, kUnifiedCache, 2, 8, 1024, 64),
+    entry(0xD0, kUnifiedCache, 3, 4, 512, 64),
+    entry(0xD1, kUnifiedCache, 3, 4, 1024, 64),
+    entry(0xD2, kUnifiedCache, 3, 4, 2048, 64),
+    entry(0xD6, kUnifiedCache, 3, 8, 1024, 64),
+    entry(0xD7, kUnifiedCache, 3, 8, 2048, 64),
+    entry(0xD8, kUnifiedCache, 3, 8, 4096, 64),
+    entry(0xDC, kUnifiedCache, 3, 12, 1536, 64),
+    entry(0xDD, kUnifiedCache, 3, 12, 3072, 64),
+    entry(0xDE, kUnifiedCache, 3, 12, 6144, 64),
+    entry(0xE2, kUnifiedCache, 3, 16, 2048, 64),
+    entry(0xE3, kUnifiedCache, 3, 16, 4096, 64),
+    entry(0xE4, kUnifiedCache, 3, 16, 8192, 64),
+    entry(0xEA, kUnifiedCache, 3, 24, 12288, 64),
+    entry(0xEB, kUnifiedCache, 3, 24, 18432, 64),
+    entry(0xEC, kUnifiedCache, 3, 24, 24576, 64),
+    entry(0x70, kTraceCache, 1, 8, 12, 1),
+    entry(0x71, kTraceCache, 1, 8, 16, 1),
+    entry(0x72, kTraceCache, 1, 8, 32, 1),
+    entry(0x40, kNullCache, 0, 0, 0, 0),
+    entry(0x00, kNullCache, 0, 0, 0, 0),
 };
 
-constexpr CACHE_INFO cache_desc_49h_l2 = entry(0x49, kUnified, 2, 16, 4096, 64);
+constexpr CACHE_INFO cache_desc_49h_l2 = entry(0x49, kUnifiedCache, 2, 16, 4096, 64);
 
 std::vector<uint8_t> leaf2_descriptors(const REG32& r) {
   std::vector<uint8_t> bytes;
@@ -104,10 +103,10 @@ std::vector<uint8_t> leaf2_descriptors(const REG32& r) {
 
 const char* cache_type_name(uint32_t type) {
   switch (type) {
-    case kData: return "Data Cache";
-    case kInstruction: return "Instruction Cache";
-    case kUnified: return "Unified Cache";
-    case kTrace: return "Trace Cache";
+    case kDataCache: return "Data Cache";
+    case kInstructionCache: return "Instruction Cache";
+    case kUnifiedCache: return "Unified Cache";
+    case kTraceCache: return "Trace Cache";
     default: return "null";
   }
 }
@@ -128,30 +127,53 @@ const CACHE_INFO* CPU_PKG::cache_find(uint8_t desc) const {
   return nullptr;
 }
 
-void CPU_PKG::cache_set() {
-  cache.clear();
+namespace {
 
-  for (uint32_t r = 0; r < cpuid2_max; ++r)
-    for (uint8_t d : leaf2_descriptors(cpuid2_tbl[r]))
-      if (const CACHE_INFO* e = cache_find(d)) cache.push_back(*e);
+// The row of `level` and `type` that a later source replaces, or a new row at the end.
+CACHE_INFO& target_row(std::vector<CACHE_INFO>& cache, uint32_t level, uint32_t type) {
+  auto target = std::find_if(cache.begin(), cache.end(),
+                             [&](const CACHE_INFO& c) { return c.level == level && c.type == type; });
+  if (target == cache.end()) target = cache.insert(cache.end(), CACHE_INFO{});
+  return *target;
+}
 
+// Ways from an 8-bit associativity field of 80000005h: 1 direct mapped, FFh fully associative, 0
+// reserved; any other value is the number of ways.
+uint32_t ways_of_l1_field(uint32_t code, uint32_t size_kb, uint32_t line) {
+  if (code == 0xFF) return line != 0 && size_kb * 1024 / line <= 0xFF ? size_kb * 1024 / line : 0;
+  return code;
+}
+
+// Ways from a 4-bit associativity code of 80000006h, as the AMD manual encodes them. Code 9 defers to
+// 8000001Dh and 7 is reserved: they, like any code the manual leaves out, give no number (0).
+// Fully associative means one set, so its ways are its lines, when they fit the 8-bit field.
+uint32_t ways_of_l2_l3_code(uint32_t code, uint32_t size_kb, uint32_t line) {
+  constexpr uint8_t kWays[16] = {0, 1, 2, 3, 4, 6, 8, 0, 16, 0, 32, 48, 64, 96, 128, 0};
+  if (code == 0xF) return ways_of_l1_field(0xFF, size_kb, line);
+  return kWays[code & 0xF];
+}
+
+}  // namespace
+
+// Rows in leaf 4's layout (leaf 4 itself, or AMD's 8000001Dh): each replaces the first row of its
+// level and type, whether leaf 2 or an earlier row wrote it. Returns whether any row was written.
+// Leaf 4's EAX[25:14] + 1 is the size of an id range; 8000001Dh's is the number of processors that
+// share the cache (`sharers_stated`), which also bounds the count when the ids of one instance do not
+// fill an aligned range (twelve cores of two six-core dies numbered 0 to 11).
+bool CPU_PKG::cache_deterministic(const REG32* rows, std::size_t count, bool sharers_stated) {
   const DWORD* ids = x2apic_valid() ? x2apic : apic;
   std::vector<uint32_t> sharers;
   sharers.reserve(threadMax);
-  for (uint32_t k = 0; k < cpuid4_max; ++k) {
-    const REG32& r = cpuid4_tbl[k];
-    if (bits(r.eax, 3, 0) == 0) break;
+  bool wrote = false;
+  for (std::size_t k = 0; k < count; ++k) {
+    const REG32& r = rows[k];
+    if (bits(r.eax, 3, 0) == kNullCache) break;
     const uint32_t type = bits(r.eax, 4, 0), level = bits(r.eax, 7, 5);
     const uint32_t ways = bits(r.ebx, 31, 22) + 1, partitions = bits(r.ebx, 21, 12) + 1;
     const uint32_t line = bits(r.ebx, 11, 0) + 1, sets = r.ecx + 1;
     const uint32_t share_max = bits(r.eax, 25, 14) + 1;
 
-    // A sub-leaf replaces the first row of its level and type, whether leaf 2 or leaf 4 wrote it.
-    auto target = std::find_if(cache.begin(), cache.end(),
-                               [&](const CACHE_INFO& c) { return c.level == level && c.type == type; });
-    if (target == cache.end()) target = cache.insert(cache.end(), CACHE_INFO{});
-
-    CACHE_INFO& c = *target;
+    CACHE_INFO& c = target_row(cache, level, type);
     c.desc = 0xFF;
     c.type = static_cast<uint8_t>(type);
     c.level = static_cast<uint8_t>(level);
@@ -168,24 +190,91 @@ void CPU_PKG::cache_set() {
       const uint32_t v = static_cast<uint32_t>(ids[j]) & c.idMask;
       if (std::find(sharers.begin(), sharers.end(), v) == sharers.end()) sharers.push_back(v);
     }
-    c.shareCount = static_cast<uint16_t>(sharers.size());
+    c.shareCount = static_cast<uint16_t>(sharers_stated ? std::min<std::size_t>(sharers.size(), share_max) : sharers.size());
+    wrote = true;
   }
+  return wrote;
+}
+
+// Rows from 80000005h (L1 data in ECX, L1 instruction in EDX) and 80000006h (L2 in ECX, L3 in EDX), in
+// the AMD manual's layout that VIA follows too. They state no sharing: L1 and L2 belong to one core,
+// so its threads share them, and the L3 is shared by the whole package.
+void CPU_PKG::cache_extended(Vendor vendor) {
+  auto add = [&](CacheType type, uint32_t level, uint32_t size_kb, uint32_t ways, uint32_t line, uint32_t sharers) {
+    if (size_kb == 0) return;  // no such cache
+    CACHE_INFO& c = target_row(cache, level, type);
+    c = CACHE_INFO{0xFF, type, static_cast<uint8_t>(level), static_cast<uint8_t>(ways), size_kb,
+                   static_cast<uint16_t>(line), 0, static_cast<uint16_t>(sharers), 0, nullptr};
+  };
+  const uint32_t per_core = coreMax != 0 ? threadMax / coreMax : 0;
+  const REG32& l1 = cpuid80000000_tbl[5];
+  for (const auto& [reg, type] : {std::pair{l1.ecx, kDataCache}, std::pair{l1.edx, kInstructionCache}}) {
+    const uint32_t size = bits(reg, 31, 24), line = bits(reg, 7, 0);
+    add(type, 1, size, ways_of_l1_field(bits(reg, 23, 16), size, line), line, per_core);
+  }
+  if (cpuid80000000_max <= 6) return;
+  const REG32& l23 = cpuid80000000_tbl[6];
+  const SIGNATURE sig = signature(cpuid_max > 1 ? cpuid_tbl[1].eax : 0);
+  if (vendor == Vendor::centaur && sig.display_family == 6 &&
+      (sig.display_model == 7 || sig.display_model == 8)) {
+    // The C3 of models 7 and 8 gives its L2 in 80000005h's layout.
+    const uint32_t size = bits(l23.ecx, 31, 24), line = bits(l23.ecx, 7, 0);
+    add(kUnifiedCache, 2, size, ways_of_l1_field(bits(l23.ecx, 23, 16), size, line), line, per_core);
+    return;
+  }
+  // Associativity code 0 means the cache is disabled or absent.
+  if (bits(l23.ecx, 15, 12) != 0) {
+    const uint32_t size = bits(l23.ecx, 31, 16), line = bits(l23.ecx, 7, 0);
+    add(kUnifiedCache, 2, size, ways_of_l2_l3_code(bits(l23.ecx, 15, 12), size, line), line, per_core);
+  }
+  if (bits(l23.edx, 15, 12) != 0) {
+    const uint32_t size = bits(l23.edx, 31, 18) * 512, line = bits(l23.edx, 7, 0);
+    add(kUnifiedCache, 3, size, ways_of_l2_l3_code(bits(l23.edx, 15, 12), size, line), line, threadMax);
+  }
+}
+
+void CPU_PKG::cache_set() {
+  cache.clear();
+
+  for (uint32_t r = 0; r < cpuid2_max; ++r)
+    for (uint8_t d : leaf2_descriptors(cpuid2_tbl[r]))
+      if (const CACHE_INFO* e = cache_find(d)) cache.push_back(*e);
+
+  bool deterministic = cache_deterministic(cpuid4_tbl, cpuid4_max, false);
+
+  // AMD and Hygon answer zeros in leaf 4 and describe their caches in 8000001Dh instead, which AMD
+  // announces by 80000001h ECX bit 22 (topology extensions) and Hygon always has.
+  const Vendor vendor = cpuid_max > 0 ? vendor_of(cpuid_tbl[0]) : Vendor::other;
+  if (!deterministic && (vendor == Vendor::amd || vendor == Vendor::hygon)) {
+    const bool topology_extensions = cpuid80000000_max > 1 && bit(cpuid80000000_tbl[1].ecx, 22);
+    if (vendor == Vendor::hygon || topology_extensions) {
+      std::vector<REG32> rows;
+      for (const LEAF_ROW& row : leaf_rows(0x8000001D)) rows.push_back(row.r);
+      deterministic = cache_deterministic(rows.data(), rows.size(), true);
+    }
+  }
+  // Without either, every vendor but Intel (whose 80000005h is reserved) may describe its caches in
+  // the extended leaves.
+  if (!deterministic && vendor != Vendor::intel && cpuid80000000_max > 5) cache_extended(vendor);
 
   // A trace cache belongs to one core, so all of that core's threads share it.
   for (CACHE_INFO& c : cache)
-    if (c.type == kTrace) c.shareCount = static_cast<uint16_t>(coreMax != 0 ? threadMax / coreMax : 0);
+    if (c.type == kTraceCache) c.shareCount = static_cast<uint16_t>(coreMax != 0 ? threadMax / coreMax : 0);
 
-  // Stable, so rows of one level and type keep the order in which leaf 2 and leaf 4 gave them.
+  // Stable, so rows of one level and type keep the order in which their sources gave them.
   std::stable_sort(cache.begin(), cache.end(),
                    [](const CACHE_INFO& a, const CACHE_INFO& b) { return sort_key(a) < sort_key(b); });
   cacheMax = static_cast<uint32_t>(cache.size());
 }
 
+std::span<const CACHE_INFO> CPU_PKG::cache_rows() const {
+  return {cache.data(), std::min<std::size_t>(cacheMax, cache.size())};
+}
+
 const CACHE_INFO* first_cache(const CPU_PKG& pkg, uint8_t level, uint8_t type, uint8_t or_type) {
-  const std::size_t rows = std::min<std::size_t>(pkg.cacheMax, pkg.cache.size());
-  for (std::size_t i = 0; i < rows; ++i) {
-    const CACHE_INFO& row = pkg.cache[i];
+  for (const CACHE_INFO& row : pkg.cache_rows())
     if (row.level == level && (row.type == type || row.type == or_type)) return &row;
-  }
   return nullptr;
 }
+
+std::string cache_ways(const CACHE_INFO& row) { return row.way == 0 ? "?" : std::to_string(row.way); }

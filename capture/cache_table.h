@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "capture/cpu_pkg.h"
@@ -22,3 +23,6 @@ const char* cache_type_name(uint32_t type);
 // The first row of the package's table, in table order, of `level` and of type `type` or `or_type`:
 // the cache that the summary file and the summary list show for a level.
 const CACHE_INFO* first_cache(const CPU_PKG& pkg, uint8_t level, uint8_t type, uint8_t or_type);
+
+// A row's ways as the report prints them: the number, or "?" where the registers give none.
+std::string cache_ways(const CACHE_INFO& row);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,17 @@ constexpr SIGNATURE signature(uint32_t eax1) {
           family == 6 || family == 0xF ? bits(eax1, 19, 16) * 16 + model : model};
 }
 
+// The vendors whose manuals the capture follows where they differ, from leaf 0's vendor string.
+enum class Vendor { intel, amd, hygon, centaur, other };
+constexpr Vendor vendor_of(const REG32& leaf0) {
+  // EBX, EDX, ECX spell the name, four bytes each, low byte first.
+  if (leaf0.ebx == 0x756e6547 && leaf0.edx == 0x49656e69 && leaf0.ecx == 0x6c65746e) return Vendor::intel;    // GenuineIntel
+  if (leaf0.ebx == 0x68747541 && leaf0.edx == 0x69746e65 && leaf0.ecx == 0x444d4163) return Vendor::amd;      // AuthenticAMD
+  if (leaf0.ebx == 0x6f677948 && leaf0.edx == 0x6e65476e && leaf0.ecx == 0x656e6975) return Vendor::hygon;    // HygonGenuine
+  if (leaf0.ebx == 0x746e6543 && leaf0.edx == 0x48727561 && leaf0.ecx == 0x736c7561) return Vendor::centaur;  // CentaurHauls
+  return Vendor::other;
+}
+
 // One recorded row of a leaf that is enumerated by sub-leaf but has no table of its own (8000001Dh,
 // 1Fh, the hypervisor range 40000000h, ...): the general table keeps them in (leaf, sub) order.
 struct LEAF_ROW {
@@ -58,16 +70,38 @@ struct LEAF_ROW {
   REG32 r;
 };
 
+// Cache type codes, as leaf 4 and 8000001Dh give them in EAX[4:0], and the trace cache that only leaf 2
+// descriptors report.
+enum CacheType : uint8_t {
+  kNullCache = 0,  // no more caches; in the table only the row of descriptor 40h has it
+  kDataCache = 1,
+  kInstructionCache = 2,
+  kUnifiedCache = 3,
+  kTraceCache = 4,
+};
+
+// Level types of leaf 0Bh and 1Fh ECX[15:8].
+enum LevelType : uint8_t {
+  kInvalidLevel = 0,
+  kSmtLevel = 1,
+  kCoreLevel = 2,
+  kModuleLevel = 3,
+  kTileLevel = 4,
+  kDieLevel = 5,
+};
+
 // One row of a package's cache table.
 struct CACHE_INFO {
-  uint8_t desc;         // leaf 2 descriptor, or FFh for a row written from leaf 4
-  uint8_t type;         // 0 none, 1 data, 2 instruction, 3 unified, 4 trace
+  uint8_t desc;         // leaf 2 descriptor, or FFh for a row that no descriptor gave (leaf 4,
+                        // 8000001Dh, 80000005h/80000006h)
+  uint8_t type;         // a CacheType
   uint8_t level;
-  uint8_t way;
+  uint8_t way;          // 0 where the registers give no number of ways (printed as "?")
   uint32_t size;        // KiB; thousands of micro-ops for a trace cache
   uint16_t line;
-  uint16_t shareMax;    // leaf 4 EAX[25:14] + 1; 0 in leaf 2 rows
-  uint16_t shareCount;  // processors of the package sharing one instance; 0 in leaf 2 rows but trace
+  uint16_t shareMax;    // leaf 4 (or 8000001Dh) EAX[25:14] + 1; 0 where no register states it
+  uint16_t shareCount;  // processors of the package sharing one instance; 0 when unknown (leaf 2 rows
+                        // but trace)
   uint16_t idMask;
   const DWORD* idvec;   // apic or x2apic of the package; null in leaf 2 rows
 };
@@ -83,7 +117,7 @@ struct CPU_PKG {
   uint32_t coreMax = 0;
   uint32_t threadMax = 0;
   std::vector<CACHE_INFO> cache;  // grows past eight rows rather than dropping any
-  uint32_t cacheMax = 0;
+  uint32_t cacheMax = 0;          // rows in use; read them through cache_rows()
   int* threadvec = nullptr;
   int* corevec = nullptr;
   REG32* cpuid_tbl = nullptr;
@@ -122,6 +156,8 @@ struct CPU_PKG {
   bool x2apic_valid() const;
   const CACHE_INFO* cache_find(uint8_t desc) const;
   void cache_set();
+  // The rows in use: the first cacheMax rows of `cache`, never more than it holds.
+  std::span<const CACHE_INFO> cache_rows() const;
 
   // The one-line feature summary, e.g. "MMX SSE SSE2 " (decode/feature_summary.cpp).
   std::string print_features() const;
@@ -150,6 +186,10 @@ struct CPU_PKG {
   const REG32* find_leaf_row(uint32_t leaf, uint32_t sub) const;
 
  private:
+  // The passes of cache_set (cache_table.cpp) after leaf 2.
+  bool cache_deterministic(const REG32* rows, std::size_t count, bool sharers_stated);  // leaf 4's layout
+  void cache_extended(Vendor vendor);  // 80000005h and 80000006h
+
   std::vector<REG32> tables_[7];
   std::vector<LEAF_ROW> leaf_rows_;
   std::vector<int> threads_, cores_;

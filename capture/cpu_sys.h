@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct CPU_SYS {
   std::vector<DWORD> apicvec, x2apicvec;                 // ids read during the scan, same index
   std::vector<CPU_KEY> keyvec;                           // reached processors, sorted
   std::vector<unsigned> unreachable;                     // processors the thread could not move to
+
+  // The packages in use: the first pkgMax records of `pkg`, never more than it holds.
+  std::span<const std::unique_ptr<CPU_PKG>> packages() const;
 
   void cpu_scan(Machine& machine);
   void pkg_build();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "capture/cpu_pkg.h"
 
@@ -17,4 +18,14 @@ class Machine {
   [[nodiscard]] virtual bool run_on(unsigned processor) = 0;
   // CPUID with EAX = leaf and ECX = sub on the processor the thread was last moved to.
   virtual REG32 cpuid(uint32_t leaf, uint32_t sub) = 0;
+
+  // A machine that another thread may use at the same time as this one, moving that thread with its
+  // own run_on; null when the machine cannot be shared so (then one thread visits every processor).
+  virtual std::unique_ptr<Machine> for_another_thread() const { return nullptr; }
+  // Whether the calling thread still runs on `processor`, where run_on put it: asked after a batch of
+  // CPUIDs, so that no answer is kept for a processor the thread was moved off meanwhile.
+  virtual bool still_on(unsigned processor) const {
+    (void)processor;
+    return true;
+  }
 };

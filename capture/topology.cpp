@@ -9,6 +9,25 @@ namespace {
 // 2^w - 1 with the shift taken mod 32, as the 32-bit machine shift does.
 uint32_t low_mask(uint32_t w) { return (1u << (w & 31)) - 1u; }
 
+// AMD and Hygon without leaf 0Bh: 80000008h ECX[15:12] is the width of the APIC id's part below the
+// package (when 0, the width that holds ECX[7:0] + 1 processors), and from family 17h on 8000001Eh
+// EBX[15:8] + 1 threads share a core. Families 15h and 16h pair integer cores in compute units, and
+// each of those cores counts as a core, as the operating systems count them. Returns false when
+// 80000008h is not there and the legacy method has to serve.
+bool amd_topology(Machine& machine, uint32_t family, TOPOLOGY_BITS& t) {
+  const uint32_t highest = machine.cpuid(0x80000000u, 0).eax;
+  if (highest < 0x80000008u || highest > 0x8FFFFFFFu) return false;
+  const REG32 size = machine.cpuid(0x80000008u, 0);
+  const uint32_t core_bits = bits(size.ecx, 15, 12);
+  t.CorePlus_Mask_Width = core_bits != 0 ? core_bits : maskwidth(uint64_t{bits(size.ecx, 7, 0)} + 1);
+  t.SMT_Mask_Width = 0;
+  if (family >= 0x17 && highest >= 0x8000001Eu) {
+    const uint32_t threads = bits(machine.cpuid(0x8000001Eu, 0).ebx, 15, 8) + 1;
+    t.SMT_Mask_Width = std::min(maskwidth(threads), t.CorePlus_Mask_Width);
+  }
+  return true;
+}
+
 }  // namespace
 
 TOPOLOGY_BITS topology_bits(Machine& machine) {
@@ -17,15 +36,19 @@ TOPOLOGY_BITS topology_bits(Machine& machine) {
   if (leaf0.eax >= 0x0B) {
     const REG32 smt = machine.cpuid(0x0B, 0);
     if (smt.eax != 0 || smt.ebx != 0) {
-      if (bits(smt.ecx, 15, 8) == 1) t.SMT_Mask_Width = bits(smt.eax, 4, 0);
+      if (bits(smt.ecx, 15, 8) == kSmtLevel) t.SMT_Mask_Width = bits(smt.eax, 4, 0);
       const REG32 core = machine.cpuid(0x0B, 1);
-      if (bits(core.ecx, 15, 8) == 2) t.CorePlus_Mask_Width = bits(core.eax, 4, 0);
+      if (bits(core.ecx, 15, 8) == kCoreLevel) t.CorePlus_Mask_Width = bits(core.eax, 4, 0);
       t.apic = core.edx;
       return t;
     }
   }
   const REG32 leaf1 = machine.cpuid(1, 0);
   t.apic = bits(leaf1.ebx, 31, 24);
+  const Vendor vendor = vendor_of(leaf0);
+  if ((vendor == Vendor::amd || vendor == Vendor::hygon) && leaf0.eax >= 1 &&
+      amd_topology(machine, signature(leaf1.eax).display_family, t))
+    return t;
   const uint32_t logical = bits(leaf1.ebx, 23, 16);
   const uint32_t cores = bits(machine.cpuid(4, 0).eax, 31, 26) + 1;
   t.SMT_Mask_Width = maskwidth((uint64_t{1} << maskwidth(logical)) / cores);
@@ -60,6 +83,10 @@ void CPU_SYS::cpu_scan(Machine& machine) {
   }
   std::reverse(unreachable.begin(), unreachable.end());
   pkg_build();
+}
+
+std::span<const std::unique_ptr<CPU_PKG>> CPU_SYS::packages() const {
+  return {pkg.data(), std::min<std::size_t>(pkgMax, pkg.size())};
 }
 
 void CPU_SYS::pkg_build() {

@@ -32,7 +32,7 @@ void print_topology(const CPU_PKG& pkg, std::string& out) {
 
 void print_desc(const CACHE_INFO& e, std::string& out) {
   if (e.desc == 0x40) return;  // "no cache": its prefix alone shows it was reported
-  if (e.type == 4) {
+  if (e.type == kTraceCache) {
     appendf(out, "Trace Cache L%d %dway %dkμOPs\n", e.level, e.way, static_cast<int>(e.size));
     return;
   }
@@ -42,16 +42,15 @@ void print_desc(const CACHE_INFO& e, std::string& out) {
 
 void print_cache(const CPU_PKG& pkg, std::string& out) {
   out += "    キャッシュ構成\n";
-  for (uint32_t i = 0; i < pkg.cacheMax && i < pkg.cache.size(); ++i) {
-    const CACHE_INFO& c = pkg.cache[i];
+  for (const CACHE_INFO& c : pkg.cache_rows()) {
     if (c.desc == 0x00 || c.desc == 0x40) continue;
-    if (c.type == 4) {
+    if (c.type == kTraceCache) {
       appendf(out, "\t   Trace Cache\tL%d %2dway %dkμOPs / %d thread\n", c.level, c.way,
               static_cast<int>(c.size), c.shareCount);
       continue;
     }
-    appendf(out, "\t%-18s L%d %2dway %dkb line size %d / %d thread\n", cache_type_name(c.type), c.level,
-            c.way, static_cast<int>(c.size), c.line, c.shareCount);
+    appendf(out, "\t%-18s L%d %2sway %dkb line size %d / %d thread\n", cache_type_name(c.type), c.level,
+            cache_ways(c).c_str(), static_cast<int>(c.size), c.line, c.shareCount);
     out += "\t  Thread\t  ";
     for (uint32_t j = 0; j < pkg.threadMax; ++j) appendf(out, " %2d", static_cast<int>(j));
     out += "\n";
@@ -112,7 +111,7 @@ void print_leaf4(const CPU_PKG& pkg, std::string& out) {
   for (uint32_t k = 0; k < pkg.cpuid4_max; ++k) {
     const REG32& r = pkg.cpuid4_tbl[k];
     appendf(out, "    CPUID in EAX=0x00000004\tECX=0x%.8x\n", k);
-    if (bits(r.eax, 3, 0) == 0) return;
+    if (bits(r.eax, 3, 0) == kNullCache) return;
     appendf(out, "\t%iLevel %s  %icore\n", static_cast<int>(bits(r.eax, 7, 5)),
             cache_type_name(bits(r.eax, 4, 0)), static_cast<int>(bits(r.eax, 31, 26) + 1));
     appendf(out, "\t%s %s\n", "Self Initializing", bit(r.eax, 9) ? "Fully Associatve" : "Not Fully Associatve");
@@ -208,5 +207,6 @@ void print_package_analysis(const CPU_PKG& pkg, uint32_t index, std::string& out
 
 void CPU_SYS::print_analysis(std::string& out) const {
   out += "CPUID命令の出力の解析結果\n";
-  for (uint32_t i = 0; i < pkgMax && i < pkg.size(); ++i) print_package_analysis(*pkg[i], i, out);
+  const auto in_use = packages();
+  for (std::size_t i = 0; i < in_use.size(); ++i) print_package_analysis(*in_use[i], static_cast<uint32_t>(i), out);
 }

@@ -179,7 +179,7 @@ std::string print_emu(const CPU_PKG& pkg, const std::string& tag) {
 
 void write_emu(const CPU_SYS& sys, OutputFiles& files, std::string (*tag_of)(const CPU_PKG&)) {
   const CPU_PKG* previous = nullptr;
-  for (const auto& pkg : sys.pkg) {
+  for (const auto& pkg : sys.packages()) {
     // Only neighbours are compared; the first package always has its file, whatever its key.
     const bool same = previous != nullptr && leaf1_eax(*pkg) == leaf1_eax(*previous) &&
                       raw_brand(*pkg) == raw_brand(*previous);

@@ -14,17 +14,15 @@ namespace {
 
 using Json = nlohmann::ordered_json;  // keys in the order a reader expects them
 
-constexpr uint8_t kTrace = 4;
-
 Json optional_number(const std::optional<uint32_t>& value) { return value ? Json(*value) : Json(nullptr); }
 Json optional_text(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
 
 const char* cache_type_word(uint32_t type) {
   switch (type) {
-    case 1: return "data";
-    case 2: return "instruction";
-    case 3: return "unified";
-    case 4: return "trace";
+    case kDataCache: return "data";
+    case kInstructionCache: return "instruction";
+    case kUnifiedCache: return "unified";
+    case kTraceCache: return "trace";
     default: return nullptr;
   }
 }
@@ -34,9 +32,9 @@ Json cache_json(const JSON_CACHE& c) {
   j["level"] = c.level;
   const char* type = cache_type_word(c.type);
   j["type"] = type ? Json(type) : Json(nullptr);
-  j[c.type == kTrace ? "size_kuops" : "size_kb"] = c.size;
-  j["ways"] = c.ways;
-  j["line"] = c.type == kTrace ? Json(nullptr) : Json(c.line);  // a trace cache holds micro-ops, not lines
+  j[c.type == kTraceCache ? "size_kuops" : "size_kb"] = c.size;
+  j["ways"] = c.ways == 0 ? Json(nullptr) : Json(c.ways);  // 0: the registers give no number of ways
+  j["line"] = c.type == kTraceCache ? Json(nullptr) : Json(c.line);  // a trace cache holds micro-ops, not lines
   j["shared_by"] = optional_number(c.shared_by);
   j["instances"] = optional_number(c.instances);
   return j;
@@ -104,8 +102,7 @@ std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg) {
     kind.processors.push_back(static_cast<uint32_t>(pkg.threadvec[j]));
 
   std::vector<uint32_t> seen;
-  for (std::size_t i = 0; i < pkg.cacheMax && i < pkg.cache.size(); ++i) {
-    const CACHE_INFO& c = pkg.cache[i];
+  for (const CACHE_INFO& c : pkg.cache_rows()) {
     if (c.desc == 0x00 || c.desc == 0x40) continue;  // the rows the report's cache table leaves out
     JSON_CACHE row{c.level, c.type, c.size, c.way, c.line, std::nullopt, std::nullopt};
     if (c.idvec != nullptr) {
@@ -117,7 +114,7 @@ std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg) {
       }
       row.shared_by = c.shareCount;
       row.instances = static_cast<uint32_t>(seen.size());
-    } else if (c.type == kTrace) {
+    } else if (c.type == kTraceCache) {
       row.shared_by = c.shareCount;  // one per core
       row.instances = pkg.coreMax;
     }
@@ -150,8 +147,9 @@ std::string json_output(const CPU_SYS& sys, const JSON_FILES& files) {
   // Each reached processor with the package that holds it, by system processor number.
   std::vector<int> package_of(sys.cpuMax, -1);
   std::vector<std::vector<JSON_KIND>> kinds;
-  for (uint32_t i = 0; i < sys.pkgMax && i < sys.pkg.size(); ++i) {
-    const CPU_PKG& pkg = *sys.pkg[i];
+  const auto packages = sys.packages();
+  for (std::size_t i = 0; i < packages.size(); ++i) {
+    const CPU_PKG& pkg = *packages[i];
     for (uint32_t j = 0; pkg.threadvec != nullptr && j < pkg.threadMax; ++j)
       if (static_cast<uint32_t>(pkg.threadvec[j]) < sys.cpuMax) package_of[pkg.threadvec[j]] = static_cast<int>(i);
     kinds.push_back(package_kinds(pkg));
@@ -159,7 +157,7 @@ std::string json_output(const CPU_SYS& sys, const JSON_FILES& files) {
   root["processors"] = Json::array();
   for (uint32_t n = 0; n < sys.cpuMax; ++n) {
     if (package_of[n] < 0) continue;
-    const CPU_PKG& pkg = *sys.pkg[static_cast<std::size_t>(package_of[n])];
+    const CPU_PKG& pkg = *packages[static_cast<std::size_t>(package_of[n])];
     Json p;
     p["number"] = n;
     p["package"] = package_of[n];
@@ -177,7 +175,7 @@ std::string json_output(const CPU_SYS& sys, const JSON_FILES& files) {
 
   root["packages"] = Json::array();
   for (std::size_t i = 0; i < kinds.size(); ++i)
-    root["packages"].push_back(package_json(*sys.pkg[i], static_cast<uint32_t>(i), kinds[i]));
+    root["packages"].push_back(package_json(*packages[i], static_cast<uint32_t>(i), kinds[i]));
 
   Json f;
   f["report"] = optional_text(files.report);

@@ -45,10 +45,12 @@ void print_regs(const CPU_PKG& pkg, std::string& out) {
 
 void CPU_SYS::print_dump(std::string& out) const {
   out += "現システムのCPU構成\n";
-  for (uint32_t i = 0; i < pkgMax; ++i) appendf(out, "  パッケージ%d\t%s\n", static_cast<int>(i), pkg[i]->brand().c_str());
+  const auto in_use = packages();
+  for (std::size_t i = 0; i < in_use.size(); ++i)
+    appendf(out, "  パッケージ%d\t%s\n", static_cast<int>(i), in_use[i]->brand().c_str());
   out += "CPUID命令の出力結果\n";
-  for (uint32_t i = 0; i < pkgMax; ++i) {
-    appendf(out, "  パッケージ%d\t%s\n", static_cast<int>(i), pkg[i]->brand().c_str());
-    print_regs(*pkg[i], out);
+  for (std::size_t i = 0; i < in_use.size(); ++i) {
+    appendf(out, "  パッケージ%d\t%s\n", static_cast<int>(i), in_use[i]->brand().c_str());
+    print_regs(*in_use[i], out);
   }
 }

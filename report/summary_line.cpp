@@ -32,14 +32,14 @@ std::string brand_cell(const CPU_PKG& pkg) {
 // nothing of its sharers, so its cell leaves the instance count out rather than invent one.
 std::string cache_cell(const CPU_PKG& pkg, const CACHE_INFO* row) {
   if (row == nullptr) return ",";
-  if (row->shareCount == 0) return strf("%dkByte %dway,", static_cast<int>(row->size), row->way);
-  return strf("%dkByte*%d個 %dway,", static_cast<int>(row->size),
-              static_cast<int>(pkg.threadMax / row->shareCount), row->way);
+  if (row->shareCount == 0) return strf("%dkByte %sway,", static_cast<int>(row->size), cache_ways(*row).c_str());
+  return strf("%dkByte*%d個 %sway,", static_cast<int>(row->size),
+              static_cast<int>(pkg.threadMax / row->shareCount), cache_ways(*row).c_str());
 }
 
 std::string instruction_cell(const CPU_PKG& pkg) {
-  const CACHE_INFO* row = first_cache(pkg, 1, 2, 4);
-  if (row == nullptr || row->type == 2) return cache_cell(pkg, row);
+  const CACHE_INFO* row = first_cache(pkg, 1, kInstructionCache, kTraceCache);
+  if (row == nullptr || row->type == kInstructionCache) return cache_cell(pkg, row);
   return strf("Trace Cache %dkμOPs %dway*%d個,", static_cast<int>(row->size), row->way, static_cast<int>(pkg.coreMax));
 }
 
@@ -49,9 +49,9 @@ std::string print_summary(const CPU_PKG& pkg) {
   std::string line = brand_cell(pkg) + ",";
   appendf(line, "%i,%i,", static_cast<int>(pkg.coreMax), static_cast<int>(pkg.threadMax));
   line += instruction_cell(pkg);
-  line += cache_cell(pkg, first_cache(pkg, 1, 1, 1));
-  line += cache_cell(pkg, first_cache(pkg, 2, 3, 3));
-  line += cache_cell(pkg, first_cache(pkg, 3, 3, 3));
+  line += cache_cell(pkg, first_cache(pkg, 1, kDataCache, kDataCache));
+  line += cache_cell(pkg, first_cache(pkg, 2, kUnifiedCache, kUnifiedCache));
+  line += cache_cell(pkg, first_cache(pkg, 3, kUnifiedCache, kUnifiedCache));
 
   const SIGNATURE sig = signature(pkg.cpuid_max > 1 ? pkg.cpuid_tbl[1].eax : 0);
   appendf(line, "%x,%x,%x,%x,%x,", sig.family, sig.model, sig.stepping, sig.display_family, sig.display_model);

@@ -43,6 +43,6 @@ std::vector<std::string> register_cells(const RegisterRow& row) {
 
 std::vector<std::string> socket_entries(const CPU_SYS& sys) {
   std::vector<std::string> entries;
-  for (std::size_t p = 0; p < sys.pkg.size(); ++p) entries.push_back(strf("%d", static_cast<int>(p)));
+  for (std::size_t p = 0; p < sys.packages().size(); ++p) entries.push_back(strf("%d", static_cast<int>(p)));
   return entries;
 }

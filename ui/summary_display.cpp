@@ -38,8 +38,8 @@ std::string unbranded_name(const CPU_PKG& pkg) {
 SummaryList displayed_summary(const CPU_SYS& sys, SummaryList list, const TextMeasure& measure) {
   for (std::size_t p = 0; p < list.cells.size(); ++p) {
     for (std::string& cell : list.cells[p]) cell = without_controls(cell);
-    if (!list.cells[p].empty() && list.cells[p][0].empty() && p < sys.pkg.size())
-      list.cells[p][0] = unbranded_name(*sys.pkg[p]);
+    if (!list.cells[p].empty() && list.cells[p][0].empty() && p < sys.packages().size())
+      list.cells[p][0] = unbranded_name(*sys.packages()[p]);
   }
   for (std::string& label : list.labels) label = without_controls(label);
   auto fit = [&measure](ListColumn& column, const std::vector<std::string>& texts) {

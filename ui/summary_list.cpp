@@ -25,18 +25,16 @@ constexpr const char* kRowLabels[] = {
 // their positions, stay as they were.
 constexpr const char* kVirtualLabel = "仮想マシン";
 
-constexpr uint8_t kData = 1, kInstruction = 2, kUnified = 3, kTrace = 4;
-
 std::string cache_cell(const CPU_PKG& pkg, const CACHE_INFO* row) {
   if (row == nullptr) return {};
-  if (row->type == kTrace)
+  if (row->type == kTraceCache)
     return strf("Trace Cache %dkμOPs %dway * %d個", static_cast<int>(row->size), row->way,
                 static_cast<int>(pkg.coreMax));
   // A row known from leaf 2 alone has no sharing data, so its instance count is unknown: leave it out.
   if (row->shareCount == 0)
-    return strf("%dkByte %dway ラインサイズ%dByte", static_cast<int>(row->size), row->way, row->line);
-  return strf("%dkByte * %d個 %dway ラインサイズ%dByte", static_cast<int>(row->size),
-              static_cast<int>(pkg.threadMax / row->shareCount), row->way, row->line);
+    return strf("%dkByte %sway ラインサイズ%dByte", static_cast<int>(row->size), cache_ways(*row).c_str(), row->line);
+  return strf("%dkByte * %d個 %sway ラインサイズ%dByte", static_cast<int>(row->size),
+              static_cast<int>(pkg.threadMax / row->shareCount), cache_ways(*row).c_str(), row->line);
 }
 
 std::string brand_cell(const CPU_PKG& pkg) {
@@ -63,10 +61,10 @@ std::vector<std::string> package_cells(const CPU_PKG& pkg) {
       brand_cell(pkg),
       strf("%i", static_cast<int>(pkg.coreMax)),
       strf("%i", static_cast<int>(pkg.threadMax)),
-      cache_cell(pkg, first_cache(pkg, 1, kInstruction, kTrace)),
-      cache_cell(pkg, first_cache(pkg, 1, kData, kData)),
-      cache_cell(pkg, first_cache(pkg, 2, kUnified, kUnified)),
-      cache_cell(pkg, first_cache(pkg, 3, kUnified, kUnified)),
+      cache_cell(pkg, first_cache(pkg, 1, kInstructionCache, kTraceCache)),
+      cache_cell(pkg, first_cache(pkg, 1, kDataCache, kDataCache)),
+      cache_cell(pkg, first_cache(pkg, 2, kUnifiedCache, kUnifiedCache)),
+      cache_cell(pkg, first_cache(pkg, 3, kUnifiedCache, kUnifiedCache)),
       signature_cell(pkg),
       display_signature_cell(pkg),
       pkg.print_features(),
@@ -79,18 +77,18 @@ SummaryList summary_list(const CPU_SYS& sys) {
   SummaryList list;
   list.columns.push_back({"名称", 104});
   for (const char* label : kRowLabels) list.labels.emplace_back(label);
-  const std::size_t packages = std::min<std::size_t>(sys.pkgMax, sys.pkg.size());
+  const auto packages = sys.packages();
   bool virtual_machine = false;
-  for (std::size_t p = 0; p < packages; ++p) {
+  for (std::size_t p = 0; p < packages.size(); ++p) {
     list.columns.push_back({strf("ソケット%i", static_cast<int>(p)), 144});
-    list.cells.push_back(package_cells(*sys.pkg[p]));
-    virtual_machine = virtual_machine || hypervisor_signature(*sys.pkg[p]).has_value();
+    list.cells.push_back(package_cells(*packages[p]));
+    virtual_machine = virtual_machine || hypervisor_signature(*packages[p]).has_value();
   }
   if (virtual_machine) {
     // The cell names the hypervisor by its signature; one that gives none is still a hypervisor.
     list.labels.emplace_back(kVirtualLabel);
-    for (std::size_t p = 0; p < packages; ++p) {
-      const std::optional<std::string> signature = hypervisor_signature(*sys.pkg[p]);
+    for (std::size_t p = 0; p < packages.size(); ++p) {
+      const std::optional<std::string> signature = hypervisor_signature(*packages[p]);
       list.cells[p].push_back(!signature ? std::string() : signature->empty() ? std::string("不明") : *signature);
     }
   }

@@ -82,8 +82,8 @@ bool inside_outline(const DrawRect& text, const DrawRect& box) {
 // number inside its box and clear of its neighbours, and every package inside the area.
 bool fixed_layout_fits(const CPU_SYS& sys, const std::vector<PackageDrawing>& drawings, int width, int height,
                        const TextMeasure& measure) {
-  for (std::size_t p = 0; p < drawings.size(); ++p) {
-    const CPU_PKG& pkg = *sys.pkg[p];
+  for (std::size_t p = 0; p < drawings.size() && p < sys.packages().size(); ++p) {
+    const CPU_PKG& pkg = *sys.packages()[p];
     const std::vector<std::vector<uint32_t>> cores = core_threads(pkg);
     const uint32_t per_core = pkg.coreMax == 0 ? 0 : pkg.threadMax / pkg.coreMax;
     if (per_core * pkg.coreMax != pkg.threadMax) return false;
@@ -204,10 +204,10 @@ TopologyView grown_view(const CPU_SYS& sys, const std::vector<std::vector<std::s
     y = bottom + kGap;
   }
   const int first_row = y;
-  const std::size_t packages = std::min<std::size_t>(sys.pkgMax, sys.pkg.size());
+  const auto packages = sys.packages();
   int x = 0, row_bottom = y;
-  for (std::size_t p = 0; p < packages; ++p) {
-    const CPU_PKG& pkg = *sys.pkg[p];
+  for (std::size_t p = 0; p < packages.size(); ++p) {
+    const CPU_PKG& pkg = *packages[p];
     static const std::vector<std::string> none;
     const std::vector<std::string>& package_labels = p < labels.size() ? labels[p] : none;
     const int room = height - first_row;
@@ -245,9 +245,8 @@ std::string core_kind_label(const CPU_PKG&, uint32_t) { return {}; }
 
 std::vector<std::vector<std::string>> core_kind_labels(const CPU_SYS& sys) {
   std::vector<std::vector<std::string>> labels;
-  const std::size_t packages = std::min<std::size_t>(sys.pkgMax, sys.pkg.size());
-  for (std::size_t p = 0; p < packages; ++p) {
-    const CPU_PKG& pkg = *sys.pkg[p];
+  for (const auto& record : sys.packages()) {
+    const CPU_PKG& pkg = *record;
     std::vector<std::string> threads;
     for (uint32_t t = 0; t < pkg.threadMax; ++t) threads.push_back(core_kind_label(pkg, t));
     labels.push_back(std::move(threads));
@@ -321,9 +320,9 @@ TopologyView topology_view(const CPU_SYS& sys, const std::vector<std::vector<std
 std::vector<PackageDrawing> topology_layout(const CPU_SYS& sys, int x0, int y0) {
   std::vector<PackageDrawing> drawings;
   int x = x0;
-  const std::size_t packages = std::min<std::size_t>(sys.pkgMax, sys.pkg.size());
-  for (std::size_t p = 0; p < packages; ++p) {
-    const CPU_PKG& pkg = *sys.pkg[p];
+  const auto packages = sys.packages();
+  for (std::size_t p = 0; p < packages.size(); ++p) {
+    const CPU_PKG& pkg = *packages[p];
     PackageDrawing drawing = package_drawing(pkg, x, y0 + pkg.marginY);
     drawing.label = {x, y0, strf("ソケット%i", static_cast<int>(p))};
     x = drawing.frame.right + pkg.marginX;

@@ -51,6 +51,14 @@ bool LinuxMachine::run_on(unsigned processor) {
   return false;
 }
 
+std::unique_ptr<Machine> LinuxMachine::for_another_thread() const {
+  auto other = std::make_unique<LinuxMachine>(*this);
+  other->last_ = -1;  // that thread has been moved nowhere yet
+  return other;
+}
+
+bool LinuxMachine::still_on(unsigned processor) const { return sched_getcpu() == static_cast<int>(processor); }
+
 REG32 LinuxMachine::cpuid(uint32_t leaf, uint32_t sub) {
   REG32 r;
   __cpuid_count(leaf, sub, r.eax, r.ebx, r.ecx, r.edx);

@@ -15,6 +15,9 @@ class LinuxMachine : public Machine {
   // before the call (the last processor reached, or the one it started with).
   [[nodiscard]] bool run_on(unsigned processor) override;
   REG32 cpuid(uint32_t leaf, uint32_t sub) override;
+  // Every thread pins itself, so each thread may have a machine of its own.
+  std::unique_ptr<Machine> for_another_thread() const override;
+  bool still_on(unsigned processor) const override;
 
  private:
   unsigned count_;

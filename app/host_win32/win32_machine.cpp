@@ -65,6 +65,13 @@ bool Win32Machine::run_on(unsigned processor) {
   return false;
 }
 
+bool Win32Machine::still_on(unsigned processor) const {
+  if (processor >= where_.size()) return false;
+  PROCESSOR_NUMBER now{};
+  GetCurrentProcessorNumberEx(&now);
+  return now.Group == where_[processor].group && now.Number == where_[processor].number;
+}
+
 REG32 Win32Machine::cpuid(uint32_t leaf, uint32_t sub) {
   REG32 r;
   __cpuid_count(leaf, sub, r.eax, r.ebx, r.ecx, r.edx);

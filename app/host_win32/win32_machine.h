@@ -31,6 +31,9 @@ class Win32Machine : public Machine {
   // then put back, so it stays where it was.
   [[nodiscard]] bool run_on(unsigned processor) override;
   REG32 cpuid(uint32_t leaf, uint32_t sub) override;
+  // Every thread sets its own group affinity, so each thread may have a machine of its own.
+  std::unique_ptr<Machine> for_another_thread() const override { return std::make_unique<Win32Machine>(*this); }
+  bool still_on(unsigned processor) const override;
 
  private:
   std::vector<ProcessorPlace> where_;  // by system processor number

@@ -22,7 +22,7 @@ import tempfile
 import jsonschema
 
 REPORT_TYPES = {"Data Cache": "data", "Instruction Cache": "instruction", "Unified Cache": "unified", "null": None}
-CACHE_ROW = re.compile(r"^\t(Data Cache|Instruction Cache|Unified Cache|null) *L(\d+) +(\d+)way (\d+)kb "
+CACHE_ROW = re.compile(r"^\t(Data Cache|Instruction Cache|Unified Cache|null) *L(\d+) +(\d+|\?)way (\d+)kb "
                        r"line size (\d+) / (\d+) thread$")
 TRACE_ROW = re.compile(r"^\t   Trace Cache\tL(\d+) +(\d+)way (\d+)kμOPs / (\d+) thread$")
 TOPOLOGY_ROW = re.compile(r"^\t +(\d+) +(\d+) +(\d+)$")
@@ -80,7 +80,8 @@ def report_packages(lines):
         elif section == "cache":
             if m := CACHE_ROW.match(line):
                 p["caches"].append({"level": int(m[2]), "type": REPORT_TYPES[m[1]], "size_kb": int(m[4]),
-                                    "ways": int(m[3]), "line": int(m[5]), "shared_by": int(m[6])})
+                                    "ways": None if m[3] == "?" else int(m[3]), "line": int(m[5]),
+                                    "shared_by": int(m[6])})
             elif m := TRACE_ROW.match(line):
                 p["caches"].append({"level": int(m[1]), "type": "trace", "size_kuops": int(m[3]),
                                     "ways": int(m[2]), "line": None, "shared_by": int(m[4])})

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -14,6 +15,7 @@
 #include "capture/cpu_sys.h"
 #include "capture/recorded_machine.h"
 #include "decode/hypervisor.h"
+#include "report/text_encoding.h"
 
 namespace fs = std::filesystem;
 
@@ -114,6 +116,48 @@ TEST(Live, GeneralTableHoldsWhatCpuidToolReadsOnProcessor0) {
     EXPECT_FALSE(signature->empty());
     std::printf("hypervisor: %s, %u general-table rows, %d printed by the tool\n", signature->c_str(), p.leaf_max, printed);
   }
+}
+
+// The files the program writes in `dir` with `args`, by the end of their names.
+std::map<std::string, std::string> written(const fs::path& dir, const std::string& args) {
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  EXPECT_EQ(std::system(("cd '" + dir.string() + "' && '" LEAFSCOPE_EXE "' --no-ui " + args + " >/dev/null").c_str()), 0);
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir / "cpuid")) {
+    std::ifstream f(e.path(), std::ios::binary);
+    const std::string name = e.path().filename().string();
+    files[name.substr(name.rfind('_'))] = std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  }
+  fs::remove_all(dir);
+  return files;
+}
+
+// The caches, cores and threads of the processor underneath, as the summary file and the report's cache
+// block state them, equal what the program makes of every processor's registers as `cpuid -r` reads
+// them.
+TEST(Live, CachesAndCountsAgreeWithTheCpuidToolsReading) {
+  const std::string dump = run("cpuid -r 2>/dev/null");
+  if (dump.empty()) GTEST_SKIP() << "the cpuid tool is not installed";
+  const fs::path base = fs::temp_directory_path() / ("leafscope-live-caches-" + std::to_string(getpid()));
+  fs::create_directories(base);
+  const fs::path recording = base / "cpuid-r.txt";
+  std::ofstream(recording) << dump;
+  const auto live = written(base / "live", "");
+  const auto replayed = written(base / "replayed", "--replay '" + recording.string() + "'");
+  fs::remove_all(base);
+  ASSERT_EQ(live.count("_summary.txt"), 1u);
+  EXPECT_EQ(live.at("_summary.txt"), replayed.at("_summary.txt"));
+  // Package 0's cache block, as the report stores it (UTF-16LE), from its heading to the topology's.
+  auto cache_block = [](const std::string& report) {
+    const std::string from = file_bytes("    キャッシュ構成\n", Encoding::wide).substr(2);
+    const std::string to = file_bytes("    CPUトポロジー\n", Encoding::wide).substr(2);
+    const std::size_t start = report.find(from), end = report.find(to, start);
+    return start == std::string::npos || end == std::string::npos ? std::string() : report.substr(start, end - start);
+  };
+  const std::string block = cache_block(live.at("_cpuid.txt"));
+  EXPECT_GT(block.size(), 100u) << "no cache rows in the report";
+  EXPECT_EQ(block, cache_block(replayed.at("_cpuid.txt")));
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ struct Shape {
   std::vector<REG32> leaf2, leaf4, leaf7, leaf11;
   std::map<uint32_t, REG32> basic;      // further basic rows by leaf
   std::vector<REG32> extended;          // rows from 80000000h on
+  std::vector<LEAF_ROW> general;        // the general table (8000001Dh, ...)
+  REG32 vendor = {0, 0x756e6547, 0x6c65746e, 0x49656e69};  // leaf 0 EBX, ECX, EDX: GenuineIntel
   std::vector<DWORD> apic = {0};
   std::vector<DWORD> x2apic;            // zeros when empty
   uint32_t cores = 1;
@@ -37,7 +39,7 @@ inline std::unique_ptr<CPU_PKG> package(const Shape& s) {
     if (!s.basic.empty()) highest = std::max(highest, s.basic.rbegin()->first);
   }
   std::vector<REG32> basic(highest + 1);
-  basic[0] = {highest, 0x756e6547, 0x6c65746e, 0x49656e69};
+  basic[0] = {highest, s.vendor.ebx, s.vendor.ecx, s.vendor.edx};
   if (highest >= 1) basic[1] = {s.signature, s.leaf1_ebx, s.leaf1_ecx, s.leaf1_edx};
   if (highest >= 2 && !s.leaf2.empty()) basic[2] = s.leaf2[0];
   if (highest >= 4 && !s.leaf4.empty()) basic[4] = s.leaf4[0];
@@ -52,6 +54,7 @@ inline std::unique_ptr<CPU_PKG> package(const Shape& s) {
   pkg->set_table(CPU_PKG::Table::leaf7, s.leaf7);
   pkg->set_table(CPU_PKG::Table::leaf11, s.leaf11);
   if (!s.extended.empty()) pkg->set_table(CPU_PKG::Table::extended, s.extended);
+  pkg->set_leaf_rows(s.general);
 
   std::vector<int> threads, cores;
   for (std::size_t t = 0; t < s.apic.size(); ++t) {

@@ -183,6 +183,100 @@ std::vector<TableCase> table_cases() {
   s = {};
   s.highest = 1;
   cases.push_back({"highest basic leaf 1: no leaf 2 or leaf 4, no rows", s, {}});
+
+  // Other vendors. The extended table up to 80000006h: 80000001h ECX, then L1 in 80000005h ECX (data)
+  // and EDX (instruction), L2 in 80000006h ECX and L3 in its EDX.
+  const REG32 amd = {0, 0x68747541, 0x444d4163, 0x69746e65}, hygon = {0, 0x6f677948, 0x656e6975, 0x6e65476e},
+              via = {0, 0x746e6543, 0x736c7561, 0x48727561};
+  auto extended = [](uint32_t ecx1, uint32_t l1d, uint32_t l1i, uint32_t l2, uint32_t l3) {
+    std::vector<REG32> rows(7);
+    rows[0].eax = 0x80000006;
+    rows[1].ecx = ecx1;
+    rows[5] = {0, 0, l1d, l1i};
+    rows[6] = {0, 0, l2, l3};
+    return rows;
+  };
+  auto amd_caches = [](std::vector<REG32> rows) {
+    std::vector<LEAF_ROW> general;
+    for (uint32_t k = 0; k < rows.size(); ++k) general.push_back({0x8000001D, k, rows[k]});
+    return general;
+  };
+  // K8: 64 KiB 2-way L1s of 64-byte lines, a 1 MiB L2 of code 8 (16 ways), no L3.
+  const std::vector<REG32> k8 = extended(0, 0x40020140, 0x40020140, 0x04008140, 0);
+  // Zen: 8000001Dh as this machine gives it, but for four processors and an L3 of four sharers.
+  const std::vector<LEAF_ROW> zen = amd_caches({{0x121, 0x01c0003f, 0x3f, 0}, {0x122, 0x01c0003f, 0x3f, 0},
+                                                {0x143, 0x01c0003f, 0x3ff, 0}, {0xC163, 0x03c0003f, 0x1fff, 0}, {}});
+  const std::vector<std::string> zen_rows = {
+      "ff L1 t1 8w 32k 64B max1 mask0 share1 apic", "ff L1 t2 8w 32k 64B max1 mask0 share1 apic",
+      "ff L2 t3 8w 512k 64B max1 mask0 share1 apic", "ff L3 t3 16w 8192k 64B max4 mask3 share4 apic"};
+  const std::vector<std::string> k8_rows = {"ff L1 t1 2w 64k 64B max0 mask0 share1 none",
+                                            "ff L1 t2 2w 64k 64B max0 mask0 share1 none",
+                                            "ff L2 t3 16w 1024k 64B max0 mask0 share1 none"};
+
+  s = {};
+  s.vendor = amd;
+  s.extended = extended(1u << 22, 0x40020140, 0x40020140, 0x04008140, 0);
+  s.general = zen;
+  s.apic = {0, 1, 2, 3};
+  s.cores = 4;
+  cases.push_back({"AMD with topology extensions: 8000001Dh, sharers from the ids; 80000005h unread", s, zen_rows});
+  s.extended = k8;
+  cases.push_back({"AMD without 80000001h ECX bit 22: 8000001Dh unread, the extended leaves give the caches", s,
+                   {"ff L1 t1 2w 64k 64B max0 mask0 share1 none", "ff L1 t2 2w 64k 64B max0 mask0 share1 none",
+                    "ff L2 t3 16w 1024k 64B max0 mask0 share1 none"}});
+  s.vendor = hygon;
+  cases.push_back({"Hygon: 8000001Dh without bit 22", s, zen_rows});
+
+  s = {};
+  s.vendor = amd;
+  s.extended = extended(1u << 22, 0, 0, 0, 0);
+  s.general = amd_caches({leaf4(1, 1, 8, 64, 64, 1), leaf4(3, 3, 16, 64, 8192, 4096)});
+  s.apic = {0, 1, 2, 3};
+  s.cores = 4;
+  cases.push_back({"8000001Dh sharing fields of 0 and 4095: one sharer, and no more than the package holds", s,
+                   {"ff L1 t1 8w 32k 64B max1 mask0 share1 apic", "ff L3 t3 16w 8192k 64B max4096 maskfff share4 apic"}});
+
+  s = {};
+  s.extended = k8;
+  cases.push_back({"Intel: 80000005h and 80000006h are not read", s, {}});
+
+  s = {};
+  s.vendor = amd;
+  s.extended = k8;
+  s.apic = {0, 1};
+  s.cores = 2;
+  cases.push_back({"K8 of two cores: L1 and L2 are each core's own", s, k8_rows});
+  s.apic = {0, 1, 2, 3};
+  s.extended = extended(0, 0x20080140, 0x40020140, 0x02008140, (12u << 18) | 0xB140);
+  cases.push_back({"family 10h: an L3 of 12 x 512 KiB, code Bh (48 ways), shared by the package", s,
+                   {"ff L1 t1 8w 32k 64B max0 mask0 share2 none", "ff L1 t2 2w 64k 64B max0 mask0 share2 none",
+                    "ff L2 t3 16w 512k 64B max0 mask0 share2 none", "ff L3 t3 48w 6144k 64B max0 mask0 share4 none"}});
+
+  // Codes that give no number of ways, fully associative caches, and absent caches.
+  s = {};
+  s.vendor = amd;
+  s.apic = {0};
+  s.extended = extended(0, 0x08FF0140, 0x40000140, 0x02007140, (32u << 18) | 0x9140);
+  cases.push_back({"codes 7 and 9 without 8000001Dh, L1 code 0: ways unknown; L1 code FFh: one set", s,
+                   {"ff L1 t1 128w 8k 64B max0 mask0 share1 none", "ff L1 t2 0w 64k 64B max0 mask0 share1 none",
+                    "ff L2 t3 0w 512k 64B max0 mask0 share1 none", "ff L3 t3 0w 16384k 64B max0 mask0 share1 none"}});
+  s.extended = extended(0, 0, 0x40FF0140, 0x0008F140, (32u << 18) | 0x0140);
+  cases.push_back({"fully associative with more lines than 8 bits hold; size 0 and code 0 give no row", s,
+                   {"ff L1 t2 0w 64k 64B max0 mask0 share1 none", "ff L2 t3 128w 8k 64B max0 mask0 share1 none"}});
+
+  s = {};
+  s.vendor = via;
+  s.signature = 0x000006A9;  // C7 (Esther)
+  s.highest = 1;
+  s.extended = extended(0, 0x40040140, 0x40040140, 0x0080a140, 0);
+  cases.push_back({"VIA C7: L1s of 80000005h, a 128 KiB L2 of code Ah (32 ways)", s,
+                   {"ff L1 t1 4w 64k 64B max0 mask0 share1 none", "ff L1 t2 4w 64k 64B max0 mask0 share1 none",
+                    "ff L2 t3 32w 128k 64B max0 mask0 share1 none"}});
+  s.signature = 0x00000678;  // C3 (Samuel 2): its L2 comes in 80000005h's layout
+  s.extended = extended(0, 0x40040120, 0x40040120, 0x40040120, 0);
+  cases.push_back({"VIA C3 of model 7: the L2 in the L1 layout", s,
+                   {"ff L1 t1 4w 64k 32B max0 mask0 share1 none", "ff L1 t2 4w 64k 32B max0 mask0 share1 none",
+                    "ff L2 t3 4w 64k 32B max0 mask0 share1 none"}});
   return cases;
 }
 
@@ -307,6 +401,12 @@ const std::map<std::string, std::string> kAllowed = {
     {"hwloc/Intel-KnightsCorner-XeonPhi-SE10P.raw l2 none ≠ 512/8/64 x61",
      "leaf 4 sub-leaf 2 EAX f400cd41 reports level 2 with cache type 1, so the table holds a 512/8/64 L2 "
      "data cache and no unified one; hwloc files any level 2 cache as the L2"},
+    {"hwloc/AMD-K10-MagnyCours-2xOpteron-6164HE.raw l3 10240/96/64 x2 ≠ 5120/48/64 x4",
+     "family 10h has no 8000001Dh; 80000006h EDX 0050D140h states one L3 of 20 x 512 KiB, code Dh = 96 "
+     "ways, for the package; hwloc halves it between the package's two dies, which no register states"},
+    {"libcpuid/amd/bulldozer/amd-opteron-processor-6274-dual.raw l3 6144/48/64 ≠ 12288/128/64",
+     "8000001Dh sub-leaf 3 gives 48 ways x 2048 sets x 64 B = 6 MiB shared by 8 processors, one die's L3; "
+     "libcpuid reads 80000006h EDX, the 12 MiB of both dies of the package with code Eh"},
 };
 
 // Returns how many caches were compared, so that a walk that compares nothing shows.
@@ -338,6 +438,15 @@ TEST(CacheTableOnRealMachines, CopiedRecordingsMatchTheirExpectations) {
   EXPECT_EQ(compared, 19);  // Pentium 4: l1d, trace, l2, no l3; Core 2: l1d, l1i, l2; the others four each
 }
 
+// Zen (8000001Dh), K8 (80000005h/80000006h, no L3), Hygon (8000001Dh without bit 22 needed), and a
+// VIA that answers leaf 4; the VIA C7 states no caches and is checked by its registers elsewhere.
+TEST(CacheTableOnRealMachines, CopiedRecordingsOfOtherVendorsMatchTheirExpectations) {
+  const int compared = check_machines(cache_test::kTestData + "/fixtures",
+                 {"hwloc/AMD-17h-Zen-2xEpyc-7451.raw", "hwloc/AMD-K8-SantaRosa-2xOpteron-2218.raw",
+                  "hwloc/Hygon-Dhyana-32cores.raw", "libcpuid/via/isaiah/via-eden-x4-c4250.raw"});
+  EXPECT_EQ(compared, 14);  // Zen and Hygon four each, K8 three (no L3), the VIA three (no L3)
+}
+
 TEST(CacheTableOnRealMachines, EveryIntelRecordingMatchesItsExpectation) {
   namespace fs = std::filesystem;
   if (!fs::is_directory(cache_test::kFixtures)) GTEST_SKIP() << "no fixtures at " << cache_test::kFixtures;
@@ -349,6 +458,20 @@ TEST(CacheTableOnRealMachines, EveryIntelRecordingMatchesItsExpectation) {
   std::sort(relative.begin(), relative.end());
   // Several hundred caches are stated; a walk that compares none has lost its way.
   EXPECT_GT(check_machines(cache_test::kFixtures, relative), 500);
+}
+
+// AMD and Hygon (8000001Dh, or 80000005h/80000006h before it), VIA (the extended leaves) and Zhaoxin
+// (leaf 4): every stated cache, by the same rows that every reader shows.
+TEST(CacheTableOnRealMachines, EveryOtherVendorsRecordingMatchesItsExpectation) {
+  namespace fs = std::filesystem;
+  if (!fs::is_directory(cache_test::kFixtures)) GTEST_SKIP() << "no fixtures at " << cache_test::kFixtures;
+  std::vector<std::string> relative;
+  for (const auto& entry : fs::recursive_directory_iterator(cache_test::kFixtures)) {
+    if (entry.path().extension() != ".raw" || is_intel(entry.path().string())) continue;
+    relative.push_back(fs::relative(entry.path(), cache_test::kFixtures).generic_string());
+  }
+  std::sort(relative.begin(), relative.end());
+  EXPECT_GT(check_machines(cache_test::kFixtures, relative), 600);
 }
 
 }  // namespace

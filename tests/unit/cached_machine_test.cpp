@@ -2,6 +2,9 @@
 // move that cannot be made is never served from another processor's answers.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include "capture/cached_machine.h"
 
 namespace {
@@ -36,7 +39,7 @@ TEST(CachedMachine, AnswersEachLeafOncePerVisitAndLeafTwoEveryTime) {
   EXPECT_EQ(fake.executions, 5u);
 }
 
-TEST(CachedMachine, AFailedMoveKeepsNoAnswerAndIsTriedAgain) {
+TEST(CachedMachine, AFailedMoveIsTriedAgainAndLeavesTheThreadWhereItWas) {
   Fake fake;
   CachedMachine m(fake);
   ASSERT_TRUE(m.run_on(0));
@@ -45,8 +48,58 @@ TEST(CachedMachine, AFailedMoveKeepsNoAnswerAndIsTriedAgain) {
   EXPECT_FALSE(m.run_on(2)) << "a failed move is not remembered as a place";
   EXPECT_EQ(fake.moves, 3u);
   ASSERT_TRUE(m.run_on(0));
-  m.cpuid(1, 0);
-  EXPECT_EQ(fake.executions, 2u) << "processor 0's answers were dropped when the thread left";
+  EXPECT_EQ(m.cpuid(1, 0).eax, 1u);
+  EXPECT_EQ(fake.moves, 3u) << "the thread never left processor 0";
+  EXPECT_EQ(fake.executions, 1u) << "so its answers still stand";
+}
+
+// A machine each thread may hold a copy of: processor p answers EAX = p * 100 + leaf; processor 3 is
+// not ours to use. The counters are shared by every copy.
+struct Shared : Machine {
+  struct Counts {
+    std::atomic<unsigned> moves{0}, executions{0};
+  };
+  std::shared_ptr<Counts> counts = std::make_shared<Counts>();
+  unsigned current = 0;
+  unsigned processor_count() const override { return 6; }
+  bool run_on(unsigned processor) override {
+    ++counts->moves;
+    if (processor == 3) return false;
+    current = processor;
+    return true;
+  }
+  REG32 cpuid(uint32_t leaf, uint32_t) override {
+    ++counts->executions;
+    return {current * 100 + leaf, 0, 0, 0};
+  }
+  std::unique_ptr<Machine> for_another_thread() const override {
+    auto other = std::make_unique<Shared>();
+    other->counts = counts;
+    return other;
+  }
+};
+
+TEST(CachedMachine, APoolAsksTheOtherProcessorsWhatTheFirstWasAsked) {
+  Shared shared;
+  CachedMachine m(shared);
+  ASSERT_TRUE(m.run_on(5));
+  EXPECT_EQ(m.cpuid(1, 0).eax, 501u);
+  EXPECT_EQ(m.cpuid(0xB, 0).eax, 511u);
+  // Leaving processor 5: processors 0 to 4 are read by the pool, each once, 3 not at all.
+  EXPECT_FALSE(m.run_on(3)) << "what the pool could not reach, the thread cannot either";
+  EXPECT_EQ(shared.counts->executions.load(), 2u + 4 * 2);
+  const unsigned moves = shared.counts->moves.load();
+  EXPECT_EQ(moves, 1u + 5 + 1);
+  for (const unsigned p : {0u, 1u, 2u, 4u}) {
+    ASSERT_TRUE(m.run_on(p));
+    EXPECT_EQ(m.cpuid(0xB, 0).eax, p * 100 + 0xB);
+    EXPECT_EQ(m.cpuid(1, 0).eax, p * 100 + 1);
+  }
+  EXPECT_EQ(shared.counts->moves.load(), moves) << "answered from the pool's reads, without a move";
+  ASSERT_TRUE(m.run_on(2));
+  EXPECT_EQ(m.cpuid(7, 0).eax, 207u) << "a question the pool did not ask is asked on processor 2 itself";
+  EXPECT_EQ(shared.counts->moves.load(), moves + 1);
+  EXPECT_EQ(m.cpuid(1, 0).eax, 201u);
 }
 
 }  // namespace

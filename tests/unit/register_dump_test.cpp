@@ -86,3 +86,23 @@ TEST(RegisterDump, NoX2ApicBlockBelowLeaf0BhAndWideValuesWidenTheirCells) {
 }
 
 }  // namespace
+
+// A record whose package count claims more than it holds (a hand-built or emulated system): every
+// reader goes by the records there are, and a cache count past the rows held reads no row beyond them.
+TEST(PackagesInUse, CountsPastTheRecordsReadNothingBeyondThem) {
+  auto make = [](uint32_t claimed_packages, uint32_t claimed_rows) {
+    CPU_SYS sys;
+    auto p = package(4);
+    p->cache = {CACHE_INFO{0xFF, kDataCache, 1, 8, 32, 64, 1, 1, 0, nullptr}};
+    p->cacheMax = claimed_rows;
+    sys.pkg.push_back(std::move(p));
+    sys.pkgMax = claimed_packages;
+    std::string out;
+    sys.print_dump(out);
+    sys.print_analysis(out);
+    return out;
+  };
+  EXPECT_EQ(make(3, 1), make(1, 1));
+  EXPECT_EQ(make(1, 5), make(1, 1));
+  EXPECT_NE(make(1, 1).find("Data Cache"), std::string::npos);
+}

@@ -90,6 +90,8 @@ TEST(SummaryLine, CacheCells) {
       {{l1d, cache_row(1, 1, 4, 16, 1), l2}, 4, ",32kByte*4個 8way,256kByte*4個 8way,,"},
       // A row that leaf 2 alone gave knows no sharers: the cell leaves the count out.
       {{cache_row(1, 1, 8, 32, 0), cache_row(3, 2, 4, 1024, 0)}, 4, ",32kByte 8way,1024kByte 4way,,"},
+      // Ways that the registers do not give (80000006h code 9 without 8000001Dh) are shown as unknown.
+      {{cache_row(3, 3, 0, 16384, 8)}, 4, ",,,16384kByte*1個 ?way,"},
       // Level 0 (descriptor 40h) and a level 2 data cache match no column.
       {{cache_row(0, 0, 0, 0, 0), cache_row(1, 2, 8, 256, 2)}, 4, ",,,,"},
   };
@@ -201,9 +203,8 @@ struct MachineCheck {
 };
 
 // Package 0's summary line against the machine's .expect. With `only_described`, a cache is compared
-// only when the registers describe it (a leaf 2 or leaf 4 row of its level and type): the line is
-// built from those leaves alone, so caches that only AMD's extended leaves or a descriptor missing
-// from the table report stay empty by design. Likewise the signature is compared only where the
+// only when the registers describe it (a row of its level and type in the table): a descriptor
+// missing from the leaf 2 table leaves its cell empty by design. Likewise the signature is compared only where the
 // display model follows the documented rule (family 6 or 0Fh, or no extended model).
 MachineCheck check_machine(const std::filesystem::path& raw, bool only_described) {
   const auto keys = read_expect(std::filesystem::path(raw).replace_extension(".expect"));
@@ -270,7 +271,8 @@ TEST(SummaryLine, RecordedMachinesShowTheirStatedCachesAndSignature) {
 }
 
 // Whole lines of recorded machines, read off their registers by hand, the core and thread counts too:
-// without leaf 4 the method counts one core, and leaf 1 EBX[23:16] the logical processors.
+// on the Pentium 4, without leaf 4, the legacy method counts one core and leaf 1 EBX[23:16] the logical
+// processors.
 TEST(SummaryLine, WholeLinesOfRecordedMachines) {
   const std::pair<const char*, const char*> cases[] = {
       // 14 leading spaces; leaf 2: 70h trace 12k uops 8-way, 66h L1d 8 KiB 4-way, 7Bh L2 512 KiB 8-way;
@@ -278,11 +280,28 @@ TEST(SummaryLine, WholeLinesOfRecordedMachines) {
       {"libcpuid/intel/ia-32/netburst/intel-pentium-4-cpu-2.80ghz.raw",
        "Intel(R) Pentium(R) 4 CPU 2.80GHz,1,2,Trace Cache 12kμOPs 8way*1個,8kByte 4way,512kByte 8way,,f,2,9,f,2,"
        "MMX SSE SSE2 "},
-      // A real brand with a comma; no leaf 2 or leaf 4 caches; leaf 1 EAX 00630F01h, EBX 00040800h (four
-      // logical), ECX 3E98320Bh, EDX 178BFBFFh; leaf 80000001h EDX 2FD3FBFFh.
+      // A real brand with a comma; no leaf 2 or leaf 4 caches, but 80000001h ECX 0FEBBFFFh sets bit 22
+      // and 8000001Dh gives L1i 3 ways x 512 sets x 64 B shared by 2 (EAX 00004122h), L1d 4 x 64 x 64 B
+      // of one, L2 16 x 2048 x 64 B shared by 2, for 4 processors; no leaf 0Bh, so the cores come from
+      // 80000008h ECX 00004003h (family 15h: each of the 4 integer cores is a core); leaf 1 EAX 00630F01h,
+      // EBX 00040800h (four logical), ECX 3E98320Bh, EDX 178BFBFFh; leaf 80000001h EDX 2FD3FBFFh.
       {"libcpuid/amd/bulldozer/amd-a10-7850k-radeon-r7-12-compute-cores-4c+8g.raw",
-       "\"AMD A10-7850K Radeon R7, 12 Compute Cores 4C+8G\",1,4,,,,,f,0,1,15,30,"
+       "\"AMD A10-7850K Radeon R7, 12 Compute Cores 4C+8G\",4,4,96kByte*2個 3way,16kByte*4個 4way,"
+       "2048kByte*2個 16way,,f,0,1,15,30,"
        "MMX SSE SSE2 SSE3 SSSE3 SSE4.1 SSE4.2 AVX AESNI FMA EM64T NX/XD-bit "},
+      // VIA C7-M: highest basic leaf 1, so no leaf 2 or 4; 80000005h ECX and EDX 40040140h give L1s of
+      // 64 KiB, 4 ways, 64-byte lines; 80000006h ECX 0080A140h an L2 of 128 KiB with code Ah, 32 ways.
+      // Leaf 1 EAX 000006D0h.
+      {"libcpuid/via/esther/via-c7-m-processor-1200mhz.raw",
+       "VIA C7-M Processor 1200MHz,1,1,64kByte*1個 4way,64kByte*1個 4way,128kByte*1個 32way,,6,d,0,6,d,"
+       "MMX SSE SSE2 SSE3 NX/XD-bit "},
+      // This machine as a hypervisor without topology extensions shows it: no 8000001Dh, so the
+      // caches come from 80000005h ECX/EDX 20080140h (32 KiB, 8 ways) and 80000006h: ECX 02006140h
+      // (512 KiB, code 6 = 8 ways), EDX 08009140h (512 x 512 KiB with code 9, which defers to the
+      // missing 8000001Dh: no ways). Leaf 0Bh: 15 cores of one thread.
+      {"../crafted/vendors/amd-epyc-kvm-without-topology-extensions.raw",
+       "AMD EPYC,15,15,32kByte*15個 8way,32kByte*15個 8way,512kByte*15個 8way,262144kByte*1個 ?way,f,1,1,19,1,"
+       "MMX SSE SSE2 SSE3 SSSE3 SSE4.1 SSE4.2 AVX AVX2 AESNI FMA ADCX & ADOX EM64T NX/XD-bit "},
   };
   for (const auto& [name, line] : cases) {
     RecordedMachine machine = RecordedMachine::load(std::string(LEAFSCOPE_TESTDATA) + "/fixtures/" + name);
@@ -299,6 +318,15 @@ TEST(SummaryLine, CorpusMachinesShowTheirStatedCachesAndSignature) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus))
     if (entry.path().extension() == ".raw") recordings.push_back(entry.path());
   std::sort(recordings.begin(), recordings.end());
-  for (const auto& raw : recordings)
-    EXPECT_EQ(check_machine(raw, true).problems, "") << std::filesystem::relative(raw, corpus).string();
+  // The registers state these caches otherwise than the recording project does; the cache table's
+  // corpus test gives each reason.
+  const std::map<std::string, std::string> decided = {
+      {"hwloc/AMD-K10-MagnyCours-2xOpteron-6164HE.raw", "l3 '10240kByte*1個 96way' "},
+      {"libcpuid/amd/bulldozer/amd-opteron-processor-6274-dual.raw", "l3 '6144kByte*2個 48way' "},
+  };
+  for (const auto& raw : recordings) {
+    const std::string name = std::filesystem::relative(raw, corpus).generic_string();
+    const auto known = decided.find(name);
+    EXPECT_EQ(check_machine(raw, true).problems, known == decided.end() ? "" : known->second) << name;
+  }
 }

@@ -76,6 +76,9 @@ TEST(SummaryListTest, CacheCells) {
       {"the first of two rows of one kind", 4, 4,
        {cache_row(1, 1, 8, 32, 64, 1), cache_row(1, 1, 4, 16, 32, 4)}, 2,
        {"", "32kByte * 4個 8way ラインサイズ64Byte", "", ""}},
+      {"ways that the registers do not give are shown as unknown", 1, 1,
+       {cache_row(3, 2, 0, 512, 64, 0), cache_row(3, 3, 0, 16384, 64, 1)}, 2,
+       {"", "", "512kByte ?way ラインサイズ64Byte", "16384kByte * 1個 ?way ラインサイズ64Byte"}},
       {"rows past cacheMax are not in use", 1, 1, {cache_row(1, 1, 8, 32, 64, 1)}, 0, {"", "", "", ""}},
   };
   for (const CacheCase& c : cases) {

@@ -382,7 +382,8 @@ TEST(TopologyViewTest, RecordedMachines) {
       {"hwloc/Intel-IvyBridge-12xXeon-E5-4620v2.raw", false},
       {"hwloc/AMD-19h-Zen4-2xEpyc-9654.raw", false},
       {"hwloc/AMD-K10-Istanbul-8xOpteron-8439SE.raw", false},
-      {"hwloc/AMD-1Ah-Zen5StrixPoint-RyzenAI9HX370.raw", false},
+      // Twelve cores of two threads (80000008h and 8000001Eh, no leaf 0Bh): the fixed layout holds them.
+      {"hwloc/AMD-1Ah-Zen5StrixPoint-RyzenAI9HX370.raw", true},
       {"hwloc/Intel-KnightsLanding-XeonPhi-7210.raw", false},
       {"libcpuid/intel/x86-64/raptor-cove/13th-gen-intel-core-i9-13900k.raw", false},
   };

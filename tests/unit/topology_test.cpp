@@ -1,6 +1,8 @@
 // Packages, cores and threads from APIC ids and shift widths, by both methods.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "capture/cpu_sys.h"
 #include "capture/recorded_machine.h"
 
@@ -121,6 +123,73 @@ TEST(Topology, ZeroLeaf11FallsBackToTheLegacyMethod) {
   EXPECT_EQ(t.apic, 5u);
   EXPECT_EQ(t.SMT_Mask_Width, 1u);
   EXPECT_EQ(t.CorePlus_Mask_Width, 2u);
+}
+
+// An AMD or Hygon processor without leaf 0Bh: 80000008h ECX and, when `ebx_1e` is given, 8000001Eh.
+Rows amd_processor(uint32_t apic, uint32_t eax1, uint32_t ecx8, std::optional<uint32_t> ebx_1e,
+                   const REG32& vendor = {0, 0x68747541, 0x444d4163, 0x69746e65}) {
+  Rows cpu = {{{0, 0}, {0x0D, vendor.ebx, vendor.ecx, vendor.edx}},
+              {{1, 0}, {eax1, apic << 24 | 16u << 16, 0, 0}},
+              {{0x80000000u, 0}, {ebx_1e ? 0x8000001Eu : 0x80000008u, 0, 0, 0}},
+              {{0x80000008u, 0}, {0x3030, 0, ecx8, 0}}};
+  if (ebx_1e) cpu[{0x8000001Eu, 0}] = {apic, *ebx_1e, 0, 0};
+  return cpu;
+}
+
+TEST(Topology, AmdWithoutLeaf11TakesTheWidthsFromItsExtendedLeaves) {
+  struct Amd {
+    const char* what;
+    uint32_t eax1, ecx8;
+    std::optional<uint32_t> ebx_1e;
+    uint32_t smt, core_plus;
+  };
+  const Amd cases[] = {
+      {"K8 of two cores: no core id size, ECX[7:0] + 1 = 2 cores", 0x00040F12, 0x00000001, {}, 0, 1},
+      {"family 10h: core id size 4", 0x00100F91, 0x0000400B, {}, 0, 4},
+      {"family 15h: each integer core of a compute unit is a core", 0x00600F20, 0x0000500B, 0x0100, 0, 5},
+      {"family 17h: two threads per core", 0x00800F12, 0x0000601F, 0x0100, 1, 6},
+      {"family 17h without 8000001Eh: one thread per core", 0x00800F12, 0x0000601F, {}, 0, 6},
+      {"80000008h claiming 255 cores", 0x00800F12, 0x000000FF, {}, 0, 8},
+      {"8000001Eh claiming 256 threads per core: no wider than the package part", 0x00800F12, 0x00003003, 0xFF00, 3, 3},
+  };
+  for (const Amd& c : cases) {
+    RecordedMachine m({amd_processor(5, c.eax1, c.ecx8, c.ebx_1e)});
+    m.run_on(0);
+    const TOPOLOGY_BITS t = topology_bits(m);
+    EXPECT_EQ(t.apic, 5u) << c.what;
+    EXPECT_EQ(t.SMT_Mask_Width, c.smt) << c.what;
+    EXPECT_EQ(t.CorePlus_Mask_Width, c.core_plus) << c.what;
+  }
+}
+
+TEST(Topology, AmdPathOnlyWithoutLeaf11AndOnlyForAmdAndHygon) {
+  // Hygon (family 18h) takes the same path.
+  RecordedMachine hygon({amd_processor(3, 0x00900F01, 0x0000601F, 0x0100, {0, 0x6f677948, 0x656e6975, 0x6e65476e})});
+  hygon.run_on(0);
+  EXPECT_EQ(topology_bits(hygon).SMT_Mask_Width, 1u);
+  EXPECT_EQ(topology_bits(hygon).CorePlus_Mask_Width, 6u);
+  // A usable leaf 0Bh keeps the leaf 0Bh method.
+  Rows with11 = amd_processor(3, 0x00A00F11, 0x0000700E, 0x0000);
+  with11[{0, 0}].eax = 0x10;
+  with11[{0x0B, 0}] = {0, 1, 0x100, 3};
+  with11[{0x0B, 1}] = {5, 15, 0x201, 3};
+  RecordedMachine amd11({with11});
+  amd11.run_on(0);
+  EXPECT_EQ(topology_bits(amd11).CorePlus_Mask_Width, 5u);
+  // Another vendor with the same extended leaves keeps the legacy method: L = 16, K = 1.
+  RecordedMachine via({amd_processor(3, 0x000006F2, 0x0000601F, {}, {0, 0x746e6543, 0x736c7561, 0x48727561})});
+  via.run_on(0);
+  EXPECT_EQ(topology_bits(via).SMT_Mask_Width, 4u);
+  EXPECT_EQ(topology_bits(via).CorePlus_Mask_Width, 4u);
+}
+
+// The six-core Phenom II X6 of family 10h (80000008h ECX 00003005h, APIC ids 0 to 5): one package of six
+// cores, where the legacy method saw one core of six threads.
+TEST(Topology, SixCoresOfAFamily10hPackage) {
+  std::vector<Rows> cpus;
+  for (uint32_t a = 0; a < 6; ++a) cpus.push_back(amd_processor(a, 0x00100FA0, 0x00003005, {}));
+  EXPECT_EQ(scan(RecordedMachine(cpus)),
+            (std::vector<PackageShape>{{6, 6, {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}}}));
 }
 
 TEST(Topology, UnreachableProcessorsAreReportedAndLeftOut) {

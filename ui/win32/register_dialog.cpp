@@ -26,7 +26,7 @@ void fill_reg_list(HWND list, const CPU_PKG& pkg) {
   }
 }
 
-std::size_t RegisterDialog::package_count() const { return std::min<std::size_t>(sys_.pkgMax, sys_.pkg.size()); }
+std::size_t RegisterDialog::package_count() const { return sys_.packages().size(); }
 
 void RegisterDialog::run(HWND owner) {
   DialogBoxParam(instance_, TEXT("CPUID_DLG"), owner, &RegisterDialog::reg_dialog_proc,
@@ -68,7 +68,7 @@ void RegisterDialog::on_init(HWND dialog) {
   // Entry i stands for package i; the entry of the package shown is the one selected.
   for (const std::string& entry : socket_entries(sys_)) ListBox_AddString(sockets_, to_tchar(entry).c_str());
   if (package_count() > 0) {
-    fill_reg_list(list_, *sys_.pkg[0]);
+    fill_reg_list(list_, *sys_.packages()[0]);
     ListBox_SetCurSel(sockets_, 0);
   }
   // Tab reaches the socket list, the register rows and the close button, in that order.
@@ -109,5 +109,5 @@ void RegisterDialog::on_socket_change() {
   // A selection change always has a selected entry; a stray notification without one changes nothing.
   if (index < 0 || static_cast<std::size_t>(index) >= package_count()) return;
   ListView_DeleteAllItems(list_);
-  fill_reg_list(list_, *sys_.pkg[index]);
+  fill_reg_list(list_, *sys_.packages()[index]);
 }
