@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -68,6 +69,17 @@ constexpr Vendor vendor_of(const REG32& leaf0) {
 struct LEAF_ROW {
   uint32_t leaf, sub;
   REG32 r;
+};
+
+// What kind of core a processor is, on a machine whose processors are not all alike: the vendor's
+// kind number (Intel leaf 1Ah EAX[31:24], AMD 80000026h EBX[31:28]) and, for processors of one number
+// whose caches differ (Meteor Lake's low-power efficiency cores have no L3), which of them.
+enum class KIND_CLASS : uint8_t { performance, efficiency, lp_efficiency, other };
+struct CORE_KIND {
+  KIND_CLASS cls = KIND_CLASS::other;
+  uint32_t number = 0;
+  uint32_t variant = 0;  // 0, then 1, 2, ... for further cache shapes of the same class and number
+  friend bool operator==(const CORE_KIND&, const CORE_KIND&) = default;
 };
 
 // Cache type codes, as leaf 4 and 8000001Dh give them in EAX[4:0], and the trace cache that only leaf 2
@@ -141,6 +153,15 @@ struct CPU_PKG {
   char* cpunameA = nullptr;
   char name[48] = {};  // the 48 brand bytes as the processor gave them; not always terminated
 
+  // Core kinds. A package of several kinds holds one record per kind, each captured on that kind's
+  // first processor over that kind's threads, in the order performance, efficiency, low-power,
+  // others; kindvec gives the kind of each thread of the package. Both are empty on a package of one
+  // kind. A kind's own record carries its kind in `kind`.
+  CORE_KIND kind{};
+  std::vector<const CPU_PKG*> kinds;
+  std::vector<uint32_t> kindvec;      // per thread of the package: index into kinds
+  std::vector<uint32_t> kind_thread;  // per thread of the package: its index among its kind's threads
+
   CPU_PKG() = default;
   CPU_PKG(const CPU_PKG&) = delete;
   CPU_PKG& operator=(const CPU_PKG&) = delete;
@@ -149,6 +170,8 @@ struct CPU_PKG {
   // Records every leaf on the package's first processor; the threads' ids come from the scan. False,
   // recording nothing, when the thread cannot be moved to that processor.
   [[nodiscard]] bool cpuid_capture(Machine& machine, const SCANNED_IDS& scanned);
+  // apic and x2apic of every thread from the scan, then the cache table over those threads.
+  void set_scanned_ids(const SCANNED_IDS& scanned);
   void cpuid_get(uint32_t thread, REG32& out, uint32_t leaf) const;
   void cpuidex_get(uint32_t thread, REG32& out, uint32_t leaf, uint32_t sub) const;
 
@@ -172,6 +195,14 @@ struct CPU_PKG {
   void set_ids(std::vector<DWORD> apic_ids, std::vector<DWORD> x2apic_ids);
   void set_name_from_extended();  // cpunameA and name from rows 2 to 4 of the extended table
   void set_leaf_rows(std::vector<LEAF_ROW> rows);  // sorted by (leaf, sub) on the way in
+  // Every table of `from`, copied (for a kind whose first processor is the package's own).
+  void copy_tables(const CPU_PKG& from);
+  // The package's kinds and the kind of each of its threads; the records stay the caller's.
+  void set_kinds(std::vector<const CPU_PKG*> records, std::vector<uint32_t> kind_of_thread);
+  // As set_kinds, with records this package owns (capture).
+  void adopt_kinds(std::vector<std::unique_ptr<CPU_PKG>> records, std::vector<uint32_t> kind_of_thread);
+  // The record of the kind that thread `thread` of the package is, or null on a package of one kind.
+  const CPU_PKG* kind_of(uint32_t thread) const;
 
   // The recorded rows of `leaf` in the general table, in sub-leaf order; empty when it has none.
   struct LeafRows {
@@ -194,4 +225,5 @@ struct CPU_PKG {
   std::vector<LEAF_ROW> leaf_rows_;
   std::vector<int> threads_, cores_;
   std::vector<DWORD> apic_, x2apic_;
+  std::vector<std::unique_ptr<CPU_PKG>> kind_records_;
 };

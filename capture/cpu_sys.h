@@ -33,6 +33,10 @@ struct CPU_SYS {
   std::vector<DWORD> apicvec, x2apicvec;                 // ids read during the scan, same index
   std::vector<CPU_KEY> keyvec;                           // reached processors, sorted
   std::vector<unsigned> unreachable;                     // processors the thread could not move to
+  // Core kinds, read only where the first processor says the machine has several: the machine's
+  // kinds in display order, and each processor's index into them. Both empty on one kind.
+  std::vector<CORE_KIND> kinds;
+  std::vector<uint32_t> kindvec;  // by system processor number
 
   // The packages in use: the first pkgMax records of `pkg`, never more than it holds.
   std::span<const std::unique_ptr<CPU_PKG>> packages() const;

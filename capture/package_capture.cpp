@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "capture/cached_machine.h"
+#include "capture/core_kinds.h"
 #include "capture/cpu_pkg.h"
 #include "capture/cpu_sys.h"
 #include "capture/machine.h"
@@ -92,13 +93,13 @@ void record_enumeration(Machine& machine, uint32_t leaf, Enumeration rule, std::
     }
     case Enumeration::level_type:
       // Sub-leaf 0 with level type 0 was the whole enumeration; otherwise the first null level ends it.
-      if (bits(first.ecx, 15, 8) == 0) break;
+      if (bits(first.ecx, 15, 8) == kInvalidLevel) break;
       for (uint32_t s = 1; s < kSubLeafLimit; ++s)
-        if (bits(add(s).ecx, 15, 8) == 0) break;
+        if (bits(add(s).ecx, 15, 8) == kInvalidLevel) break;
       break;
     case Enumeration::cache_type:
-      if (bits(first.eax, 4, 0) == 0) break;
-      until_invalid(1, [](const REG32& r) { return bits(r.eax, 4, 0) != 0; });
+      if (bits(first.eax, 4, 0) == kNullCache) break;
+      until_invalid(1, [](const REG32& r) { return bits(r.eax, 4, 0) != kNullCache; });
       break;
     case Enumeration::sgx:
       add(1);
@@ -225,7 +226,7 @@ bool CPU_PKG::cpuid_capture(Machine& machine, const SCANNED_IDS& scanned) {
         for (uint32_t s = 0; s < kSubLeafLimit; ++s) {
           const REG32 r = machine.cpuid(n, s);
           if (s == 0) basic[n] = r;
-          if (n == 4 ? bits(r.eax, 3, 0) == 0 : r.eax == 0) break;
+          if (n == 4 ? bits(r.eax, 3, 0) == kNullCache : r.eax == 0) break;
           rows.push_back(r);
         }
         set_table(n == 4 ? Table::leaf4 : Table::leaf13, rows);
@@ -286,8 +287,13 @@ bool CPU_PKG::cpuid_capture(Machine& machine, const SCANNED_IDS& scanned) {
   }
   set_leaf_rows(std::move(general));
 
+  set_scanned_ids(scanned);
+  return true;
+}
+
+void CPU_PKG::set_scanned_ids(const SCANNED_IDS& scanned) {
   std::vector<DWORD> apic_ids(threadMax), x2apic_ids(threadMax);
-  const bool has_leaf11 = cpuid_tbl[0].eax >= 11;
+  const bool has_leaf11 = cpuid_max > 0 && cpuid_tbl[0].eax >= 11;
   for (uint32_t t = 0; t < threadMax; ++t) {
     const auto cpu = static_cast<unsigned>(threadvec[t]);
     apic_ids[t] = scanned.apic[cpu];
@@ -296,10 +302,60 @@ bool CPU_PKG::cpuid_capture(Machine& machine, const SCANNED_IDS& scanned) {
   set_ids(std::move(apic_ids), std::move(x2apic_ids));
 
   cache_set();
-  return true;
+}
+
+void CPU_PKG::copy_tables(const CPU_PKG& from) {
+  auto rows = [](const REG32* table, uint32_t count) {
+    return table == nullptr ? std::vector<REG32>() : std::vector<REG32>(table, table + count);
+  };
+  set_table(Table::basic, rows(from.cpuid_tbl, from.cpuid_max));
+  set_table(Table::extended, rows(from.cpuid80000000_tbl, from.cpuid80000000_max));
+  set_table(Table::leaf2, rows(from.cpuid2_tbl, from.cpuid2_max));
+  set_table(Table::leaf4, rows(from.cpuid4_tbl, from.cpuid4_max));
+  set_table(Table::leaf7, rows(from.cpuid7_tbl, from.cpuid7_max));
+  set_table(Table::leaf11, rows(from.cpuid11_tbl, from.cpuid11_max));
+  set_table(Table::leaf13, rows(from.cpuid13_tbl, from.cpuid13_max));
+  set_leaf_rows(from.leaf_tbl == nullptr ? std::vector<LEAF_ROW>()
+                                         : std::vector<LEAF_ROW>(from.leaf_tbl, from.leaf_tbl + from.leaf_max));
+  set_name_from_extended();
+}
+
+void CPU_PKG::set_kinds(std::vector<const CPU_PKG*> records, std::vector<uint32_t> kind_of_thread) {
+  kinds.clear();
+  kindvec.clear();
+  kind_thread.clear();
+  // A mapping that names a kind the package does not hold, or misses a thread, is no mapping.
+  if (kind_of_thread.size() != threadMax) return;
+  std::vector<uint32_t> seen(records.size(), 0);
+  std::vector<uint32_t> local(threadMax);
+  for (uint32_t t = 0; t < threadMax; ++t) {
+    const uint32_t k = kind_of_thread[t];
+    if (k >= records.size() || records[k] == nullptr) return;
+    local[t] = seen[k]++;
+    if (local[t] >= records[k]->threadMax) return;
+  }
+  kinds = std::move(records);
+  kindvec = std::move(kind_of_thread);
+  kind_thread = std::move(local);
+}
+
+void CPU_PKG::adopt_kinds(std::vector<std::unique_ptr<CPU_PKG>> records, std::vector<uint32_t> kind_of_thread) {
+  kind_records_ = std::move(records);
+  std::vector<const CPU_PKG*> view;
+  for (const auto& r : kind_records_) view.push_back(r.get());
+  set_kinds(std::move(view), std::move(kind_of_thread));
+}
+
+const CPU_PKG* CPU_PKG::kind_of(uint32_t thread) const {
+  return thread < kindvec.size() ? kinds[kindvec[thread]] : nullptr;
 }
 
 void CPU_PKG::cpuid_get(uint32_t thread, REG32& out, uint32_t leaf) const {
+  // A thread of a package of several kinds answers as the first processor of its kind, with its ids.
+  if (const CPU_PKG* k = kind_of(thread)) {
+    k->cpuid_get(kind_thread[thread], out, leaf);
+    return;
+  }
   // A leaf outside both tables (the hypervisor range, say) answers its general-table row, or zeros.
   const bool extended = leaf >= 0x80000000u;
   if (extended ? leaf - 0x80000000u >= cpuid80000000_max : leaf >= cpuid_max) {
@@ -316,6 +372,10 @@ void CPU_PKG::cpuid_get(uint32_t thread, REG32& out, uint32_t leaf) const {
 }
 
 void CPU_PKG::cpuidex_get(uint32_t thread, REG32& out, uint32_t leaf, uint32_t sub) const {
+  if (const CPU_PKG* k = kind_of(thread)) {
+    k->cpuidex_get(kind_thread[thread], out, leaf, sub);
+    return;
+  }
   // Past the end of a table, and for a sub-leaf of a general-table leaf that was not recorded, the
   // answer is zeros, as the processor answers past the end of an enumeration (leaf 0Dh's later
   // components live in the general table).
@@ -339,8 +399,8 @@ void CPU_PKG::cpuidex_get(uint32_t thread, REG32& out, uint32_t leaf, uint32_t s
     cpuid_get(thread, out, leaf);
     return;
   }
-  // The topology leaves answer each thread's own x2APIC id (80000026h only where leaf 0Bh read it).
-  if (leaf == 11 || leaf == 0x1F || (leaf == 0x80000026u && cpuid_max > 11)) out.edx = static_cast<uint32_t>(x2apic[thread]);
+  // The topology leaves answer each thread's own x2APIC id (80000026h only where leaf 0Bh gave one).
+  if (leaf == 11 || leaf == 0x1F || (leaf == 0x80000026u && x2apic_valid())) out.edx = static_cast<uint32_t>(x2apic[thread]);
 }
 
 void capture_system(CPU_SYS& sys, Machine& underneath) {
@@ -351,8 +411,12 @@ void capture_system(CPU_SYS& sys, Machine& underneath) {
   // never read on another processor in its stead.
   std::vector<std::unique_ptr<CPU_PKG>> captured;
   for (auto& pkg : sys.pkg) {
-    if (pkg->cpuid_capture(machine, ids)) captured.push_back(std::move(pkg));
-    else sys.unreachable.push_back(static_cast<unsigned>(pkg->threadvec[0]));
+    if (!pkg->cpuid_capture(machine, ids)) {
+      sys.unreachable.push_back(static_cast<unsigned>(pkg->threadvec[0]));
+      continue;
+    }
+    capture_kinds(sys, *pkg, machine, ids);
+    captured.push_back(std::move(pkg));
   }
   sys.pkg = std::move(captured);
   sys.pkgMax = static_cast<uint32_t>(sys.pkg.size());

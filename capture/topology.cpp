@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "capture/cpu_sys.h"
+#include "capture/core_kinds.h"
 #include "capture/machine.h"
 
 namespace {
@@ -65,6 +66,10 @@ void CPU_SYS::cpu_scan(Machine& machine) {
   x2apicvec.assign(cpuMax, 0);
   keyvec.clear();
   unreachable.clear();
+  // Kinds are read only where the first processor reached says the machine mixes them.
+  std::vector<SCANNED_KIND> scanned_kinds(cpuMax);
+  bool source_read = false;
+  KIND_SOURCE source = KIND_SOURCE::none;
   // From the last processor down, so that the thread ends on processor 0, where the first package
   // is usually captured, and need not move again.
   for (uint32_t i = cpuMax; i-- > 0;) {
@@ -80,8 +85,14 @@ void CPU_SYS::cpu_scan(Machine& machine) {
     keyvec.push_back({pkgidvec[i], coreidvec[i], smtidvec[i], i});
     apicvec[i] = machine.cpuid(1, 0).ebx >> 24;
     x2apicvec[i] = machine.cpuid(0, 0).eax >= 0x0B ? machine.cpuid(0x0B, 0).edx : 0;
+    if (!source_read) {
+      source = kind_source(machine);
+      source_read = true;
+    }
+    if (source != KIND_SOURCE::none) scanned_kinds[i] = read_kind(machine, source);
   }
   std::reverse(unreachable.begin(), unreachable.end());
+  classify_kinds(scanned_kinds, kinds, kindvec);
   pkg_build();
 }
 

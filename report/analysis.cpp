@@ -3,6 +3,7 @@
 #include "report/analysis.h"
 
 #include "capture/cache_table.h"
+#include "capture/core_kinds.h"
 #include "capture/cpu_sys.h"
 #include "decode/feature_names.h"
 #include "decode/hypervisor.h"
@@ -20,12 +21,55 @@ void print_set_bits(std::string& out, uint32_t reg, const BIT_NAME (&names)[32])
     if (bit(reg, static_cast<unsigned>(b))) appendf(out, "\t\t%.2d:%s\n", b, bit_name(names, static_cast<uint32_t>(b)));
 }
 
+// A package of several kinds also names each thread's kind.
 void print_topology(const CPU_PKG& pkg, std::string& out) {
+  const bool kinds = !pkg.kinds.empty();
   out += "    CPUトポロジー\n";
-  out += "\t論理CPU コア スレッド(Windows割り付け)\n";
-  for (uint32_t j = 0; j < pkg.threadMax; ++j)
-    appendf(out, "\t %7d %10d %10d\n", static_cast<int>(j), pkg.corevec ? pkg.corevec[j] : 0,
+  out += kinds ? "\t論理CPU コア スレッド(Windows割り付け) 種類\n" : "\t論理CPU コア スレッド(Windows割り付け)\n";
+  for (uint32_t j = 0; j < pkg.threadMax; ++j) {
+    appendf(out, "\t %7d %10d %10d", static_cast<int>(j), pkg.corevec ? pkg.corevec[j] : 0,
             pkg.threadvec ? pkg.threadvec[j] : 0);
+    if (const CPU_PKG* kind = pkg.kind_of(j)) appendf(out, " %s", kind_name(kind->kind).c_str());
+    out += "\n";
+  }
+}
+
+// The kinds of a package of several: their counts, and which kind's first processor the package's
+// own registers were read on, so that no reader takes that one kind for the whole package.
+void print_kinds(const CPU_PKG& pkg, std::string& out) {
+  if (pkg.kinds.empty()) return;
+  appendf(out, "\tコアの種類\t%s\n", kind_counts(pkg, true).c_str());
+  for (const PACKAGE_KIND& k : kinds_of(pkg))
+    appendf(out, "\t  %s\tCore\t%d 個\tThread\t%d 個\n", k.name.c_str(), static_cast<int>(k.cores),
+            static_cast<int>(k.threads.size()));
+  appendf(out, "\tレジスタ値\t論理CPU %d (%s) で読み取り\n", pkg.threadvec ? pkg.threadvec[0] : 0,
+          kind_name(pkg.kind_of(0)->kind).c_str());
+}
+
+// The rows of a cache table; `threads` numbers its record's threads in the Thread line.
+void print_cache_rows(const CPU_PKG& pkg, const std::vector<uint32_t>& threads, std::string& out) {
+  for (const CACHE_INFO& c : pkg.cache_rows()) {
+    if (c.desc == 0x00 || c.desc == 0x40) continue;
+    if (c.type == kTraceCache) {
+      appendf(out, "\t   Trace Cache\tL%d %2dway %dkμOPs / %d thread\n", c.level, c.way,
+              static_cast<int>(c.size), c.shareCount);
+      continue;
+    }
+    appendf(out, "\t%-18s L%d %2sway %dkb line size %d / %d thread\n", cache_type_name(c.type), c.level,
+            cache_ways(c).c_str(), static_cast<int>(c.size), c.line, c.shareCount);
+    out += "\t  Thread\t  ";
+    for (uint32_t j = 0; j < pkg.threadMax; ++j) appendf(out, " %2d", static_cast<int>(j < threads.size() ? threads[j] : j));
+    out += "\n";
+    // A row that only leaf 2 gave has no ids: a dash holds each thread's place.
+    out += "\t  Cache ID\t  ";
+    for (uint32_t j = 0; j < pkg.threadMax; ++j) {
+      if (c.idvec != nullptr)
+        appendf(out, " %2d", static_cast<int>(static_cast<uint32_t>(c.idvec[j]) & c.idMask));
+      else
+        out += "  -";
+    }
+    out += "\n";
+  }
 }
 
 }  // namespace
@@ -41,28 +85,15 @@ void print_desc(const CACHE_INFO& e, std::string& out) {
 }
 
 void print_cache(const CPU_PKG& pkg, std::string& out) {
-  out += "    キャッシュ構成\n";
-  for (const CACHE_INFO& c : pkg.cache_rows()) {
-    if (c.desc == 0x00 || c.desc == 0x40) continue;
-    if (c.type == kTraceCache) {
-      appendf(out, "\t   Trace Cache\tL%d %2dway %dkμOPs / %d thread\n", c.level, c.way,
-              static_cast<int>(c.size), c.shareCount);
-      continue;
-    }
-    appendf(out, "\t%-18s L%d %2sway %dkb line size %d / %d thread\n", cache_type_name(c.type), c.level,
-            cache_ways(c).c_str(), static_cast<int>(c.size), c.line, c.shareCount);
-    out += "\t  Thread\t  ";
-    for (uint32_t j = 0; j < pkg.threadMax; ++j) appendf(out, " %2d", static_cast<int>(j));
-    out += "\n";
-    // A row that only leaf 2 gave has no ids: a dash holds each thread's place.
-    out += "\t  Cache ID\t  ";
-    for (uint32_t j = 0; j < pkg.threadMax; ++j) {
-      if (c.idvec != nullptr)
-        appendf(out, " %2d", static_cast<int>(static_cast<uint32_t>(c.idvec[j]) & c.idMask));
-      else
-        out += "  -";
-    }
-    out += "\n";
+  if (pkg.kinds.empty()) {
+    out += "    キャッシュ構成\n";
+    print_cache_rows(pkg, {}, out);
+    return;
+  }
+  // One block per kind, over that kind's threads, numbered as the package numbers them.
+  for (const PACKAGE_KIND& k : kinds_of(pkg)) {
+    appendf(out, "    キャッシュ構成 (%s)\n", k.name.c_str());
+    print_cache_rows(*k.capture, k.threads, out);
   }
 }
 
@@ -187,6 +218,7 @@ void print_package_analysis(const CPU_PKG& pkg, uint32_t index, std::string& out
   appendf(out, "  パッケージ %d\n", static_cast<int>(index));
   out += "    詳細\n";
   appendf(out, "\tCore\t%d 個\n\tThread\t%d 個\n", static_cast<int>(pkg.coreMax), static_cast<int>(pkg.threadMax));
+  print_kinds(pkg, out);
   appendf(out, "\t%s\n", pkg.print_features().c_str());
   print_cache(pkg, out);
   print_topology(pkg, out);

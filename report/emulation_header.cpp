@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "capture/core_kinds.h"
 #include "capture/recorded_rows.h"
 #include "report/text_format.h"
 
@@ -90,18 +91,13 @@ void append_ids(std::string& out, const DWORD* ids, uint32_t count) {
   }
 }
 
-}  // namespace
-
-std::string print_emu(const CPU_PKG& pkg, const std::string& tag) {
-  const std::string stem = class_stem(tag);
-  const std::string_view brand = raw_brand(pkg);
+// The structure "<stem>_CPU" that rebuilds one record: `members` is declared before its constructor
+// and `tail` ends the constructor, after cache_set.
+void append_structure(std::string& out, const CPU_PKG& pkg, const std::string& stem, const std::string& comment,
+                      const std::string& members, const std::string& tail) {
   const char* s = stem.c_str();
-  std::string out;
-
-  out += "#ifndef CPU_EMU\n";
-  appendf(out, "\t#define CPU_EMU \"%s\"\n\n", literal_body(brand).c_str());
-  out += "#endif\n";
-  appendf(out, "struct %s_CPU : public CPU_PKG{ // %s\n", s, comment_text(brand).c_str());
+  appendf(out, "struct %s_CPU : public CPU_PKG{ // %s\n", s, comment.c_str());
+  out += members;
   appendf(out, "\t%s_CPU() : CPU_PKG(){\n\t\tDWORD n;\n\t\tcoreMax = %i;\n\t\tthreadMax = %i;\n", s,
           static_cast<int>(pkg.coreMax), static_cast<int>(pkg.threadMax));
 
@@ -166,11 +162,55 @@ std::string print_emu(const CPU_PKG& pkg, const std::string& tag) {
     // Without leaves 80000002h to 80000004h the table holds no brand string to point at.
     out += "\t\tcpunameA = nullptr;\n\t\tfor (n = 0; n < 48; n++)\n\t\t\tname[n] = 0;\n";
   }
-  out += "\t\tcache_set();\n\t}\n";
+  out += "\t\tcache_set();\n" + tail + "\t}\n";
 
   appendf(out, "\t~%s_CPU(){\n\t\tdelete []apic;\n\t\tdelete []threadvec;\n\t\tdelete []corevec;\n", s);
   if (pkg.cpuid_max > 11) out += "\t\tdelete []x2apic;\n";
   out += "\t}\n};\n\n";
+}
+
+const char* kind_class_name(KIND_CLASS cls) {
+  switch (cls) {
+    case KIND_CLASS::performance: return "performance";
+    case KIND_CLASS::efficiency: return "efficiency";
+    case KIND_CLASS::lp_efficiency: return "lp_efficiency";
+    case KIND_CLASS::other: break;
+  }
+  return "other";
+}
+
+}  // namespace
+
+std::string print_emu(const CPU_PKG& pkg, const std::string& tag) {
+  const std::string stem = class_stem(tag);
+  const std::string_view brand = raw_brand(pkg);
+  const char* s = stem.c_str();
+  std::string out;
+
+  out += "#ifndef CPU_EMU\n";
+  appendf(out, "\t#define CPU_EMU \"%s\"\n\n", literal_body(brand).c_str());
+  out += "#endif\n";
+
+  // A package of several kinds: a structure per kind before the package's, held by it as members and
+  // handed to set_kinds with the kind of each thread, so that each thread answers its kind's leaves.
+  std::string members, tail;
+  if (!pkg.kinds.empty()) {
+    std::string pointers;
+    for (const CPU_PKG* kind : pkg.kinds) {
+      const std::string name = kind_name(kind->kind);
+      const std::string kind_stem = class_stem(stem + "_" + name);
+      append_structure(out, *kind, kind_stem, comment_text(brand) + " (" + name + ")", "",
+                       strf("\t\tkind = CORE_KIND{KIND_CLASS::%s, 0x%x, %u};\n", kind_class_name(kind->kind.cls),
+                            kind->kind.number, kind->kind.variant));
+      appendf(members, "\t%s_CPU kind_%s;\n", kind_stem.c_str(), name.c_str());
+      appendf(pointers, "%s&kind_%s", pointers.empty() ? " " : ", ", name.c_str());
+    }
+    tail += "\t\tstatic const unsigned k[] = { ";
+    for (std::size_t t = 0; t < pkg.kindvec.size(); ++t) appendf(tail, t == 0 ? "%u" : ",%u", pkg.kindvec[t]);
+    tail += " };\n";
+    appendf(tail, "\t\tset_kinds({%s }, std::vector<uint32_t>(k, k + sizeof(k) / sizeof(k[0])));\n", pointers.c_str());
+  }
+  append_structure(out, pkg, stem, comment_text(brand), members, tail);
   out += "#ifndef CPU_EMU_MULTI\n";
   appendf(out, "\ttypedef %s_CPU CPU_EMU_CLASS;\n", s);
   out += "#endif\n";

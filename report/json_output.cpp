@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "capture/core_kinds.h"
 #include "decode/feature_summary.h"
 #include "decode/hypervisor.h"
 #include "report/text_format.h"
@@ -95,32 +96,38 @@ std::string latin1_text(const char* bytes, std::size_t count) {
 }
 
 std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg) {
-  JSON_KIND kind;
-  kind.cores = pkg.coreMax;
-  kind.threads = pkg.threadMax;
-  for (uint32_t j = 0; pkg.threadvec != nullptr && j < pkg.threadMax; ++j)
-    kind.processors.push_back(static_cast<uint32_t>(pkg.threadvec[j]));
+  std::vector<JSON_KIND> kinds;
+  for (const PACKAGE_KIND& k : kinds_of(pkg)) {
+    // Each kind's caches come from its own record, counted over that kind's threads.
+    const CPU_PKG& rec = *k.capture;
+    JSON_KIND kind;
+    if (!k.name.empty()) kind.kind = k.name;
+    kind.cores = k.cores;
+    kind.threads = static_cast<uint32_t>(k.processors.size());
+    kind.processors = k.processors;
 
-  std::vector<uint32_t> seen;
-  for (const CACHE_INFO& c : pkg.cache_rows()) {
-    if (c.desc == 0x00 || c.desc == 0x40) continue;  // the rows the report's cache table leaves out
-    JSON_CACHE row{c.level, c.type, c.size, c.way, c.line, std::nullopt, std::nullopt};
-    if (c.idvec != nullptr) {
-      // An instance is the set of processors whose ids agree above the sharing mask.
-      seen.clear();
-      for (uint32_t j = 0; j < pkg.threadMax; ++j) {
-        const uint32_t v = static_cast<uint32_t>(c.idvec[j]) & ~static_cast<uint32_t>(c.idMask);
-        if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
+    std::vector<uint32_t> seen;
+    for (const CACHE_INFO& c : rec.cache_rows()) {
+      if (c.desc == 0x00 || c.desc == 0x40) continue;  // the rows the report's cache table leaves out
+      JSON_CACHE row{c.level, c.type, c.size, c.way, c.line, std::nullopt, std::nullopt};
+      if (c.idvec != nullptr) {
+        // An instance is the set of processors whose ids agree above the sharing mask.
+        seen.clear();
+        for (uint32_t j = 0; j < rec.threadMax; ++j) {
+          const uint32_t v = static_cast<uint32_t>(c.idvec[j]) & ~static_cast<uint32_t>(c.idMask);
+          if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
+        }
+        row.shared_by = c.shareCount;
+        row.instances = static_cast<uint32_t>(seen.size());
+      } else if (c.type == kTraceCache) {
+        row.shared_by = c.shareCount;  // one per core
+        row.instances = rec.coreMax;
       }
-      row.shared_by = c.shareCount;
-      row.instances = static_cast<uint32_t>(seen.size());
-    } else if (c.type == kTraceCache) {
-      row.shared_by = c.shareCount;  // one per core
-      row.instances = pkg.coreMax;
+      kind.caches.push_back(row);
     }
-    kind.caches.push_back(row);
+    kinds.push_back(std::move(kind));
   }
-  return {std::move(kind)};
+  return kinds;
 }
 
 std::optional<std::string> package_hypervisor(const CPU_PKG& pkg) { return hypervisor_signature(pkg); }

@@ -31,8 +31,8 @@ struct JSON_KIND {
   std::vector<JSON_CACHE> caches;
 };
 
-// The kinds of a package: today one kind holding every processor and every row of the report's cache
-// table, leaf 2 rows included.
+// The kinds of a package, each with its processors and the rows of its own cache table (leaf 2 rows
+// included): a package of one kind has one, unnamed, holding every processor.
 std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg);
 // The hypervisor's signature as every reader shows it (decode/hypervisor.h); empty where leaf 1 reports
 // no hypervisor.

@@ -2,6 +2,7 @@
 #include "report/summary_line.h"
 
 #include "capture/cache_table.h"
+#include "capture/core_kinds.h"
 #include "report/text_format.h"
 
 const char* const kSummaryHeading =
@@ -28,30 +29,41 @@ std::string brand_cell(const CPU_PKG& pkg) {
   return quoted + "\"";
 }
 
-// "32kByte*4個 8way,": size, instances in the package, ways. A row that leaf 2 alone supplied knows
-// nothing of its sharers, so its cell leaves the instance count out rather than invent one.
-std::string cache_cell(const CPU_PKG& pkg, const CACHE_INFO* row) {
-  if (row == nullptr) return ",";
-  if (row->shareCount == 0) return strf("%dkByte %sway,", static_cast<int>(row->size), cache_ways(*row).c_str());
-  return strf("%dkByte*%d個 %sway,", static_cast<int>(row->size),
-              static_cast<int>(pkg.threadMax / row->shareCount), cache_ways(*row).c_str());
+// "32kByte*4個 8way": size, instances in the package (or in the kind), ways. A row that leaf 2 alone
+// supplied knows nothing of its sharers, so its cell leaves the instance count out rather than invent one.
+std::string cache_text(const CPU_PKG& pkg, const CACHE_INFO& row) {
+  if (row.type == kTraceCache)
+    return strf("Trace Cache %dkμOPs %dway*%d個", static_cast<int>(row.size), row.way, static_cast<int>(pkg.coreMax));
+  if (row.shareCount == 0) return strf("%dkByte %sway", static_cast<int>(row.size), cache_ways(row).c_str());
+  return strf("%dkByte*%d個 %sway", static_cast<int>(row.size), static_cast<int>(pkg.threadMax / row.shareCount),
+              cache_ways(row).c_str());
 }
 
-std::string instruction_cell(const CPU_PKG& pkg) {
-  const CACHE_INFO* row = first_cache(pkg, 1, kInstructionCache, kTraceCache);
-  if (row == nullptr || row->type == kInstructionCache) return cache_cell(pkg, row);
-  return strf("Trace Cache %dkμOPs %dway*%d個,", static_cast<int>(row->size), row->way, static_cast<int>(pkg.coreMax));
+// The cache of every kind, joined by " + ", then the column's comma.
+std::string cache_cell(const CPU_PKG& pkg, uint8_t level, uint8_t type, uint8_t or_type) {
+  std::string cell;
+  for (const KIND_CACHE& k : kind_caches(pkg, level, type, or_type)) {
+    if (!cell.empty()) cell += " + ";
+    cell += cache_text(*k.capture, *k.row);
+  }
+  return cell + ",";
+}
+
+// A package of several kinds counts its cores and threads by kind ("6P+8E").
+std::string count_cells(const CPU_PKG& pkg) {
+  if (pkg.kinds.empty()) return strf("%i,%i,", static_cast<int>(pkg.coreMax), static_cast<int>(pkg.threadMax));
+  return kind_counts(pkg, true) + "," + kind_counts(pkg, false) + ",";
 }
 
 }  // namespace
 
 std::string print_summary(const CPU_PKG& pkg) {
   std::string line = brand_cell(pkg) + ",";
-  appendf(line, "%i,%i,", static_cast<int>(pkg.coreMax), static_cast<int>(pkg.threadMax));
-  line += instruction_cell(pkg);
-  line += cache_cell(pkg, first_cache(pkg, 1, kDataCache, kDataCache));
-  line += cache_cell(pkg, first_cache(pkg, 2, kUnifiedCache, kUnifiedCache));
-  line += cache_cell(pkg, first_cache(pkg, 3, kUnifiedCache, kUnifiedCache));
+  line += count_cells(pkg);
+  line += cache_cell(pkg, 1, kInstructionCache, kTraceCache);
+  line += cache_cell(pkg, 1, kDataCache, kDataCache);
+  line += cache_cell(pkg, 2, kUnifiedCache, kUnifiedCache);
+  line += cache_cell(pkg, 3, kUnifiedCache, kUnifiedCache);
 
   const SIGNATURE sig = signature(pkg.cpuid_max > 1 ? pkg.cpuid_tbl[1].eax : 0);
   appendf(line, "%x,%x,%x,%x,%x,", sig.family, sig.model, sig.stepping, sig.display_family, sig.display_model);

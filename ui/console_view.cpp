@@ -241,7 +241,7 @@ std::string console_view(const CPU_SYS& sys) {
   if (!view.legend.empty()) {
     out += '\n';
     for (const DrawLabel& title : view.legend_title) out += title.text;
-    for (const LegendEntry& entry : view.legend) out += " " + entry.text.text + ":" + entry.text.text;
+    for (const LegendEntry& entry : view.legend) out += " " + entry.text.text;
     out += '\n';
   }
   return out;

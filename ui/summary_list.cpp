@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "capture/cache_table.h"
+#include "capture/core_kinds.h"
 #include "decode/hypervisor.h"
 #include "report/text_format.h"
 
@@ -25,7 +26,7 @@ constexpr const char* kRowLabels[] = {
 // their positions, stay as they were.
 constexpr const char* kVirtualLabel = "仮想マシン";
 
-std::string cache_cell(const CPU_PKG& pkg, const CACHE_INFO* row) {
+std::string cache_text(const CPU_PKG& pkg, const CACHE_INFO* row) {
   if (row == nullptr) return {};
   if (row->type == kTraceCache)
     return strf("Trace Cache %dkμOPs %dway * %d個", static_cast<int>(row->size), row->way,
@@ -35,6 +36,22 @@ std::string cache_cell(const CPU_PKG& pkg, const CACHE_INFO* row) {
     return strf("%dkByte %sway ラインサイズ%dByte", static_cast<int>(row->size), cache_ways(*row).c_str(), row->line);
   return strf("%dkByte * %d個 %sway ラインサイズ%dByte", static_cast<int>(row->size),
               static_cast<int>(pkg.threadMax / row->shareCount), cache_ways(*row).c_str(), row->line);
+}
+
+// Each kind's cache of the row's level and type, joined by " + "; a package of one kind shows its own.
+std::string cache_cell(const CPU_PKG& pkg, uint8_t level, uint8_t type, uint8_t or_type) {
+  std::string cell;
+  for (const KIND_CACHE& k : kind_caches(pkg, level, type, or_type)) {
+    if (!cell.empty()) cell += " + ";
+    cell += cache_text(*k.capture, k.row);
+  }
+  return cell;
+}
+
+// A package of several kinds counts its cores and threads by kind ("6P+8E").
+std::string count_cell(const CPU_PKG& pkg, bool cores) {
+  if (!pkg.kinds.empty()) return kind_counts(pkg, cores);
+  return strf("%i", static_cast<int>(cores ? pkg.coreMax : pkg.threadMax));
 }
 
 std::string brand_cell(const CPU_PKG& pkg) {
@@ -59,12 +76,12 @@ std::string display_signature_cell(const CPU_PKG& pkg) {
 std::vector<std::string> package_cells(const CPU_PKG& pkg) {
   return {
       brand_cell(pkg),
-      strf("%i", static_cast<int>(pkg.coreMax)),
-      strf("%i", static_cast<int>(pkg.threadMax)),
-      cache_cell(pkg, first_cache(pkg, 1, kInstructionCache, kTraceCache)),
-      cache_cell(pkg, first_cache(pkg, 1, kDataCache, kDataCache)),
-      cache_cell(pkg, first_cache(pkg, 2, kUnifiedCache, kUnifiedCache)),
-      cache_cell(pkg, first_cache(pkg, 3, kUnifiedCache, kUnifiedCache)),
+      count_cell(pkg, true),
+      count_cell(pkg, false),
+      cache_cell(pkg, 1, kInstructionCache, kTraceCache),
+      cache_cell(pkg, 1, kDataCache, kDataCache),
+      cache_cell(pkg, 2, kUnifiedCache, kUnifiedCache),
+      cache_cell(pkg, 3, kUnifiedCache, kUnifiedCache),
       signature_cell(pkg),
       display_signature_cell(pkg),
       pkg.print_features(),

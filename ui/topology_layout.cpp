@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "capture/core_kinds.h"
 #include "report/text_format.h"
 
 namespace {
@@ -116,6 +117,14 @@ std::vector<std::string> distinct_kinds(const std::vector<std::vector<std::strin
   return kinds;
 }
 
+// What the letter in a core box stands for; a kind the vendors do not name keeps its label alone.
+std::string legend_text(const std::string& label) {
+  if (label == "P") return "P=パフォーマンスコア";
+  if (label == "E") return "E=高効率コア";
+  if (label == "LP") return "LP=低消費電力の高効率コア";
+  return label;
+}
+
 int hatch_of(const std::vector<std::string>& kinds, const std::string& label) {
   const auto found = std::find(kinds.begin(), kinds.end(), label);
   if (found == kinds.end()) return 0;
@@ -194,9 +203,10 @@ TopologyView grown_view(const CPU_SYS& sys, const std::vector<std::vector<std::s
     int x = measure(title.text).width + 2 * kGap;
     int bottom = measure(title.text).height;
     for (const std::string& kind : kinds) {
-      const TextSize size = measure(kind);
+      const std::string text = legend_text(kind);
+      const TextSize size = measure(text);
       const int sample = std::max(size.height, 8);
-      LegendEntry entry{{x, 0, x + 2 * sample, sample}, hatch_of(kinds, kind), {x + 2 * sample + kGap, 0, kind}};
+      LegendEntry entry{{x, 0, x + 2 * sample, sample}, hatch_of(kinds, kind), {x + 2 * sample + kGap, 0, text}};
       view.legend.push_back(entry);
       x = entry.text.x + size.width + 3 * kGap;
       bottom = std::max(bottom, sample);
@@ -241,7 +251,10 @@ void set_extent(TopologyView& view, const TextMeasure& measure) {
 
 }  // namespace
 
-std::string core_kind_label(const CPU_PKG&, uint32_t) { return {}; }
+std::string core_kind_label(const CPU_PKG& pkg, uint32_t thread) {
+  const CPU_PKG* kind = pkg.kind_of(thread);
+  return kind == nullptr ? std::string() : kind_label(kind->kind);
+}
 
 std::vector<std::vector<std::string>> core_kind_labels(const CPU_SYS& sys) {
   std::vector<std::vector<std::string>> labels;

@@ -86,6 +86,14 @@ std::string expectation(const CPU_PKG& pkg) {
     appendf(out, "%x %x %x %x %x %x %x %x %x %x\n", r.desc, r.type, r.level, r.way, r.size, r.line, r.shareMax,
             r.shareCount, r.idMask, id_array(pkg, r));
   }
+  // The kinds of a package of several: each thread's kind, then each kind's own record.
+  appendf(out, "%x\n", static_cast<unsigned>(pkg.kinds.size()));
+  for (const uint32_t k : pkg.kindvec) appendf(out, "%x ", k);
+  out += "\n";
+  for (const CPU_PKG* kind : pkg.kinds) {
+    appendf(out, "%x %x %x\n", static_cast<unsigned>(kind->kind.cls), kind->kind.number, kind->kind.variant);
+    out += expectation(*kind);
+  }
   return out;
 }
 

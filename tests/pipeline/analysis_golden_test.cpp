@@ -63,6 +63,12 @@ TEST(ReportAnalysis, HaswellTwoPackagesEndsWithItsGolden) {
   expect_report_ends_with_golden("hwloc/Intel-Haswell-2xXeon-E5-2680v3.raw", "analysis_haswell_2x_xeon_e5_2680v3.txt");
 }
 
+// Three kinds, and the package's own registers from an efficiency core: the report says so.
+TEST(ReportAnalysis, MeteorLakeThreeKindsEndsWithItsGolden) {
+  expect_report_ends_with_golden("libcpuid/intel/x86-64/redwood-cove/intel-core-ultra-7-155h.raw",
+                                 "analysis_meteor_lake_155h_three_kinds.txt");
+}
+
 TEST(ReportAnalysis, ThisMachineEndsWithItsGolden) {
   expect_report_ends_with_golden("this-machine/AMD-EPYC-KVM-15cpu.raw", "analysis_amd_epyc_kvm_15cpu.txt");
 }

@@ -25,7 +25,9 @@ REPORT_TYPES = {"Data Cache": "data", "Instruction Cache": "instruction", "Unifi
 CACHE_ROW = re.compile(r"^\t(Data Cache|Instruction Cache|Unified Cache|null) *L(\d+) +(\d+|\?)way (\d+)kb "
                        r"line size (\d+) / (\d+) thread$")
 TRACE_ROW = re.compile(r"^\t   Trace Cache\tL(\d+) +(\d+)way (\d+)kμOPs / (\d+) thread$")
-TOPOLOGY_ROW = re.compile(r"^\t +(\d+) +(\d+) +(\d+)$")
+# A package of several kinds names each thread's kind after its system processor number.
+TOPOLOGY_ROW = re.compile(r"^\t +(\d+) +(\d+) +(\d+)(?: (\w+))?$")
+KIND_ROW = re.compile(r"^\t  (\w+)\tCore\t(\d+) 個\tThread\t(\d+) 個$")
 
 
 def run(leafscope, recording, workdir):
@@ -50,13 +52,15 @@ def read_report(path):
 
 
 def report_packages(lines):
-    """Each package of the analysis section: counts, feature line, cache rows and topology rows."""
+    """Each package of the analysis section: counts, feature line, cache rows by kind (None on a
+    package of one kind), the counts of each kind, and topology rows (with each thread's kind)."""
     start = lines.index("CPUID命令の出力の解析結果")
-    packages, section = [], None
+    packages, section, kind = [], None, None
     for line in lines[start + 1:]:
         m = re.match(r"^  パッケージ (\d+)$", line)
         if m:
-            packages.append({"cores": None, "threads": None, "features": None, "caches": [], "topology": []})
+            packages.append({"cores": None, "threads": None, "features": None, "caches": {}, "kinds": {},
+                             "topology": []})
             section = "head"
             continue
         if not packages:
@@ -64,8 +68,9 @@ def report_packages(lines):
         p = packages[-1]
         if line == "    詳細":
             section = "head"
-        elif line == "    キャッシュ構成":
-            section = "cache"
+        elif m := re.match(r"^    キャッシュ構成(?: \((\w+)\))?$", line):
+            section, kind = "cache", m[1]
+            p["caches"][kind] = []
         elif line == "    CPUトポロジー":
             section = "topology"
         elif line.startswith("    "):
@@ -75,21 +80,26 @@ def report_packages(lines):
                 p["cores"] = int(m[1])
             elif m := re.match(r"^\tThread\t(\d+) 個$", line):
                 p["threads"] = int(m[1])
+            elif m := KIND_ROW.match(line):
+                p["kinds"][m[1]] = (int(m[2]), int(m[3]))
+            elif line.startswith("\tコアの種類\t") or line.startswith("\tレジスタ値\t"):
+                pass
             elif line.startswith("\t"):
                 p["features"] = line[1:]
         elif section == "cache":
+            rows = p["caches"][kind]
             if m := CACHE_ROW.match(line):
-                p["caches"].append({"level": int(m[2]), "type": REPORT_TYPES[m[1]], "size_kb": int(m[4]),
-                                    "ways": None if m[3] == "?" else int(m[3]), "line": int(m[5]),
-                                    "shared_by": int(m[6])})
+                rows.append({"level": int(m[2]), "type": REPORT_TYPES[m[1]], "size_kb": int(m[4]),
+                             "ways": None if m[3] == "?" else int(m[3]), "line": int(m[5]),
+                             "shared_by": int(m[6])})
             elif m := TRACE_ROW.match(line):
-                p["caches"].append({"level": int(m[1]), "type": "trace", "size_kuops": int(m[3]),
-                                    "ways": int(m[2]), "line": None, "shared_by": int(m[4])})
+                rows.append({"level": int(m[1]), "type": "trace", "size_kuops": int(m[3]),
+                             "ways": int(m[2]), "line": None, "shared_by": int(m[4])})
             elif line.startswith("\t  Cache ID\t"):
                 # A row whose ids are all dashes came from leaf 2 alone: no sharing data.
-                p["caches"][-1]["ids"] = "-" not in line
+                rows[-1]["ids"] = "-" not in line
         elif section == "topology" and (m := TOPOLOGY_ROW.match(line)):
-            p["topology"].append((int(m[1]), int(m[2]), int(m[3])))
+            p["topology"].append((int(m[1]), int(m[2]), int(m[3]), m[4]))
     return packages
 
 
@@ -127,7 +137,9 @@ def instances_against_expect(capture, recording):
         return []
     expect = dict(line.split("=", 1) for line in expect_path.read_text().splitlines()
                   if "=" in line and not line.startswith("#"))
-    if expect.get("hybrid") == "1":
+    # Kinds that share a cache each count it, so a package of several kinds is left to the core kinds
+    # test, which counts each physical cache once.
+    if expect.get("hybrid") == "1" or any(len(pkg["kinds"]) > 1 for pkg in capture["packages"]):
         return []
     packages = capture["packages"] if expect.get("source") == "hwloc" else capture["packages"][:1]
     problems = []
@@ -184,30 +196,35 @@ def check_machine(leafscope, validator, recording):
                             f"the report {rep['cores']}/{rep['threads']}")
         if "".join(f + " " for f in pkg["features"]) != rep["features"]:
             problems.append(f"{where}: features {pkg['features']}, the report {rep['features']!r}")
-        if len(pkg["kinds"]) != 1 or pkg["kinds"][0]["kind"] is not None:
-            problems.append(f"{where}: one kind expected, got {[k['kind'] for k in pkg['kinds']]}")
+        names = [k["kind"] for k in pkg["kinds"]]
+        if names != (list(rep["kinds"]) or [None]) or sorted(rep["caches"], key=str) != sorted(names, key=str):
+            problems.append(f"{where}: kinds {names}, the report {list(rep['kinds'])} and caches of {list(rep['caches'])}")
             continue
-        kind = pkg["kinds"][0]
-        if (kind["cores"], kind["threads"]) != (pkg["cores"], pkg["threads"]):
+        if len(names) == 1 and (pkg["kinds"][0]["cores"], pkg["kinds"][0]["threads"]) != (pkg["cores"], pkg["threads"]):
             problems.append(f"{where}: the kind's counts differ from the package's")
-        expected = []
-        for row in rep["caches"]:
-            leaf2_only = row["type"] != "trace" and not row.pop("ids")
-            row["shared_by"] = None if leaf2_only else row["shared_by"]
-            expected.append(row)
-        got = [{k: v for k, v in c.items() if k != "instances"} for c in kind["caches"]]
-        if got != expected:
-            problems.append(f"{where}: caches {got}, the report {expected}")
-        for c in kind["caches"]:
-            if (c["shared_by"] is None) != (c["instances"] is None) or (
-                    c["instances"] is not None and not 1 <= c["instances"] <= pkg["threads"]):
-                problems.append(f"{where}: {c['instances']} instances of {c['shared_by']} processors")
-        if kind["processors"] != [number for _, _, number in rep["topology"]]:
-            problems.append(f"{where}: processors {kind['processors']}, the report {rep['topology']}")
-        for _, core, number in rep["topology"]:
+        for kind in pkg["kinds"]:
+            name = kind["kind"]
+            if name is not None and (kind["cores"], kind["threads"]) != rep["kinds"][name]:
+                problems.append(f"{where} {name}: cores/threads {kind['cores']}/{kind['threads']}, "
+                                f"the report {rep['kinds'][name]}")
+            expected = []
+            for row in rep["caches"][name]:
+                leaf2_only = row["type"] != "trace" and not row.pop("ids")
+                row["shared_by"] = None if leaf2_only else row["shared_by"]
+                expected.append(row)
+            got = [{k: v for k, v in c.items() if k != "instances"} for c in kind["caches"]]
+            if got != expected:
+                problems.append(f"{where} {name}: caches {got}, the report {expected}")
+            for c in kind["caches"]:
+                if (c["shared_by"] is None) != (c["instances"] is None) or (
+                        c["instances"] is not None and not 1 <= c["instances"] <= kind["threads"]):
+                    problems.append(f"{where} {name}: {c['instances']} instances of {c['shared_by']} processors")
+            if kind["processors"] != [number for _, _, number, of in rep["topology"] if of == name]:
+                problems.append(f"{where} {name}: processors {kind['processors']}, the report {rep['topology']}")
+        for _, core, number, of in rep["topology"]:
             p = processors.get(number)
-            if p is None or p["package"] != index or p["core"] != core or p["kind"] is not None:
-                problems.append(f"{where}: processor {number} is {p}, the report says core {core}")
+            if p is None or p["package"] != index or p["core"] != core or p["kind"] != of:
+                problems.append(f"{where}: processor {number} is {p}, the report says core {core}, kind {of}")
     return problems
 
 

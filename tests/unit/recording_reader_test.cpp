@@ -18,8 +18,11 @@ namespace {
 
 const fs::path kData = fs::path(LEAFSCOPE_TESTDATA) / "fixtures";
 
+// Named after the running test too: ctest runs the tests as processes side by side, and two of them
+// unpack archives of the same name.
 fs::path temp_dir(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("leafscope-reader-" + name);
+  const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const fs::path dir = fs::temp_directory_path() / ("leafscope-reader-" + test + "-" + name);
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;

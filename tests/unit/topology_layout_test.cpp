@@ -242,29 +242,29 @@ DrawRect rect_of(const DrawLabel& text) {
 // What a reader of the picture must be able to rely on, as one text of faults (empty when none).
 std::string view_faults(const CPU_SYS& sys, const TopologyView& view) {
   std::string faults;
-  if (view.packages.size() != sys.pkgMax) appendf(faults, "%zu packages drawn\n", view.packages.size());
+  if (view.packages.size() != sys.pkgMax) appendf(faults, "%u packages drawn\n", static_cast<unsigned>(view.packages.size()));
   std::vector<int> drawn;
   for (std::size_t p = 0; p < view.packages.size() && p < sys.pkg.size(); ++p) {
     const PackageDrawing& package = view.packages[p];
     const CPU_PKG& pkg = *sys.pkg[p];
     const std::vector<std::vector<uint32_t>> cores = core_threads(pkg);
-    if (package.cores.size() != cores.size()) appendf(faults, "package %zu: %zu boxes\n", p, package.cores.size());
+    if (package.cores.size() != cores.size()) appendf(faults, "package %u: %u boxes\n", static_cast<unsigned>(p), static_cast<unsigned>(package.cores.size()));
     // Reachable: the frame lies within the picture, which the scroll range covers.
     if (package.frame.left < 0 || package.frame.top < 0 || package.frame.right > view.width ||
         package.frame.bottom > view.height)
-      appendf(faults, "package %zu frame outside the picture\n", p);
+      appendf(faults, "package %u frame outside the picture\n", static_cast<unsigned>(p));
     for (std::size_t c = 0; c < package.cores.size() && c < cores.size(); ++c) {
       const CoreDrawing& core = package.cores[c];
       const DrawRect inner{package.frame.left + 1, package.frame.top + 1, package.frame.right - 1,
                            package.frame.bottom - 1};
-      if (!inside(core.box, inner)) appendf(faults, "package %zu core %zu box outside its frame\n", p, c);
+      if (!inside(core.box, inner)) appendf(faults, "package %u core %u box outside its frame\n", static_cast<unsigned>(p), static_cast<unsigned>(c));
       std::vector<std::string> want, got;
       for (uint32_t t : cores[c]) want.push_back(std::to_string(pkg.threadvec[t]));
       for (const DrawLabel& number : core.numbers) {
         got.push_back(number.text);
         drawn.push_back(std::stoi(number.text));
       }
-      if (got != want) appendf(faults, "package %zu core %zu shows other processors\n", p, c);
+      if (got != want) appendf(faults, "package %u core %u shows other processors\n", static_cast<unsigned>(p), static_cast<unsigned>(c));
       const DrawRect box_inner{core.box.left + 1, core.box.top + 1, core.box.right - 1, core.box.bottom - 1};
       for (const DrawLabel& text : core.numbers)
         if (!inside(rect_of(text), box_inner)) appendf(faults, "number %s leaves its box\n", text.text.c_str());
@@ -277,7 +277,7 @@ std::string view_faults(const CPU_SYS& sys, const TopologyView& view) {
   for (const auto& pkg : sys.pkg)
     for (uint32_t t = 0; t < pkg->threadMax; ++t) every.push_back(pkg->threadvec[t]);
   std::sort(every.begin(), every.end());
-  if (drawn != every) appendf(faults, "%zu numbers drawn for %zu processors\n", drawn.size(), every.size());
+  if (drawn != every) appendf(faults, "%u numbers drawn for %u processors\n", static_cast<unsigned>(drawn.size()), static_cast<unsigned>(every.size()));
   const std::vector<DrawLabel> texts = all_texts(view);
   int overlaps = 0;
   for (std::size_t a = 0; a < texts.size(); ++a)
@@ -360,7 +360,7 @@ TEST(TopologyViewTest, KindsAreMarkedAndExplained) {
     kinds.emplace_back(core.kind.empty() ? "" : core.kind[0].text, core.hatch);
   EXPECT_EQ(kinds, (std::vector<std::pair<std::string, int>>{{"P", 0}, {"P", 0}, {"E", 1}, {"E", 1}, {"E", 1}}));
   ASSERT_EQ(view.legend.size(), 2u);
-  EXPECT_EQ(view.legend[0].text.text, "P");
+  EXPECT_EQ(view.legend[0].text.text, "P=パフォーマンスコア") << "the legend says what the letter stands for";
   EXPECT_EQ(view.legend[1].hatch, 1);
   EXPECT_EQ(view.legend_title.size(), 1u);
   for (const LegendEntry& entry : view.legend) EXPECT_LT(entry.sample.bottom, view.packages[0].label.y + 1);
@@ -382,8 +382,9 @@ TEST(TopologyViewTest, RecordedMachines) {
       {"hwloc/Intel-IvyBridge-12xXeon-E5-4620v2.raw", false},
       {"hwloc/AMD-19h-Zen4-2xEpyc-9654.raw", false},
       {"hwloc/AMD-K10-Istanbul-8xOpteron-8439SE.raw", false},
-      // Twelve cores of two threads (80000008h and 8000001Eh, no leaf 0Bh): the fixed layout holds them.
-      {"hwloc/AMD-1Ah-Zen5StrixPoint-RyzenAI9HX370.raw", true},
+      // Twelve cores of two threads (80000008h and 8000001Eh, no leaf 0Bh), of two kinds (80000026h):
+      // the boxes carry their kinds, which only the growing layout has room for.
+      {"hwloc/AMD-1Ah-Zen5StrixPoint-RyzenAI9HX370.raw", false},
       {"hwloc/Intel-KnightsLanding-XeonPhi-7210.raw", false},
       {"libcpuid/intel/x86-64/raptor-cove/13th-gen-intel-core-i9-13900k.raw", false},
   };
