@@ -666,6 +666,7 @@ TEST_F(LiveDialog, RegisterDialogListsTheChosenSocket) {
       stops.push_back(at);
     }
     EXPECT_EQ(stops, (std::vector<HWND>{GetDlgItem(registers, IDC_SOCKET_LIST), list, GetDlgItem(registers, IDOK)}));
+    EXPECT_EQ(GetDlgItem(registers, IDC_KIND_LIST), nullptr) << "a kind list on a machine of one kind";
     EXPECT_EQ(list_view_text(list), package0);
     select_socket(registers, 1);
     EXPECT_EQ(list_view_text(list), package1);
@@ -1118,6 +1119,81 @@ TEST_F(LiveDialog, CutCellsShowTheirWholeTextInATooltip) {
     }
   });
   SetCursorPos(pointer.x, pointer.y);  // away from the list, for the photographs of later tests
+}
+
+// Selects a kind as a choice in the drop-down would: the selection, then its notification.
+void select_kind(HWND dialog, int index) {
+  HWND kinds = GetDlgItem(dialog, IDC_KIND_LIST);
+  ComboBox_SetCurSel(kinds, index);
+  SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_KIND_LIST, CBN_SELCHANGE), reinterpret_cast<LPARAM>(kinds));
+}
+
+tstring kind_list_text(HWND kinds) {
+  tstring out;
+  const int count = ComboBox_GetCount(kinds);
+  for (int i = 0; i < count; ++i) {
+    TCHAR entry[64] = {};
+    if (ComboBox_GetLBTextLen(kinds, i) < 64) ComboBox_GetLBText(kinds, i, entry);
+    out += tstring(entry) + TEXT(",");
+  }
+  return out + TEXT(" selected ") + number(ComboBox_GetCurSel(kinds));
+}
+
+// A Core i9-13900K (libcpuid's tests; eight performance cores and sixteen efficiency cores): the
+// register dialog offers its two kinds beside the socket list, the kind of processor 0 chosen, and
+// lists the rows that the register model gives for the chosen kind's own record.
+TEST_F(LiveDialog, RegisterDialogListsTheChosenKind) {
+  RecordedMachine recording = RecordedMachine::load(
+      std::string(LEAFSCOPE_TESTDATA) + "/fixtures/libcpuid/intel/x86-64/raptor-cove/13th-gen-intel-core-i9-13900k.raw");
+  CPU_SYS machine;
+  capture_system(machine, recording);
+  const std::vector<RegisterKind> kinds = register_kinds(*machine.pkg.at(0));
+  ASSERT_EQ(kinds.size(), 2u);
+  const std::size_t first = first_register_kind(*machine.pkg[0]);
+  tstring entries;
+  for (const RegisterKind& kind : kinds) entries += to_tchar(kind.entry) + TEXT(",");
+  std::vector<tstring> rows;
+  for (const RegisterKind& kind : kinds) rows.push_back(expected_register_text(*kind.capture));
+  ASSERT_NE(rows[0], rows[1]);  // the kinds answer leaf 1Ah and their APIC ids differently
+  const DWORD ui_thread = GetCurrentThreadId();
+  with_main_dialog(machine, [&](HWND main) {
+    press(main, VK_RETURN);
+    HWND registers = wait_for_dialog(ui_thread, "CPUID実行結果");
+    ASSERT_NE(registers, nullptr) << "Enter did not open the register dialog";
+    HWND choice = GetDlgItem(registers, IDC_KIND_LIST);
+    ASSERT_NE(choice, nullptr) << "no kind list";
+    EXPECT_TRUE(IsWindowVisible(choice));
+    EXPECT_EQ(window_text(GetDlgItem(registers, IDC_KIND_LABEL)), to_tchar("コアの種類"));
+    EXPECT_EQ(kind_list_text(choice), entries + TEXT(" selected ") + number(static_cast<long long>(first)));
+    HWND list = GetDlgItem(registers, IDC_REGISTER_LIST);
+    EXPECT_EQ(list_view_text(list), rows[first]);
+    for (int k : {1, 0, 1}) {
+      select_kind(registers, k);
+      EXPECT_EQ(list_view_text(list), rows[static_cast<std::size_t>(k)]) << kinds[static_cast<std::size_t>(k)].entry;
+    }
+    // The kind list stands beside the socket list, above the rows, and Tab reaches it after the
+    // socket list.
+    RECT sockets{}, kind{}, rows_rect{};
+    GetWindowRect(GetDlgItem(registers, IDC_SOCKET_LIST), &sockets);
+    GetWindowRect(choice, &kind);
+    GetWindowRect(list, &rows_rect);
+    EXPECT_GT(kind.left, sockets.right);
+    EXPECT_LE(kind.top + ComboBox_GetItemHeight(choice), rows_rect.top);
+    std::vector<HWND> stops;
+    for (HWND at = GetNextDlgTabItem(registers, nullptr, FALSE); at != nullptr && stops.size() < 8;
+         at = GetNextDlgTabItem(registers, at, FALSE)) {
+      if (!stops.empty() && at == stops.front()) break;
+      stops.push_back(at);
+    }
+    EXPECT_EQ(stops, (std::vector<HWND>{GetDlgItem(registers, IDC_SOCKET_LIST), choice, list, GetDlgItem(registers, IDOK)}));
+    if (screenshot_dir() != nullptr) {
+      repaint(registers);
+      Sleep(300);
+      photograph(screenshot_dir(), kWide ? "register_dialog_kinds" : "register_dialog_kinds_mbcs");  // for a reader
+    }
+    press(registers, VK_ESCAPE);
+    EXPECT_TRUE(wait_until([&] { return !IsWindow(registers); })) << "Esc did not close the register dialog";
+  });
 }
 
 // Machines that the fixed layout cannot show, recorded by hwloc's and libcpuid's tests: the whole
