@@ -23,7 +23,8 @@ std::vector<std::string> register_cells(const RegisterRow& row);  // the six cel
 std::vector<std::string> socket_entries(const CPU_SYS& sys);       // "0", "1", ...: entry i is package i
 
 // A kind whose registers the dialog can show for a package of several kinds: its entry in the kind
-// list, as the drawing's legend names it ("P=パフォーマンスコア"), and the kind's own record, whose register_rows the list then holds.
+// list, as the drawing's legend names it ("P=パフォーマンスコア"), and the kind's own record, whose
+// register_rows the list then holds.
 struct RegisterKind {
   std::string entry;
   const CPU_PKG* capture;
