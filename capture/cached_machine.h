@@ -15,8 +15,9 @@
 // every processor the same questions. So once the scan leaves the first processor it visited, the
 // questions asked there are put to every other processor by a pool of about sqrt(n) threads, each
 // pinned in turn to its share of the processors and confirming where it ran before and after its
-// reads. From then on run_on to a processor with such answers needs no move; a question the pool did
-// not ask moves the thread there after all. A processor the pool could not reach is left to the one
+// reads. From then on run_on to a processor with such answers needs no move (the thread stays on the
+// first processor, where the first package is usually captured); a question the pool did not ask
+// moves the thread there after all. A processor the pool could not reach is left to the one
 // thread, which reports it as the seam says.
 class CachedMachine : public Machine {
  public:

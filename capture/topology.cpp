@@ -70,9 +70,7 @@ void CPU_SYS::cpu_scan(Machine& machine) {
   std::vector<SCANNED_KIND> scanned_kinds(cpuMax);
   bool source_read = false;
   KIND_SOURCE source = KIND_SOURCE::none;
-  // From the last processor down, so that the thread ends on processor 0, where the first package
-  // is usually captured, and need not move again.
-  for (uint32_t i = cpuMax; i-- > 0;) {
+  for (uint32_t i = 0; i < cpuMax; ++i) {
     if (!machine.run_on(i)) {
       unreachable.push_back(i);
       continue;
@@ -91,7 +89,6 @@ void CPU_SYS::cpu_scan(Machine& machine) {
     }
     if (source != KIND_SOURCE::none) scanned_kinds[i] = read_kind(machine, source);
   }
-  std::reverse(unreachable.begin(), unreachable.end());
   classify_kinds(scanned_kinds, kinds, kindvec);
   pkg_build();
 }

@@ -1,5 +1,7 @@
 #include "report/text_encoding.h"
 
+#include <algorithm>
+
 #include "report/text_format.h"
 
 namespace {
@@ -91,12 +93,18 @@ bool encode_file(std::string_view text, Encoding encoding, std::string& bytes) {
     }
     return append_cp932(crlf, bytes);
   }
-  bytes.reserve(2 + 2 * text.size() + text.size() / 8);
-  bytes += "\xFF\xFE";
-  utf16_units<true>(text, [&](char16_t u) {
-    bytes += static_cast<char>(u & 0xFF);
-    bytes += static_cast<char>(u >> 8);
+  // Every input byte gives at most one code unit, a "\n" two (CR LF), so the bytes are written through
+  // a pointer into room made once, then cut to length.
+  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  bytes.resize(2 + 2 * (text.size() + lines));
+  char* out = bytes.data();
+  *out++ = '\xFF';
+  *out++ = '\xFE';
+  utf16_units<true>(text, [&out](char16_t u) {
+    *out++ = static_cast<char>(u & 0xFF);
+    *out++ = static_cast<char>(u >> 8);
   });
+  bytes.resize(static_cast<std::size_t>(out - bytes.data()));
   return true;
 }
 

@@ -350,16 +350,10 @@ std::vector<fs::path> hybrid_recordings(const fs::path& dir) {
 }
 
 // Where our kinds and the recording project disagree, the registers decide; each entry says why
-// (machine file name, then the disagreement).
-const char* const kHandEdited =
-    "hwloc's hand-edited machine: only processor 0's leaf 0 was raised to 1Ah; processors 1 to 3 report a "
-    "highest basic leaf of 16h, so the processor the scan reaches first does not offer leaf 1Ah and the "
-    "machine does not say it mixes kinds";
-const std::map<std::string, std::string> kKindAllowed = {
-    {"Intel-CPUID.1A-1p2co2t.raw efficiency missing", kHandEdited},
-    {"Intel-CPUID.1A-1p2co2t.raw performance missing", kHandEdited},
-    {"Intel-CPUID.1A-1p2co2t.raw one kind", kHandEdited},
-};
+// (machine file name, then the disagreement). None is left: hwloc's hand-edited
+// Intel-CPUID.1A-1p2co2t raises only processor 0's highest leaf to 1Ah, and the scan decides whether
+// a machine mixes kinds on processor 0, the first it reaches.
+const std::map<std::string, std::string> kKindAllowed = {};
 
 
 int check_hybrids(const fs::path& dir) {
