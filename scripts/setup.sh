@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages and only when missing, what the builds and the tests need.
 #   setup.sh linux   - the native build (cmake, g++, GoogleTest, nlohmann/json) and its tests
-#   setup.sh all     - everything, the Windows builds under Wine and the GUI tests included
+#   setup.sh all     - everything: the Windows builds under Wine, the GUI tests and the fuzz targets
+#                      (clang with libFuzzer and the sanitizer runtimes) included
 set -euo pipefail
 
 want=(cmake g++ make googletest libgtest-dev nlohmann-json3-dev python3 python3-jsonschema)
 if [ "${1:-all}" = all ]; then
   want+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 xvfb xauth xdotool
-         fonts-ipafont-gothic fonts-ipafont-mincho locales cpuid imagemagick unzip)
+         fonts-ipafont-gothic fonts-ipafont-mincho locales cpuid imagemagick unzip clang-14 libclang-rt-14-dev)
 fi
 
 missing=()
