@@ -1,7 +1,9 @@
 #include "ui/register_list.h"
 
+#include "capture/core_kinds.h"
 #include "capture/recorded_rows.h"
 #include "report/text_format.h"
+#include "ui/topology_layout.h"
 
 std::vector<ListColumn> register_columns() {
   return {{"EAX", 96}, {"ECX or 回数", 96}, {"EAX", 96}, {"EBX", 96}, {"ECX", 96}, {"EDX", 96}};
@@ -45,4 +47,19 @@ std::vector<std::string> socket_entries(const CPU_SYS& sys) {
   std::vector<std::string> entries;
   for (std::size_t p = 0; p < sys.packages().size(); ++p) entries.push_back(strf("%d", static_cast<int>(p)));
   return entries;
+}
+
+std::vector<RegisterKind> register_kinds(const CPU_PKG& pkg) {
+  std::vector<RegisterKind> out;
+  if (pkg.kinds.empty()) return out;
+  for (const PACKAGE_KIND& kind : kinds_of(pkg)) out.push_back({kind_legend_text(kind.label), kind.capture});
+  return out;
+}
+
+std::size_t first_register_kind(const CPU_PKG& pkg) {
+  const CPU_PKG* first = pkg.threadMax > 0 ? pkg.kind_of(0) : nullptr;
+  const std::vector<RegisterKind> kinds = register_kinds(pkg);
+  for (std::size_t k = 0; k < kinds.size(); ++k)
+    if (kinds[k].capture == first) return k;
+  return 0;
 }

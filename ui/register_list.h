@@ -21,3 +21,18 @@ std::vector<ListColumn> labelled_register_columns();
 std::vector<RegisterRow> register_rows(const CPU_PKG& pkg);
 std::vector<std::string> register_cells(const RegisterRow& row);  // the six cell texts of a row
 std::vector<std::string> socket_entries(const CPU_SYS& sys);       // "0", "1", ...: entry i is package i
+
+// A kind whose registers the dialog can show for a package of several kinds: its entry in the kind
+// list, as the drawing's legend names it ("P=パフォーマンスコア"), and the kind's own record, whose
+// register_rows the list then holds.
+struct RegisterKind {
+  std::string entry;
+  const CPU_PKG* capture;
+  friend bool operator==(const RegisterKind&, const RegisterKind&) = default;
+};
+// Every kind of `pkg` in the package's kind order; none on a package of one kind, whose own rows are
+// the only ones.
+std::vector<RegisterKind> register_kinds(const CPU_PKG& pkg);
+// The entry of register_kinds shown first: the kind of the package's first processor, whose answers
+// the package's own rows hold.
+std::size_t first_register_kind(const CPU_PKG& pkg);

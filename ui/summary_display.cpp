@@ -52,3 +52,21 @@ SummaryList displayed_summary(const CPU_SYS& sys, SummaryList list, const TextMe
     fit(list.columns[p + 1], list.cells[p]);
   return list;
 }
+
+std::vector<CutCell> cut_cells(const SummaryList& list, const std::vector<int>& widths, const TextMeasure& measure) {
+  auto text_at = [&list](std::size_t row, std::size_t column) -> const std::string* {
+    if (column == 0) return row < list.labels.size() ? &list.labels[row] : nullptr;
+    const std::size_t p = column - 1;
+    return p < list.cells.size() && row < list.cells[p].size() ? &list.cells[p][row] : nullptr;
+  };
+  std::size_t rows = list.labels.size();
+  for (const auto& cells : list.cells) rows = std::max(rows, cells.size());
+  std::vector<CutCell> cut;
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+      const std::string* text = text_at(r, c);
+      if (text != nullptr && !text->empty() && measure(*text).width + kCellMargins > widths[c])
+        cut.push_back({static_cast<int>(r), static_cast<int>(c), *text});
+    }
+  return cut;
+}

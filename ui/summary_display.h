@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "capture/cpu_sys.h"
 #include "ui/summary_list.h"
@@ -24,3 +25,16 @@ std::string unbranded_name(const CPU_PKG& pkg);
 // before and as wide as its widest text (measured by `measure`, plus the cell's margins) up to
 // kMaxSummaryColumnWidth.
 SummaryList displayed_summary(const CPU_SYS& sys, SummaryList list, const TextMeasure& measure);
+
+// A cell whose text its column cuts, and the whole text, for a tooltip.
+struct CutCell {
+  int row;
+  int column;  // 0 is the labels' column, p + 1 package p's
+  std::string text;
+  friend bool operator==(const CutCell&, const CutCell&) = default;
+};
+
+// The cells of `list` (as displayed_summary made it), the labels included, whose texts measured by
+// `measure` plus the cell's margins are wider than their columns are now (`widths`, pixels, column 0
+// first; a column without a width is left out), in row order.
+std::vector<CutCell> cut_cells(const SummaryList& list, const std::vector<int>& widths, const TextMeasure& measure);

@@ -117,14 +117,6 @@ std::vector<std::string> distinct_kinds(const std::vector<std::vector<std::strin
   return kinds;
 }
 
-// What the letter in a core box stands for; a kind the vendors do not name keeps its label alone.
-std::string legend_text(const std::string& label) {
-  if (label == "P") return "P=パフォーマンスコア";
-  if (label == "E") return "E=高効率コア";
-  if (label == "LP") return "LP=低消費電力の高効率コア";
-  return label;
-}
-
 int hatch_of(const std::vector<std::string>& kinds, const std::string& label) {
   const auto found = std::find(kinds.begin(), kinds.end(), label);
   if (found == kinds.end()) return 0;
@@ -203,7 +195,7 @@ TopologyView grown_view(const CPU_SYS& sys, const std::vector<std::vector<std::s
     int x = measure(title.text).width + 2 * kGap;
     int bottom = measure(title.text).height;
     for (const std::string& kind : kinds) {
-      const std::string text = legend_text(kind);
+      const std::string text = kind_legend_text(kind);
       const TextSize size = measure(text);
       const int sample = std::max(size.height, 8);
       LegendEntry entry{{x, 0, x + 2 * sample, sample}, hatch_of(kinds, kind), {x + 2 * sample + kGap, 0, text}};
@@ -250,6 +242,13 @@ void set_extent(TopologyView& view, const TextMeasure& measure) {
 }
 
 }  // namespace
+
+std::string kind_legend_text(const std::string& label) {
+  if (label == "P") return "P=パフォーマンスコア";
+  if (label == "E") return "E=高効率コア";
+  if (label == "LP") return "LP=低消費電力の高効率コア";
+  return label;
+}
 
 std::string core_kind_label(const CPU_PKG& pkg, uint32_t thread) {
   const CPU_PKG* kind = pkg.kind_of(thread);

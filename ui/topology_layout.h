@@ -56,6 +56,9 @@ std::vector<PackageDrawing> topology_layout(const CPU_SYS& sys, int x0, int y0);
 // The short label of the kind of core that a thread of the package (package-local index) runs on,
 // such as "P" or "E"; empty while the machine is taken to have one kind of core.
 std::string core_kind_label(const CPU_PKG& pkg, uint32_t thread);
+// What a kind's label stands for, as the legend and the register dialog's kind list say it
+// ("P=パフォーマンスコア"); a kind the vendors do not name keeps its label alone.
+std::string kind_legend_text(const std::string& label);
 // core_kind_label of every thread, package by package: labels[p][t] for thread t of package p.
 std::vector<std::vector<std::string>> core_kind_labels(const CPU_SYS& sys);
 

@@ -3,6 +3,8 @@
 // read back the same.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,13 +20,29 @@ namespace {
 
 const fs::path kData = fs::path(LEAFSCOPE_TESTDATA) / "fixtures";
 
-// Named after the running test too: ctest runs the tests as processes side by side, and two of them
-// unpack archives of the same name.
+// Named after the running test and the moment it made the folder: ctest runs the tests as processes
+// side by side (and other checkouts run them too), and two of them unpack archives of the same name.
+// The folders made, removed when the test program ends.
+std::vector<fs::path>& scratch_folders() {
+  static struct Folders {
+    std::vector<fs::path> made;
+    ~Folders() {
+      for (const fs::path& dir : made) {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+      }
+    }
+  } folders;
+  return folders.made;
+}
+
 fs::path temp_dir(const std::string& name) {
   const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  const fs::path dir = fs::temp_directory_path() / ("leafscope-reader-" + test + "-" + name);
+  const std::string stamp = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  const fs::path dir = fs::temp_directory_path() / ("leafscope-reader-" + test + "-" + stamp + "-" + name);
   fs::remove_all(dir);
   fs::create_directories(dir);
+  scratch_folders().push_back(dir);
   return dir;
 }
 

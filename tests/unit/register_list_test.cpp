@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
+#include "capture/core_kinds.h"
 #include "capture/recorded_machine.h"
 #include "ui_records.h"
 
@@ -148,6 +150,41 @@ TEST(RegisterListTest, MatchesRegisterDumpWithGeneralTableRows) {
     ASSERT_EQ(from_dump.size(), sys.pkg.size()) << recording;
     for (std::size_t p = 0; p < sys.pkg.size(); ++p) EXPECT_EQ(cells_of(register_rows(*sys.pkg[p])), from_dump[p]) << recording;
   }
+}
+
+// A Core i9-13900K from libcpuid's tests, eight performance cores and sixteen efficiency cores: the
+// register dialog offers both kinds, the performance kind (processor 0's) first, and each kind's rows
+// are those of its own first processor: leaf 1Ah names the kind, leaf 1 gives that processor's APIC
+// id. A package of one kind offers none.
+TEST(RegisterListTest, KindsOfAHybridPackage) {
+  RecordedMachine machine = RecordedMachine::load(std::string(LEAFSCOPE_TESTDATA) +
+                                                  "/fixtures/libcpuid/intel/x86-64/raptor-cove/13th-gen-intel-core-i9-13900k.raw");
+  CPU_SYS sys;
+  capture_system(sys, machine);
+  const CPU_PKG& pkg = *sys.pkg.at(0);
+  const std::vector<RegisterKind> kinds = register_kinds(pkg);
+  ASSERT_EQ(kinds.size(), 2u);
+  EXPECT_EQ(kinds[0].entry, "P=パフォーマンスコア");
+  EXPECT_EQ(kinds[1].entry, "E=高効率コア");
+  EXPECT_EQ(first_register_kind(pkg), 0u);
+  const std::vector<PACKAGE_KIND> package_kinds = kinds_of(pkg);
+  const uint32_t kind_numbers[] = {0x40, 0x20};
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    ASSERT_EQ(kinds[k].capture, package_kinds[k].capture);
+    const uint32_t first = package_kinds[k].processors.at(0);
+    std::map<std::string, REG32> rows;
+    for (const RegisterRow& row : register_rows(*kinds[k].capture))
+      if (row.sub.empty()) rows[row.leaf] = row.regs;
+    EXPECT_EQ(rows.at("0x0000001a").eax >> 24, kind_numbers[k]) << kinds[k].entry;
+    EXPECT_EQ(rows.at("0x00000001").ebx >> 24, sys.apicvec.at(first) & 0xFF) << kinds[k].entry;
+  }
+  EXPECT_NE(cells_of(register_rows(*kinds[0].capture)), cells_of(register_rows(*kinds[1].capture)));
+
+  RecordedMachine one_kind = RecordedMachine::load(kNehalem);
+  CPU_SYS xeon;
+  capture_system(xeon, one_kind);
+  EXPECT_TRUE(register_kinds(*xeon.pkg[0]).empty());
+  EXPECT_EQ(first_register_kind(*xeon.pkg[0]), 0u);
 }
 
 }  // namespace

@@ -67,4 +67,45 @@ TEST(SummaryDisplayTest, ColumnWidthsFitTheirTexts) {
   EXPECT_EQ(wide.columns[1].width, kMaxSummaryColumnWidth);
 }
 
+// A cell's whole text goes to a tooltip exactly where its column is narrower than the text and the
+// cell's margins; empty cells and columns without a width have none.
+TEST(SummaryDisplayTest, CutCellsAreTheOnesNarrowerThanTheirText) {
+  SummaryList list;
+  list.columns = {{"名称", 0}, {"ソケット0", 0}, {"ソケット1", 0}};
+  list.labels = {"name", "cores"};
+  list.cells = {{"0123456789", ""}, {"abc", "4"}};
+  struct Case {
+    std::vector<int> widths;
+    std::vector<CutCell> cut;
+  } const cases[] = {
+      // At 8 pixels a byte and 16 of margins: "0123456789" needs 96, "name" and "cores" 48 and 56.
+      {{56, 96, 96}, {}},
+      {{55, 95, 96}, {{0, 1, "0123456789"}, {1, 0, "cores"}}},
+      {{10, 10, 10}, {{0, 0, "name"}, {0, 1, "0123456789"}, {0, 2, "abc"}, {1, 0, "cores"}, {1, 2, "4"}}},
+      {{10}, {{0, 0, "name"}, {1, 0, "cores"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cut_cells(list, c.widths, eight_per_byte), c.cut) << ::testing::PrintToString(c.widths);
+  }
+}
+
+// The columns as displayed_summary sizes them cut only the texts wider than the maximum.
+TEST(SummaryDisplayTest, FittedColumnsCutOnlyPastTheMaximum) {
+  std::vector<std::unique_ptr<CPU_PKG>> packages;
+  packages.push_back(package(1, {0}, 0x000306A9, std::string(47, 'x')));
+  CPU_SYS sys = system_of(std::move(packages));
+  auto cut_when_fitted = [&sys](const TextMeasure& measure) {
+    const SummaryList shown = displayed_summary(sys, summary_list(sys), measure);
+    std::vector<int> widths;
+    for (const ListColumn& column : shown.columns) widths.push_back(column.width);
+    return cut_cells(shown, widths, measure);
+  };
+  EXPECT_EQ(cut_when_fitted(eight_per_byte), std::vector<CutCell>{});
+  // At 12 pixels a byte the 47-byte brand needs 580 pixels, past the maximum.
+  const std::vector<CutCell> cut =
+      cut_when_fitted([](const std::string& t) { return TextSize{12 * static_cast<int>(t.size()), 16}; });
+  ASSERT_FALSE(cut.empty());
+  EXPECT_EQ(cut[0], (CutCell{0, 1, std::string(47, 'x')}));
+}
+
 }  // namespace

@@ -666,6 +666,7 @@ TEST_F(LiveDialog, RegisterDialogListsTheChosenSocket) {
       stops.push_back(at);
     }
     EXPECT_EQ(stops, (std::vector<HWND>{GetDlgItem(registers, IDC_SOCKET_LIST), list, GetDlgItem(registers, IDOK)}));
+    EXPECT_EQ(GetDlgItem(registers, IDC_KIND_LIST), nullptr) << "a kind list on a machine of one kind";
     EXPECT_EQ(list_view_text(list), package0);
     select_socket(registers, 1);
     EXPECT_EQ(list_view_text(list), package1);
@@ -997,8 +998,9 @@ TEST_F(LiveDialog, DrawingOnTheScreenFollowsTheLayout) {
   });
 }
 
-// The summary list's row labels stay in sight when the list scrolls sideways: the label column on
-// the screen reads the same before and after a scroll by more than its width.
+// The summary list's row labels and their header cell stay in sight when the list scrolls sideways:
+// the label column and the header's first cell on the screen read the same before and after a
+// scroll by more than the column's width.
 TEST_F(LiveDialog, SummaryLabelsStayWhenTheListScrollsSideways) {
   if (screenshot_dir() == nullptr) GTEST_SKIP() << "needs a photograph of the X screen: run through dialog_test.sh";
   with_main_dialog([&](HWND main) {
@@ -1012,13 +1014,23 @@ TEST_F(LiveDialog, SummaryLabelsStayWhenTheListScrollsSideways) {
     ListView_GetItemRect(list, 0, &first_row, LVIR_BOUNDS);
     POINT origin{0, first_row.top};
     ClientToScreen(list, &origin);
-    // The labels without the column's right edge, where the list draws a divider only in its header.
-    const Box labels{origin.x, origin.y, origin.x + width - 2, origin.y + (last_row.bottom - first_row.top)};
-    auto region = [&labels](const Picture& p) {
-      std::vector<Rgb> pixels;
-      for (int y = labels.top; y < labels.bottom; ++y)
-        for (int x = labels.left; x < labels.right; ++x) pixels.push_back(p.at(x, y));
-      return pixels;
+    RECT header{};
+    GetWindowRect(ListView_GetHeader(list), &header);
+    // Both without the column's right edge, where the list draws a divider only in its header.
+    const struct {
+      const char* what;
+      Box box;
+      int ink;  // dark pixels at least, so that the texts are there to compare
+    } regions[] = {
+        {"label column", {origin.x, origin.y, origin.x + width - 2, origin.y + (last_row.bottom - first_row.top)}, 100},
+        {"header cell", {origin.x, static_cast<int>(header.top), origin.x + width - 2, static_cast<int>(header.bottom)},
+         20},
+    };
+    auto pixels = [](const Picture& p, const Box& b) {
+      std::vector<Rgb> out;
+      for (int y = b.top; y < b.bottom; ++y)
+        for (int x = b.left; x < b.right; ++x) out.push_back(p.at(x, y));
+      return out;
     };
     repaint(main);
     Sleep(300);
@@ -1029,15 +1041,158 @@ TEST_F(LiveDialog, SummaryLabelsStayWhenTheListScrollsSideways) {
     Sleep(300);
     const Picture after = photograph(screenshot_dir(), kWide ? "summary_scrolled" : "summary_scrolled_mbcs");
     if (before.width == 0 || after.width == 0) return;
-    const std::vector<Rgb> a = region(before), b = region(after);
-    int differ = 0, ink = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      differ += !(a[i] == b[i]);
-      ink += dark(a[i]);
+    for (const auto& region : regions) {
+      const std::vector<Rgb> a = pixels(before, region.box), b = pixels(after, region.box);
+      int differ = 0, ink = 0;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        differ += !(a[i] == b[i]);
+        ink += dark(a[i]);
+      }
+      EXPECT_GT(ink, region.ink) << "no text in the " << region.what << " at " << region.box.left << "," << region.box.top
+                         << "-" << region.box.right << "," << region.box.bottom;
+      EXPECT_EQ(differ, 0) << "of " << a.size() << " pixels of the " << region.what;
     }
-    EXPECT_GT(ink, 100) << "no label text where the labels stand, " << labels.left << "," << labels.top << "-"
-                        << labels.right << "," << labels.bottom;
-    EXPECT_EQ(differ, 0) << "of " << a.size() << " pixels of the label column";
+  });
+}
+
+// The tooltip of `thread` in sight, or null.
+HWND tip_in_sight(DWORD thread) {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      thread,
+      [](HWND window, LPARAM param) -> BOOL {
+        if (!IsWindowVisible(window) || class_name(window) != TOOLTIPS_CLASS) return TRUE;
+        *reinterpret_cast<HWND*>(param) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// A cell that its column cuts shows its whole text, as the summary model has it, in a tooltip while
+// the pointer rests on it; a cell that fits shows none.
+TEST_F(LiveDialog, CutCellsShowTheirWholeTextInATooltip) {
+  const DWORD ui_thread = GetCurrentThreadId();
+  POINT pointer{};
+  GetCursorPos(&pointer);
+  with_main_dialog([&](HWND main) {
+    HWND list = GetDlgItem(main, IDC_SUMMARY_LIST);
+    const SummaryList summary = displayed_summary(sys(), summary_list(sys()), list_string_width(list));
+    // Socket 0's column narrowed, as by dragging its edge: its texts no longer fit.
+    ListView_SetColumnWidth(list, 1, 60);
+    repaint(main);
+    const struct {
+      int row, column;
+      bool cut;
+    } cases[] = {
+        {0, 1, true},   // the brand string
+        {1, 2, false},  // socket 1's core count, in a column that fits it
+        {6, 1, true},   // the L3 cache, after a cell without a tip
+        {9, 1, true},   // the features, straight from another cut cell
+    };
+    for (const auto& c : cases) {
+      RECT cell{};
+      ASSERT_TRUE(ListView_GetSubItemRect(list, c.row, c.column, LVIR_LABEL, &cell));
+      POINT at{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+      ClientToScreen(list, &at);
+      SetCursorPos(at.x, at.y);
+      const std::string where = strf("row %d column %d", c.row, c.column);
+      if (!c.cut) {
+        Sleep(1500);  // longer than the tooltip waits before it shows
+        EXPECT_EQ(tip_in_sight(ui_thread), nullptr) << where;
+        continue;
+      }
+      const tstring expected = to_tchar(summary.cells[static_cast<std::size_t>(c.column - 1)][static_cast<std::size_t>(c.row)]);
+      tstring shown;
+      wait_until(
+          [&] {
+            HWND tip = tip_in_sight(ui_thread);
+            TCHAR text[1024] = {};
+            if (tip != nullptr) SendMessage(tip, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
+            shown = text;
+            return shown == expected;
+          },
+          std::chrono::milliseconds(5000));
+      EXPECT_EQ(shown, expected) << where;
+      if (c.row == 0 && screenshot_dir() != nullptr)
+        photograph(screenshot_dir(), kWide ? "summary_tip" : "summary_tip_mbcs");  // for a reader
+    }
+  });
+  SetCursorPos(pointer.x, pointer.y);  // away from the list, for the photographs of later tests
+}
+
+// Selects a kind as a choice in the drop-down would: the selection, then its notification.
+void select_kind(HWND dialog, int index) {
+  HWND kinds = GetDlgItem(dialog, IDC_KIND_LIST);
+  ComboBox_SetCurSel(kinds, index);
+  SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_KIND_LIST, CBN_SELCHANGE), reinterpret_cast<LPARAM>(kinds));
+}
+
+tstring kind_list_text(HWND kinds) {
+  tstring out;
+  const int count = ComboBox_GetCount(kinds);
+  for (int i = 0; i < count; ++i) {
+    TCHAR entry[64] = {};
+    if (ComboBox_GetLBTextLen(kinds, i) < 64) ComboBox_GetLBText(kinds, i, entry);
+    out += tstring(entry) + TEXT(",");
+  }
+  return out + TEXT(" selected ") + number(ComboBox_GetCurSel(kinds));
+}
+
+// A Core i9-13900K (libcpuid's tests; eight performance cores and sixteen efficiency cores): the
+// register dialog offers its two kinds beside the socket list, the kind of processor 0 chosen, and
+// lists the rows that the register model gives for the chosen kind's own record.
+TEST_F(LiveDialog, RegisterDialogListsTheChosenKind) {
+  RecordedMachine recording = RecordedMachine::load(
+      std::string(LEAFSCOPE_TESTDATA) + "/fixtures/libcpuid/intel/x86-64/raptor-cove/13th-gen-intel-core-i9-13900k.raw");
+  CPU_SYS machine;
+  capture_system(machine, recording);
+  const std::vector<RegisterKind> kinds = register_kinds(*machine.pkg.at(0));
+  ASSERT_EQ(kinds.size(), 2u);
+  const std::size_t first = first_register_kind(*machine.pkg[0]);
+  tstring entries;
+  for (const RegisterKind& kind : kinds) entries += to_tchar(kind.entry) + TEXT(",");
+  std::vector<tstring> rows;
+  for (const RegisterKind& kind : kinds) rows.push_back(expected_register_text(*kind.capture));
+  ASSERT_NE(rows[0], rows[1]);  // the kinds answer leaf 1Ah and their APIC ids differently
+  const DWORD ui_thread = GetCurrentThreadId();
+  with_main_dialog(machine, [&](HWND main) {
+    press(main, VK_RETURN);
+    HWND registers = wait_for_dialog(ui_thread, "CPUID実行結果");
+    ASSERT_NE(registers, nullptr) << "Enter did not open the register dialog";
+    HWND choice = GetDlgItem(registers, IDC_KIND_LIST);
+    ASSERT_NE(choice, nullptr) << "no kind list";
+    EXPECT_TRUE(IsWindowVisible(choice));
+    EXPECT_EQ(window_text(GetDlgItem(registers, IDC_KIND_LABEL)), to_tchar("コアの種類"));
+    EXPECT_EQ(kind_list_text(choice), entries + TEXT(" selected ") + number(static_cast<long long>(first)));
+    HWND list = GetDlgItem(registers, IDC_REGISTER_LIST);
+    EXPECT_EQ(list_view_text(list), rows[first]);
+    for (int k : {1, 0, 1}) {
+      select_kind(registers, k);
+      EXPECT_EQ(list_view_text(list), rows[static_cast<std::size_t>(k)]) << kinds[static_cast<std::size_t>(k)].entry;
+    }
+    // The kind list stands beside the socket list, above the rows, and Tab reaches it after the
+    // socket list.
+    RECT sockets{}, kind{}, rows_rect{};
+    GetWindowRect(GetDlgItem(registers, IDC_SOCKET_LIST), &sockets);
+    GetWindowRect(choice, &kind);
+    GetWindowRect(list, &rows_rect);
+    EXPECT_GT(kind.left, sockets.right);
+    EXPECT_LE(kind.top + ComboBox_GetItemHeight(choice), rows_rect.top);
+    std::vector<HWND> stops;
+    for (HWND at = GetNextDlgTabItem(registers, nullptr, FALSE); at != nullptr && stops.size() < 8;
+         at = GetNextDlgTabItem(registers, at, FALSE)) {
+      if (!stops.empty() && at == stops.front()) break;
+      stops.push_back(at);
+    }
+    EXPECT_EQ(stops, (std::vector<HWND>{GetDlgItem(registers, IDC_SOCKET_LIST), choice, list, GetDlgItem(registers, IDOK)}));
+    if (screenshot_dir() != nullptr) {
+      repaint(registers);
+      Sleep(300);
+      photograph(screenshot_dir(), kWide ? "register_dialog_kinds" : "register_dialog_kinds_mbcs");  // for a reader
+    }
+    press(registers, VK_ESCAPE);
+    EXPECT_TRUE(wait_until([&] { return !IsWindow(registers); })) << "Esc did not close the register dialog";
   });
 }
 

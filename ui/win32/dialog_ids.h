@@ -6,6 +6,8 @@
 #define IDC_SUMMARY_LIST 110
 #define IDC_REGISTER_LIST 200
 #define IDC_SOCKET_LIST 240
+#define IDC_KIND_LABEL 250  // made by the register dialog on a machine with several kinds of core
+#define IDC_KIND_LIST 251
 
 #ifdef RC_INVOKED
 // The predefined window classes by the ordinals the dialog manager knows them by; windres would

@@ -9,13 +9,20 @@ constexpr int kTextInset = 7;
 
 }  // namespace
 
-LabelColumn::LabelColumn(HWND list) : list_(list) {
+LabelColumn::LabelColumn(HWND list) : list_(list), header_(ListView_GetHeader(list)) {
   SetWindowLongPtr(list_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   original_ = reinterpret_cast<WNDPROC>(
       SetWindowLongPtr(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LabelColumn::list_proc)));
+  if (header_ != nullptr) {
+    SetWindowLongPtr(header_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    header_original_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(header_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LabelColumn::header_proc)));
+  }
 }
 
 LabelColumn::~LabelColumn() {
+  if (header_original_ != nullptr && IsWindow(header_))
+    SetWindowLongPtr(header_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(header_original_));
   if (IsWindow(list_)) SetWindowLongPtr(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
 }
 
@@ -23,9 +30,19 @@ LRESULT CALLBACK LabelColumn::list_proc(HWND window, UINT message, WPARAM wparam
   auto* self = reinterpret_cast<LabelColumn*>(GetWindowLongPtr(window, GWLP_USERDATA));
   const int before = GetScrollPos(window, SB_HORZ);
   const LRESULT result = CallWindowProc(self->original_, window, message, wparam, lparam);
-  // The list moves what it has drawn when it scrolls, the drawn-over labels with it: a sideways
-  // move repaints everything instead.
-  if (GetScrollPos(window, SB_HORZ) != before) InvalidateRect(window, nullptr, TRUE);
+  // The list moves what it has drawn when it scrolls, the drawn-over labels with it, and moves its
+  // header window, the drawn-over header cell with it: a sideways move repaints both instead.
+  if (GetScrollPos(window, SB_HORZ) != before) {
+    InvalidateRect(window, nullptr, TRUE);
+    if (self->header_ != nullptr) InvalidateRect(self->header_, nullptr, TRUE);
+  }
+  return result;
+}
+
+LRESULT CALLBACK LabelColumn::header_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* self = reinterpret_cast<LabelColumn*>(GetWindowLongPtr(window, GWLP_USERDATA));
+  const LRESULT result = CallWindowProc(self->header_original_, window, message, wparam, lparam);
+  if (message == WM_PAINT && wparam == 0 && GetScrollPos(self->list_, SB_HORZ) > 0) self->draw_header_cell();
   return result;
 }
 
@@ -65,4 +82,20 @@ void LabelColumn::draw_labels(HDC dc) {
   SelectObject(dc, previous);
   DeleteObject(pen);
   RestoreDC(dc, saved);
+}
+
+// The list scrolls its header by moving the header window left; the first cell is the header's own
+// drawing of it, printed again where the list's left edge is.
+void LabelColumn::draw_header_cell() {
+  RECT cell{};
+  if (!Header_GetItemRect(header_, 0, &cell)) return;
+  POINT edge{0, 0};
+  MapWindowPoints(list_, header_, &edge, 1);
+  HDC dc = GetDC(header_);
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, edge.x, cell.top, edge.x + (cell.right - cell.left), cell.bottom);
+  SetViewportOrgEx(dc, edge.x - cell.left, 0, nullptr);
+  SendMessage(header_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  RestoreDC(dc, saved);
+  ReleaseDC(header_, dc);
 }

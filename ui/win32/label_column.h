@@ -1,5 +1,6 @@
-// Keeps the row labels of a report-view list in sight when the list scrolls sideways: once the list
-// has scrolled, its first column is drawn again over the left edge after every paint.
+// Keeps the row labels of a report-view list, and the header cell above them, in sight when the
+// list scrolls sideways: once the list has scrolled, its first column is drawn again over the left
+// edge after every paint, and so is the header's first cell.
 #pragma once
 
 #include <windows.h>
@@ -8,7 +9,8 @@
 
 class LabelColumn {
  public:
-  // Takes over the list's scroll messages, so that a sideways scroll repaints the whole list.
+  // Takes over the scroll messages of the list and the paint of its header, so that a sideways
+  // scroll repaints both whole.
   explicit LabelColumn(HWND list);
   ~LabelColumn();
   LabelColumn(const LabelColumn&) = delete;
@@ -19,8 +21,12 @@ class LabelColumn {
 
  private:
   static LRESULT CALLBACK list_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK header_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   void draw_labels(HDC dc);
+  void draw_header_cell();
 
   HWND list_;
+  HWND header_;
   WNDPROC original_;
+  WNDPROC header_original_ = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include "ui/summary_display.h"
 #include "ui/summary_list.h"
+#include "ui/win32/cell_tips.h"
 #include "ui/win32/dialog_ids.h"
 #include "ui/win32/dialog_place.h"
 #include "ui/win32/dialogs.h"
@@ -57,6 +58,7 @@ class MainDialog {
         init_summary_columns(list, summary);
         fill_summary_list(list, summary);
         labels_ = std::make_unique<LabelColumn>(list);
+        tips_ = std::make_unique<CellTips>(dialog, list, summary, string_width(list));
         area_ = std::make_unique<TopologyArea>(GetDlgItem(dialog, IDC_TOPOLOGY), sys_);
         centre_on_owner(dialog);
         return TRUE;
@@ -72,13 +74,17 @@ class MainDialog {
       case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lparam);
         if (labels_ && header->idFrom == IDC_SUMMARY_LIST && header->code == NM_CUSTOMDRAW) {
-          SetWindowLongPtr(dialog, DWLP_MSGRESULT, labels_->custom_draw(*reinterpret_cast<const NMCUSTOMDRAW*>(lparam)));
+          const auto& draw = *reinterpret_cast<const NMCUSTOMDRAW*>(lparam);
+          if (tips_ && draw.dwDrawStage == CDDS_PREPAINT) tips_->follow();
+          SetWindowLongPtr(dialog, DWLP_MSGRESULT, labels_->custom_draw(draw));
           return TRUE;
         }
         return FALSE;
       }
       case WM_DESTROY:
+        // The tooltip's hold on the list's messages goes before the label column's.
         area_.reset();
+        tips_.reset();
         labels_.reset();
         return FALSE;
       case WM_COMMAND:
@@ -108,6 +114,7 @@ class MainDialog {
   const CPU_SYS& sys_;
   std::unique_ptr<TopologyArea> area_;  // the drawing area while the dialog lives
   std::unique_ptr<LabelColumn> labels_;  // the summary list's row labels, kept in sight
+  std::unique_ptr<CellTips> tips_;       // the whole texts of its cut cells
 };
 
 }  // namespace

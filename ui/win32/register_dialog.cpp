@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "ui/register_list.h"
 #include "ui/win32/dialog_ids.h"
 #include "ui/win32/dialog_place.h"
 #include "ui/win32/list_view.h"
@@ -54,6 +53,7 @@ INT_PTR RegisterDialog::handle(HWND dialog, UINT message, WPARAM wparam, LPARAM 
         return TRUE;
       }
       if (LOWORD(wparam) == IDC_SOCKET_LIST && HIWORD(wparam) == LBN_SELCHANGE) on_socket_change();
+      if (LOWORD(wparam) == IDC_KIND_LIST && HIWORD(wparam) == CBN_SELCHANGE) on_kind_change();
       return FALSE;
     default:
       return FALSE;
@@ -67,11 +67,13 @@ void RegisterDialog::on_init(HWND dialog) {
   for (std::size_t i = 0; i < columns.size(); ++i) insert_column(list_, static_cast<int>(i), columns[i]);
   // Entry i stands for package i; the entry of the package shown is the one selected.
   for (const std::string& entry : socket_entries(sys_)) ListBox_AddString(sockets_, to_tchar(entry).c_str());
+  add_kind_list(dialog);
   if (package_count() > 0) {
-    fill_reg_list(list_, *sys_.packages()[0]);
+    show_package(0);
     ListBox_SetCurSel(sockets_, 0);
   }
-  // Tab reaches the socket list, the register rows and the close button, in that order.
+  // Tab reaches the socket list, the kind list where there is one, the register rows and the close
+  // button, in that order.
   for (int id : {IDC_SOCKET_LIST, IDC_REGISTER_LIST, IDOK}) {
     HWND control = GetDlgItem(dialog, id);
     SetWindowLongPtr(control, GWL_STYLE, GetWindowLongPtr(control, GWL_STYLE) | WS_TABSTOP);
@@ -108,6 +110,59 @@ void RegisterDialog::on_socket_change() {
   const int index = ListBox_GetCurSel(sockets_);
   // A selection change always has a selected entry; a stray notification without one changes nothing.
   if (index < 0 || static_cast<std::size_t>(index) >= package_count()) return;
+  show_package(static_cast<std::size_t>(index));
+}
+
+// The template has no kind list: it is made here, beside the socket list, only where some package
+// has several kinds, so that every other machine sees the dialog as the template defines it.
+void RegisterDialog::add_kind_list(HWND dialog) {
+  bool several = false;
+  for (std::size_t p = 0; p < package_count(); ++p) several = several || !register_kinds(*sys_.packages()[p]).empty();
+  if (!several) return;
+  // Dialog units, as the template places the socket list at 81, 7 and 78 wide; the drop-down's
+  // height includes its open list.
+  RECT label{165, 9, 165 + 48, 9 + 12}, combo{215, 7, 215 + 150, 7 + 120};
+  MapDialogRect(dialog, &label);
+  MapDialogRect(dialog, &combo);
+  const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtr(dialog, GWLP_HINSTANCE));
+  const HFONT font = reinterpret_cast<HFONT>(SendMessage(dialog, WM_GETFONT, 0, 0));
+  kind_label_ = CreateWindowEx(0, TEXT("STATIC"), to_tchar("コアの種類").c_str(), WS_CHILD | SS_LEFT, label.left,
+                               label.top, label.right - label.left, label.bottom - label.top, dialog,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_KIND_LABEL)), instance, nullptr);
+  kinds_ = CreateWindowEx(0, TEXT("COMBOBOX"), nullptr, WS_CHILD | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
+                          combo.left, combo.top, combo.right - combo.left, combo.bottom - combo.top, dialog,
+                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_KIND_LIST)), instance, nullptr);
+  for (HWND control : {kind_label_, kinds_}) SendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  // After the socket list in the Tab order.
+  SetWindowPos(kind_label_, sockets_, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetWindowPos(kinds_, kind_label_, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// The package's rows; on a package of several kinds, the kind list offers its kinds with the kind of
+// its first processor chosen, and the rows are that kind's.
+void RegisterDialog::show_package(std::size_t index) {
+  const CPU_PKG& pkg = *sys_.packages()[index];
+  shown_kinds_ = register_kinds(pkg);
   ListView_DeleteAllItems(list_);
-  fill_reg_list(list_, *sys_.packages()[index]);
+  if (kinds_ != nullptr) {
+    ComboBox_ResetContent(kinds_);
+    for (const RegisterKind& kind : shown_kinds_) ComboBox_AddString(kinds_, to_tchar(kind.entry).c_str());
+    const int show = shown_kinds_.empty() ? SW_HIDE : SW_SHOWNA;
+    ShowWindow(kind_label_, show);
+    ShowWindow(kinds_, show);
+  }
+  if (shown_kinds_.empty()) {
+    fill_reg_list(list_, pkg);
+    return;
+  }
+  const std::size_t first = first_register_kind(pkg);
+  ComboBox_SetCurSel(kinds_, static_cast<int>(first));
+  fill_reg_list(list_, *shown_kinds_[first].capture);
+}
+
+void RegisterDialog::on_kind_change() {
+  const int index = ComboBox_GetCurSel(kinds_);
+  if (index < 0 || static_cast<std::size_t>(index) >= shown_kinds_.size()) return;
+  ListView_DeleteAllItems(list_);
+  fill_reg_list(list_, *shown_kinds_[static_cast<std::size_t>(index)].capture);
 }

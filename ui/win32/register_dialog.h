@@ -1,4 +1,5 @@
-// The register dialog: one socket's raw CPUID rows, chosen in its socket list.
+// The register dialog: one socket's raw CPUID rows, chosen in its socket list, and on a package of
+// several kinds of core one kind's rows, chosen in a kind list beside it.
 #pragma once
 
 #include <windows.h>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "capture/cpu_sys.h"
+#include "ui/register_list.h"
 
 class RegisterDialog {
  public:
@@ -20,6 +22,9 @@ class RegisterDialog {
   INT_PTR handle(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
   void on_init(HWND dialog);
   void on_socket_change();
+  void on_kind_change();
+  void add_kind_list(HWND dialog);
+  void show_package(std::size_t index);
   void on_size(HWND dialog, int width, int height);
   static RECT child_rect(HWND dialog, HWND control);
   std::size_t package_count() const;
@@ -28,11 +33,13 @@ class RegisterDialog {
   const CPU_SYS& sys_;
   HWND list_ = nullptr;     // the register list, renewed at every opening
   HWND sockets_ = nullptr;  // the socket list
+  HWND kind_label_ = nullptr, kinds_ = nullptr;  // the kind list, on a machine with several kinds
+  std::vector<RegisterKind> shown_kinds_;        // its entries for the package shown
   RECT list_rect_{}, button_rect_{};  // where the template put them, in the dialog's client area
   SIZE client_{};                     // the client area they were put in
 };
 
-// Appends the package's rows to the register list.
+// Appends the package's rows to the register list (or a kind's rows, given the kind's record).
 void fill_reg_list(HWND list, const CPU_PKG& pkg);
 // Writes the four register texts of a row (cells 2 to 5 of register_cells) into its columns 2 to 5.
 void set_reg_cells(HWND list, int row, const std::vector<std::string>& cells);
