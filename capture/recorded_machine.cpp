@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "capture/path_text.h"
 #include "capture/recording_reader.h"
 
 namespace fs = std::filesystem;
@@ -32,7 +33,7 @@ RecordedMachine RecordedMachine::parse(const std::string& text, const std::strin
 }
 
 RecordedMachine RecordedMachine::load(const std::string& path) {
-  const fs::path file_path(std::u8string(path.begin(), path.end()));
+  const fs::path file_path = text_path(path);
   std::error_code error;
   if (path.empty()) throw RecordingError("記録を読み取れません: ファイル名が空です");
   if (fs::is_directory(file_path, error)) return RecordedMachine(recording::read_hwloc_folder(path));
@@ -45,8 +46,7 @@ RecordedMachine RecordedMachine::load(const std::string& path) {
   if (form == recording::Form::hwloc) {
     // One file of a gather folder stands for the whole folder.
     const fs::path folder = file_path.has_parent_path() ? file_path.parent_path() : fs::path(".");
-    const std::u8string name = folder.u8string();
-    return RecordedMachine(recording::read_hwloc_folder(std::string(name.begin(), name.end())));
+    return RecordedMachine(recording::read_hwloc_folder(path_text(folder)));
   }
   return RecordedMachine(std::move(processors));
 }

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "capture/path_text.h"
+
 namespace fs = std::filesystem;
 
 namespace recording {
@@ -34,11 +36,6 @@ std::string hex_byte(int c) {
 bool starts_with(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
 
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-std::string utf8(const fs::path& path) {
-  const std::u8string s = path.u8string();
-  return std::string(s.begin(), s.end());
-}
 
 }  // namespace
 
@@ -266,12 +263,12 @@ std::vector<RecordedRows> read(LineReader& lines, Form* form, bool form_only) {
 }
 
 std::vector<RecordedRows> read_hwloc_folder(const std::string& folder) {
-  const fs::path given(std::u8string(folder.begin(), folder.end()));
+  const fs::path given = text_path(folder);
   const auto pu_files = [](const fs::path& dir) {
     std::vector<std::pair<long, fs::path>> found;
     std::error_code error;
     for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-      const std::string name = utf8(it->path().filename());
+      const std::string name = path_text(it->path().filename());
       if (name.size() < 3 || name.compare(0, 2, "pu") != 0 || (name.size() > 3 && name[2] == '0')) continue;
       const long n = heading_number(std::string_view(name).substr(2));
       if (n < 0) continue;
@@ -299,7 +296,7 @@ std::vector<RecordedRows> read_hwloc_folder(const std::string& folder) {
   std::vector<RecordedRows> processors;
   processors.reserve(found.size());
   for (const auto& [number, path] : found) {
-    const std::string source = utf8(path);
+    const std::string source = path_text(path);
     std::ifstream file(path, std::ios::binary);
     if (!file) throw RecordingError("記録を開けません: " + source);
     LineReader lines(file, source, budget);

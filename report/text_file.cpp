@@ -4,16 +4,6 @@
 
 #include "report/text_format.h"
 
-namespace {
-
-// Paths in messages are core text (UTF-8) on every host.
-std::string text_of(const std::filesystem::path& path) {
-  const std::u8string utf8 = path.u8string();
-  return std::string(utf8.begin(), utf8.end());
-}
-
-}  // namespace
-
 std::filesystem::path temporary_path_of(const std::filesystem::path& path) {
   std::filesystem::path temporary = path;
   temporary += ".tmp";
@@ -24,7 +14,7 @@ bool OutputFiles::prepare() {
   std::error_code error;
   std::filesystem::create_directory(dir_, error);
   if (std::filesystem::is_directory(dir_, error)) return true;
-  failures_.push_back(strf("ディレクトリを作成できません: %s", text_of(dir_).c_str()));
+  failures_.push_back(strf("ディレクトリを作成できません: %s", path_text(dir_).c_str()));
   return false;
 }
 
@@ -40,11 +30,11 @@ bool OutputFiles::store(const std::string& name, std::string_view bytes) {
   const std::filesystem::path path = path_of(name);
   std::string reason;
   if (!platform_replace_file(path, bytes, reason)) return fail(name, reason);
-  written_.push_back(text_of(path));
+  written_.push_back(path_text(path));
   return true;
 }
 
 bool OutputFiles::fail(const std::string& name, const std::string& reason) {
-  failures_.push_back(strf("ファイルを書き込めません: %s (%s)", text_of(path_of(name)).c_str(), reason.c_str()));
+  failures_.push_back(strf("ファイルを書き込めません: %s (%s)", path_text(path_of(name)).c_str(), reason.c_str()));
   return false;
 }

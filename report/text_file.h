@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "capture/path_text.h"
 #include "report/text_encoding.h"
 
 // Writes whole files into one directory in one encoding, and keeps a message for each failure so that
@@ -25,7 +26,7 @@ class OutputFiles {
 
   // `name` is core text (UTF-8) on every platform; it may hold folders, or be a whole path.
   std::filesystem::path path_of(const std::string& name) const {
-    return dir_ / std::filesystem::path(std::u8string(name.begin(), name.end()));
+    return dir_ / text_path(name);
   }
   Encoding encoding() const { return encoding_; }
   const std::vector<std::string>& failures() const { return failures_; }
