@@ -16,11 +16,7 @@ bool CachedMachine::run_on(unsigned processor) {
     pool_tried_ = true;
     read_others_at_once(answers_);
   }
-  if (processor < ready_.size() && ready_[processor]) {
-    current_ = processor;
-    return true;
-  }
-  if (processor == thread_on_) {
+  if (prefetched(processor) || processor == thread_on_) {
     current_ = processor;
     return true;
   }
@@ -31,7 +27,7 @@ bool CachedMachine::run_on(unsigned processor) {
 }
 
 REG32 CachedMachine::cpuid(uint32_t leaf, uint32_t sub) {
-  if (leaf != 2 && current_ != thread_on_ && current_ < ready_.size() && ready_[current_]) {
+  if (leaf != 2 && current_ != thread_on_ && prefetched(current_)) {
     if (const REG32* r = find(prefetched_[current_], leaf, sub)) return *r;
   }
   if (current_ != thread_on_) {
@@ -60,7 +56,6 @@ void CachedMachine::read_others_at_once(const Answers& questions) {
       others.size(), static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(others.size())))));
 
   prefetched_.assign(count, {});
-  ready_.assign(count, 0);
   std::vector<std::thread> pool;
   for (std::size_t w = 0; w < threads; ++w) {
     std::unique_ptr<Machine> own = machine_.for_another_thread();
@@ -74,7 +69,6 @@ void CachedMachine::read_others_at_once(const Answers& questions) {
         for (const Answer& q : questions) answers.push_back({q.leaf, q.sub, own->cpuid(q.leaf, q.sub)});
         if (!own->still_on(p)) continue;
         prefetched_[p] = std::move(answers);
-        ready_[p] = 1;
       }
     };
     try {

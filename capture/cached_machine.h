@@ -36,6 +36,9 @@ class CachedMachine : public Machine {
 
   void read_others_at_once(const Answers& questions);
   static const REG32* find(const Answers& answers, uint32_t leaf, uint32_t sub);
+  bool prefetched(unsigned processor) const {
+    return processor < prefetched_.size() && !prefetched_[processor].empty();
+  }
 
   Machine& machine_;
   static constexpr unsigned kNowhere = ~0u;
@@ -43,6 +46,6 @@ class CachedMachine : public Machine {
   unsigned thread_on_ = kNowhere;  // where the thread itself runs, as the machine underneath put it
   bool pool_tried_ = false;
   Answers answers_;                 // of thread_on_, read by this thread
-  std::vector<Answers> prefetched_;  // by processor, read by the pool
-  std::vector<char> ready_;          // by processor: prefetched_ holds its answers
+  // By processor, read by the pool; empty where the pool did not read (it never asks no question).
+  std::vector<Answers> prefetched_;
 };
