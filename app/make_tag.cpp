@@ -189,12 +189,7 @@ std::string package_tag(const CPU_PKG& pkg) {
   std::string tag = make_tag(std::string(pkg.name, sizeof pkg.name));
   if (!tag.empty()) return tag;
   // No brand to go by (older processors have none): the vendor and the signature tell them apart.
-  std::string vendor;
-  if (pkg.cpuid_max > 0) {
-    const REG32& r = pkg.cpuid_tbl[0];
-    for (const uint32_t reg : {r.ebx, r.edx, r.ecx})
-      for (int b = 0; b < 4; ++b) vendor += static_cast<char>((reg >> (8 * b)) & 0xFF);
-  }
+  std::string vendor = vendor_bytes(pkg);
   const SIGNATURE sig = signature(pkg.cpuid_max > 1 ? pkg.cpuid_tbl[1].eax : 0);
   vendor = plain_text(vendor.substr(0, vendor.find('\0')));
   return safe_tag(strf("%s_%x_%x_%x", vendor.empty() ? "CPU" : vendor.c_str(), sig.display_family, sig.display_model,

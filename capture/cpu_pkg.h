@@ -35,6 +35,15 @@ constexpr uint32_t bits(uint32_t x, unsigned h, unsigned l) {
 }
 constexpr bool bit(uint32_t x, unsigned b) { return (x >> b) & 1u; }
 
+// The twelve bytes that three registers hold, in that order, low byte first: the vendor of leaf 0
+// (EBX, EDX, ECX) or the hypervisor of leaf 40000000h (EBX, ECX, EDX), as the processor gave them.
+inline std::string register_bytes(uint32_t a, uint32_t b, uint32_t c) {
+  std::string bytes;
+  for (const uint32_t reg : {a, b, c})
+    for (unsigned shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((reg >> shift) & 0xFF);
+  return bytes;
+}
+
 // The smallest w from 0 to 31 with 2^w >= n; 0 when there is none.
 constexpr uint32_t maskwidth(uint64_t n) {
   for (uint32_t w = 0; w < 32; ++w)
@@ -227,3 +236,10 @@ struct CPU_PKG {
   std::vector<DWORD> apic_, x2apic_;
   std::vector<std::unique_ptr<CPU_PKG>> kind_records_;
 };
+
+// The vendor's twelve bytes from leaf 0; empty when the record has no leaf 0.
+inline std::string vendor_bytes(const CPU_PKG& pkg) {
+  if (pkg.cpuid_max == 0 || pkg.cpuid_tbl == nullptr) return {};
+  const REG32& r = pkg.cpuid_tbl[0];
+  return register_bytes(r.ebx, r.edx, r.ecx);
+}

@@ -41,26 +41,13 @@ Json cache_json(const JSON_CACHE& c) {
   return j;
 }
 
-// Twelve bytes that three registers hold in the given order, low byte first, as JSON text.
-std::string register_text(uint32_t a, uint32_t b, uint32_t c) {
-  char bytes[12];
-  const uint32_t regs[3] = {a, b, c};
-  for (int i = 0; i < 12; ++i) bytes[i] = static_cast<char>(regs[i / 4] >> (8 * (i % 4)));
-  return latin1_text(bytes, sizeof bytes);
-}
-
-std::string vendor_of(const CPU_PKG& pkg) {
-  if (pkg.cpuid_max == 0) return {};
-  const REG32& r = pkg.cpuid_tbl[0];
-  return register_text(r.ebx, r.edx, r.ecx);
-}
-
 Json package_json(const CPU_PKG& pkg, uint32_t index, const std::vector<JSON_KIND>& kinds) {
   Json j;
   j["index"] = index;
-  j["vendor"] = vendor_of(pkg);
+  const std::string vendor = vendor_bytes(pkg);
+  j["vendor"] = latin1_text(vendor.data(), vendor.size());
   j["brand"] = latin1_text(pkg.name, sizeof pkg.name);
-  j["hypervisor"] = optional_text(package_hypervisor(pkg));
+  j["hypervisor"] = optional_text(hypervisor_signature(pkg));
   if (pkg.cpuid_max > 1) {
     const SIGNATURE sig = signature(pkg.cpuid_tbl[1].eax);
     j["family"] = sig.display_family;
@@ -134,7 +121,6 @@ std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg) {
   return kinds;
 }
 
-std::optional<std::string> package_hypervisor(const CPU_PKG& pkg) { return hypervisor_signature(pkg); }
 
 JSON_FILES json_files(const std::vector<std::string>& written) {
   JSON_FILES files;

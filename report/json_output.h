@@ -34,9 +34,6 @@ struct JSON_KIND {
 // The kinds of a package, each with its processors and the rows of its own cache table (leaf 2 rows
 // included): a package of one kind has one, unnamed, holding every processor.
 std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg);
-// The hypervisor's signature as every reader shows it (decode/hypervisor.h): none where leaf 1 reports
-// no hypervisor, empty where the hypervisor gives no signature.
-std::optional<std::string> package_hypervisor(const CPU_PKG& pkg);
 
 // The output files as the JSON names them: "cpuid/<name>", empty where the file was not written.
 struct JSON_FILES {

@@ -21,11 +21,7 @@ std::string without_controls(std::string_view text) {
 }
 
 std::string unbranded_name(const CPU_PKG& pkg) {
-  if (pkg.cpuid_max == 0 || pkg.cpuid_tbl == nullptr) return {};
-  const REG32& leaf0 = pkg.cpuid_tbl[0];
-  std::string vendor;
-  for (uint32_t reg : {leaf0.ebx, leaf0.edx, leaf0.ecx})
-    for (int b = 0; b < 4; ++b) vendor += static_cast<char>((reg >> (8 * b)) & 0xFF);
+  std::string vendor = vendor_bytes(pkg);
   // Untrusted bytes: only printable ASCII stands in the name.
   vendor.erase(std::remove_if(vendor.begin(), vendor.end(), [](char c) { return c < 0x21 || c > 0x7E; }),
                vendor.end());
