@@ -11,10 +11,6 @@
 
 namespace {
 
-void append_registers(std::string& out, const REG32& r) {
-  appendf(out, "0x%.8x , 0x%.8x , 0x%.8x ,0x%.8x ", r.eax, r.ebx, r.ecx, r.edx);
-}
-
 // One line per set bit, from bit 31 down, each with its name.
 void print_set_bits(std::string& out, uint32_t reg, const BIT_NAME (&names)[32]) {
   for (int b = 31; b >= 0; --b)

@@ -78,7 +78,7 @@ void append_rows(std::string& out, const REG32* rows, uint32_t count) {
   for (uint32_t j = 0; j < count; ++j) {
     const REG32& r = rows[j];
     out += "\t\t\t{ ";
-    appendf(out, "0x%.8x , 0x%.8x , 0x%.8x ,0x%.8x ", r.eax, r.ebx, r.ecx, r.edx);
+    append_registers(out, r);
     appendf(out, " }, // 0x%.8x\n", j);
   }
 }
@@ -146,9 +146,9 @@ void append_structure(std::string& out, const CPU_PKG& pkg, const std::string& s
     out += "\t\tstatic LEAF_ROW g[] = {\n";
     for_each_recorded_row(pkg, [&out](const RECORDED_ROW& row) {
       if (row.table != RowTable::general) return;
-      const REG32& r = row.regs;
-      appendf(out, "\t\t\t{ 0x%.8x, 0x%.8x, { 0x%.8x , 0x%.8x , 0x%.8x ,0x%.8x  } },\n", row.leaf, row.sub.value_or(0),
-              r.eax, r.ebx, r.ecx, r.edx);
+      appendf(out, "\t\t\t{ 0x%.8x, 0x%.8x, { ", row.leaf, row.sub.value_or(0));
+      append_registers(out, row.regs);
+      out += " } },\n";
     });
     out += "\t\t};\n\t\tleaf_tbl = g;\n\t\tleaf_max = sizeof(g) / sizeof(LEAF_ROW);\n\n";
   }

@@ -5,10 +5,6 @@
 
 namespace {
 
-void append_registers(std::string& out, const REG32& r) {
-  appendf(out, "0x%.8x , 0x%.8x , 0x%.8x ,0x%.8x ", r.eax, r.ebx, r.ecx, r.edx);
-}
-
 void print_regs(const CPU_PKG& pkg, std::string& out) {
   out += "    レジスタ\n";
   out += "\tin EAX     in ECX     \t- out EAX    , out EBX     , out ECX    , out EDX\n";

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "capture/cpu_pkg.h"
+
 namespace {
 
 void vappendf(std::string& out, const char* format, va_list args) {
@@ -75,4 +77,8 @@ std::string strf(const char* format, ...) {
   vappendf(out, format, args);
   va_end(args);
   return out;
+}
+
+void append_registers(std::string& out, const REG32& r) {
+  appendf(out, "0x%.8x , 0x%.8x , 0x%.8x ,0x%.8x ", r.eax, r.ebx, r.ecx, r.edx);
 }

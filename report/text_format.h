@@ -11,6 +11,11 @@
 __attribute__((format(printf, 2, 3))) void appendf(std::string& out, const char* format, ...);
 __attribute__((format(printf, 1, 2))) std::string strf(const char* format, ...);
 
+struct REG32;
+// The four registers as the register dump, the analysis and the emulation headers write them:
+// "0x%.8x , 0x%.8x , 0x%.8x ,0x%.8x " (EAX, EBX, ECX, EDX).
+void append_registers(std::string& out, const REG32& r);
+
 #include <string_view>
 
 // Decodes one code point at `pos` and advances past it; a malformed byte reads as U+FFFD.
