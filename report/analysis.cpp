@@ -14,7 +14,13 @@ namespace {
 // One line per set bit, from bit 31 down, each with its name.
 void print_set_bits(std::string& out, uint32_t reg, const BIT_NAME (&names)[32]) {
   for (int b = 31; b >= 0; --b)
-    if (bit(reg, static_cast<unsigned>(b))) appendf(out, "\t\t%.2d:%s\n", b, bit_name(names, static_cast<uint32_t>(b)));
+    if (bit(reg, static_cast<unsigned>(b))) {
+      out += "\t\t";
+      append_decimal(out, b, 2, '0');
+      out += ':';
+      out += bit_name(names, static_cast<uint32_t>(b));
+      out += '\n';
+    }
 }
 
 // A package of several kinds also names each thread's kind.
@@ -54,15 +60,20 @@ void print_cache_rows(const CPU_PKG& pkg, const std::vector<uint32_t>& threads, 
     appendf(out, "\t%-18s L%d %2sway %dkb line size %d / %d thread\n", cache_type_name(c.type), c.level,
             cache_ways(c).c_str(), static_cast<int>(c.size), c.line, c.shareCount);
     out += "\t  Thread\t  ";
-    for (uint32_t j = 0; j < pkg.threadMax; ++j) appendf(out, " %2d", static_cast<int>(j < threads.size() ? threads[j] : j));
+    for (uint32_t j = 0; j < pkg.threadMax; ++j) {
+      out += ' ';
+      append_decimal(out, static_cast<int>(j < threads.size() ? threads[j] : j), 2);
+    }
     out += "\n";
     // A row that only leaf 2 gave has no ids: a dash holds each thread's place.
     out += "\t  Cache ID\t  ";
     for (uint32_t j = 0; j < pkg.threadMax; ++j) {
-      if (c.idvec != nullptr)
-        appendf(out, " %2d", static_cast<int>(static_cast<uint32_t>(c.idvec[j]) & c.idMask));
-      else
+      if (c.idvec != nullptr) {
+        out += ' ';
+        append_decimal(out, static_cast<int>(static_cast<uint32_t>(c.idvec[j]) & c.idMask), 2);
+      } else {
         out += "  -";
+      }
     }
     out += "\n";
   }

@@ -79,7 +79,9 @@ void append_rows(std::string& out, const REG32* rows, uint32_t count) {
     const REG32& r = rows[j];
     out += "\t\t\t{ ";
     append_registers(out, r);
-    appendf(out, " }, // 0x%.8x\n", j);
+    out += " }, // 0x";
+    append_hex(out, j, 8);
+    out += "\n";
   }
 }
 
@@ -146,7 +148,11 @@ void append_structure(std::string& out, const CPU_PKG& pkg, const std::string& s
     out += "\t\tstatic LEAF_ROW g[] = {\n";
     for_each_recorded_row(pkg, [&out](const RECORDED_ROW& row) {
       if (row.table != RowTable::general) return;
-      appendf(out, "\t\t\t{ 0x%.8x, 0x%.8x, { ", row.leaf, row.sub.value_or(0));
+      out += "\t\t\t{ 0x";
+      append_hex(out, row.leaf, 8);
+      out += ", 0x";
+      append_hex(out, row.sub.value_or(0), 8);
+      out += ", { ";
       append_registers(out, row.regs);
       out += " } },\n";
     });

@@ -10,29 +10,50 @@ void print_regs(const CPU_PKG& pkg, std::string& out) {
   out += "\tin EAX     in ECX     \t- out EAX    , out EBX     , out ECX    , out EDX\n";
   for_each_recorded_row(pkg, [&out](const RECORDED_ROW& row) {
     if (row.leaf == 13 && row.sub) return;  // leaf 0Dh is shown by its basic row alone
-    if (row.sub)
-      appendf(out, "\t0x%.8x 0x%.8x\t- ", row.leaf, *row.sub);
-    else
-      appendf(out, "\t0x%.8x\t\t- ", row.leaf);
+    out += "\t0x";
+    append_hex(out, row.leaf, 8);
+    if (row.sub) {
+      out += " 0x";
+      append_hex(out, *row.sub, 8);
+      out += "\t- ";
+    } else {
+      out += "\t\t- ";
+    }
     append_registers(out, row.regs);
     out += "\n";
   });
 
   out += "    APIC CPUID in EAX=1 out EBX[31:24]\n";
   out += "\tThread\t";
-  for (uint32_t t = 0; t < pkg.threadMax; ++t) appendf(out, "   %2i ", static_cast<int>(t));
+  for (uint32_t t = 0; t < pkg.threadMax; ++t) {
+    out += "   ";
+    append_decimal(out, static_cast<int>(t), 2);
+    out += ' ';
+  }
   out += "\n";
   out += "\tAPIC\t";
-  for (uint32_t t = 0; t < pkg.threadMax; ++t) appendf(out, " 0x%.2x ", static_cast<unsigned>(pkg.apic[t]));
+  for (uint32_t t = 0; t < pkg.threadMax; ++t) {
+    out += " 0x";
+    append_hex(out, pkg.apic[t], 2);
+    out += ' ';
+  }
   out += "\n";
 
   if (pkg.cpuid_max > 11) {
     out += "    x2APIC CPUID in EAX=11 out EDX\n";
     out += "\n\tx2APIC\t";
     out += "\tThread\t";
-    for (uint32_t t = 0; t < pkg.threadMax; ++t) appendf(out, "    %2i ", static_cast<int>(t));
+    for (uint32_t t = 0; t < pkg.threadMax; ++t) {
+      out += "    ";
+      append_decimal(out, static_cast<int>(t), 2);
+      out += ' ';
+    }
     out += "\n";
-    for (uint32_t t = 0; t < pkg.threadMax; ++t) appendf(out, "0x%.4x ", static_cast<unsigned>(pkg.x2apic[t]));
+    for (uint32_t t = 0; t < pkg.threadMax; ++t) {
+      out += "0x";
+      append_hex(out, static_cast<uint32_t>(pkg.x2apic[t]), 4);
+      out += ' ';
+    }
     out += "\n";
   }
 }

@@ -1,42 +1,65 @@
 #include "report/text_encoding.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "report/text_format.h"
 
 namespace {
 
+// The high bit of each of the eight bytes that is not ASCII or is "\n"; exact up to the first such
+// byte (a borrow may mark bytes above it).
+uint64_t special_bytes(uint64_t eight) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  const uint64_t newline = eight ^ (kOnes * '\n');
+  return (eight | ((newline - kOnes) & ~newline)) & kHigh;
+}
+
+// Four bytes (the first lowest) as four little-endian UTF-16 code units.
+uint64_t widen4(uint32_t four) {
+  uint64_t t = four;
+  t = (t | (t << 16)) & 0x0000FFFF0000FFFFu;
+  return (t | (t << 8)) & 0x00FF00FF00FF00FFu;
+}
+
 bool is_brand_byte(char32_t cp) { return cp >= kBrandByteBase + 0x80 && cp <= kBrandByteBase + 0xFF; }
 
-// Calls `unit` with every UTF-16 code unit of `text`, in order: brand escapes as the byte's number, a
-// malformed, overlong or surrogate sequence as U+FFFD, and "\n" as CR LF when `crlf` is set.
+// Calls `unit` with the UTF-16 code units of the one character at `i` and moves `i` past it: a brand
+// escape as the byte's number, a malformed, overlong or surrogate sequence as U+FFFD, and "\n" as
+// CR LF when `crlf` is set.
+template <bool crlf, typename Unit>
+void next_units(std::string_view text, std::size_t& i, Unit unit) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  if (lead < 0x80) {
+    if (crlf && lead == '\n') unit(u'\r');
+    unit(static_cast<char16_t>(lead));
+    ++i;
+    return;
+  }
+  const std::size_t at = i;
+  char32_t cp = next_code_point(text, i);
+  const std::size_t length = i - at;
+  if (is_brand_byte(cp)) {
+    unit(static_cast<char16_t>(cp - kBrandByteBase));
+    return;
+  }
+  const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
+  if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
+  if (cp < 0x10000) {
+    unit(static_cast<char16_t>(cp));
+  } else {
+    unit(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+    unit(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+  }
+}
+
+// Calls `unit` with every UTF-16 code unit of `text`, in order, as next_units gives them.
 template <bool crlf, typename Unit>
 void utf16_units(std::string_view text, Unit unit) {
   std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      if (crlf && lead == '\n') unit(u'\r');
-      unit(static_cast<char16_t>(lead));
-      ++i;
-      continue;
-    }
-    const std::size_t at = i;
-    char32_t cp = next_code_point(text, i);
-    const std::size_t length = i - at;
-    if (is_brand_byte(cp)) {
-      unit(static_cast<char16_t>(cp - kBrandByteBase));
-      continue;
-    }
-    const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-    if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
-    if (cp < 0x10000) {
-      unit(static_cast<char16_t>(cp));
-    } else {
-      unit(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-      unit(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-    }
-  }
+  while (i < text.size()) next_units<crlf>(text, i, unit);
 }
 
 // Code page 932 of `text` appended to `out`: brand escapes as their bytes, every other run through the
@@ -93,17 +116,38 @@ bool encode_file(std::string_view text, Encoding encoding, std::string& bytes) {
     }
     return append_cp932(crlf, bytes);
   }
-  // Every input byte gives at most one code unit, a "\n" two (CR LF), so the bytes are written through
-  // a pointer into room made once, then cut to length.
-  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-  bytes.resize(2 + 2 * (text.size() + lines));
+  // Every input byte gives at most two code units (a "\n" gives CR LF), so the bytes are written
+  // through a pointer into room made once, then cut to length. Runs of ASCII without "\n", most of
+  // every file, are widened eight bytes at a time.
+  bytes.resize(2 + 4 * text.size());
   char* out = bytes.data();
   *out++ = '\xFF';
   *out++ = '\xFE';
-  utf16_units<true>(text, [&out](char16_t u) {
+  auto put = [&out](char16_t u) {
     *out++ = static_cast<char>(u & 0xFF);
     *out++ = static_cast<char>(u >> 8);
-  });
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if constexpr (std::endian::native == std::endian::little) {
+      // All eight are widened, but only those before the first special byte are kept: the room
+      // holds the rest until it is overwritten.
+      while (i + 8 <= text.size()) {
+        uint64_t eight;
+        std::memcpy(&eight, text.data() + i, 8);
+        const uint64_t low = widen4(static_cast<uint32_t>(eight)), high = widen4(static_cast<uint32_t>(eight >> 32));
+        std::memcpy(out, &low, 8);
+        std::memcpy(out + 8, &high, 8);
+        const uint64_t special = special_bytes(eight);
+        const auto plain = static_cast<std::size_t>(special == 0 ? 8 : std::countr_zero(special) / 8);
+        out += 2 * plain;
+        i += plain;
+        if (plain < 8) break;
+      }
+      if (i == text.size()) break;
+    }
+    next_units<true>(text, i, put);  // a "\n", a character past ASCII, or the last few bytes
+  }
   bytes.resize(static_cast<std::size_t>(out - bytes.data()));
   return true;
 }

@@ -1,5 +1,6 @@
 #include "report/text_format.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 
@@ -8,22 +9,25 @@
 namespace {
 
 void vappendf(std::string& out, const char* format, va_list args) {
-  // Formatted once into room at the end; only a piece longer than the room is formatted again.
-  constexpr std::size_t kRoom = 256;
+  // Formatted once into room on the stack; only a piece longer than the room is formatted again, in
+  // place at the end of `out`.
+  char room[256];
   va_list again;
   va_copy(again, args);
-  const std::size_t start = out.size();
-  out.resize(start + kRoom);
-  const int length = std::vsnprintf(out.data() + start, kRoom + 1, format, args);
-  if (length < 0) {
-    out.resize(start);
-  } else if (static_cast<std::size_t>(length) <= kRoom) {
-    out.resize(start + static_cast<std::size_t>(length));
-  } else {
+  const int length = std::vsnprintf(room, sizeof room, format, args);
+  if (length >= 0 && static_cast<std::size_t>(length) < sizeof room) {
+    out.append(room, static_cast<std::size_t>(length));
+  } else if (length >= 0) {
+    const std::size_t start = out.size();
     out.resize(start + static_cast<std::size_t>(length));
     std::vsnprintf(out.data() + start, static_cast<std::size_t>(length) + 1, format, again);
   }
   va_end(again);
+}
+
+// Writes the `digits` lowest hex digits of `value` just before `end`.
+void put_hex(char* end, uint32_t value, int digits) {
+  for (int i = 0; i < digits; ++i, value >>= 4) *--end = "0123456789abcdef"[value & 0xF];
 }
 
 }  // namespace
@@ -79,6 +83,30 @@ std::string strf(const char* format, ...) {
   return out;
 }
 
+void append_hex(std::string& out, uint32_t value, int digits) {
+  int width = 1;
+  while (width < 8 && (value >> (4 * width)) != 0) ++width;
+  if (digits > width) out.append(static_cast<std::size_t>(digits - width), '0');
+  char text[8];
+  put_hex(text + width, value, width);
+  out.append(text, static_cast<std::size_t>(width));
+}
+
+void append_decimal(std::string& out, int value, int width, char pad) {
+  char text[16];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  (void)error;  // an int always fits
+  const auto length = static_cast<int>(end - text);
+  if (width > length) out.append(static_cast<std::size_t>(width - length), pad);
+  out.append(text, static_cast<std::size_t>(length));
+}
+
 void append_registers(std::string& out, const REG32& r) {
-  appendf(out, "0x%.8x , 0x%.8x , 0x%.8x ,0x%.8x ", r.eax, r.ebx, r.ecx, r.edx);
+  // "0x%.8x , 0x%.8x , 0x%.8x ,0x%.8x "
+  char text[] = "0x________ , 0x________ , 0x________ ,0x________ ";
+  put_hex(text + 10, r.eax, 8);
+  put_hex(text + 23, r.ebx, 8);
+  put_hex(text + 36, r.ecx, 8);
+  put_hex(text + 48, r.edx, 8);
+  out.append(text, sizeof text - 1);
 }

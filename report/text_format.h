@@ -6,10 +6,19 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 __attribute__((format(printf, 2, 3))) void appendf(std::string& out, const char* format, ...);
 __attribute__((format(printf, 1, 2))) std::string strf(const char* format, ...);
+
+// `value` in lowercase hex of at least `digits` digits, as "%.<digits>x" writes it: the register
+// rows are most of the text, and printf's machinery costs many times the digits themselves.
+void append_hex(std::string& out, uint32_t value, int digits);
+
+// `value` in decimal right-aligned in `width` characters, padded with `pad` (' ' as "%<width>d"
+// writes it, '0' as "%.<width>d" for values that are not negative): the per-thread rows.
+void append_decimal(std::string& out, int value, int width, char pad = ' ');
 
 struct REG32;
 // The four registers as the register dump, the analysis and the emulation headers write them:

@@ -1,4 +1,6 @@
 // The Linux host: the same start-up as on Windows, with the result printed on the console.
+#include <malloc.h>
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -9,6 +11,9 @@
 #include "ui/console_view.h"
 
 int main(int argc, char** argv) {
+  // One heap for every thread: the capture's pool threads allocate a few bytes each, and an arena of
+  // their own costs each of them a mapping, and its release a flush of every processor's TLB.
+  mallopt(M_ARENA_MAX, 1);
   Host host;
   host.live_machine = [] { return std::make_unique<LinuxMachine>(); };
   host.encoding = Encoding::wide;  // the files are byte for byte those of the wide Windows build

@@ -1,6 +1,7 @@
 // Both file encodings byte for byte, and the brand's raw bytes through each.
 #include <gtest/gtest.h>
 
+#include "capture/cpu_pkg.h"
 #include "report/text_encoding.h"
 #include "report/text_format.h"
 
@@ -15,6 +16,27 @@ std::string bytes(std::initializer_list<int> list) {
 TEST(TextEncoding, WideIsBomThenUtf16LeWithCrLf) {
   EXPECT_EQ(file_bytes("現A\n", Encoding::wide), bytes({0xFF, 0xFE, 0xFE, 0x73, 0x41, 0x00, 0x0D, 0x00, 0x0A, 0x00}));
   EXPECT_EQ(file_bytes("", Encoding::wide), bytes({0xFF, 0xFE}));
+}
+
+// The wide file takes runs of ASCII eight bytes at a time: a newline, a mark, a malformed sequence or a
+// brand byte at every offset of such a run must give what the character-by-character way gives.
+TEST(TextEncoding, WideGivesTheSameUnitsWhereverARunOfAsciiStops) {
+  const char brand[] = "\xE9";
+  const std::string stops[] = {"\n", "現", "\xE3\x81X", "\xFF", "\xF0\x9F\x98\x80", brand_bytes_to_text(brand, 1), "\n\n"};
+  for (const std::string& stop : stops) {
+    for (std::size_t offset = 0; offset < 17; ++offset) {
+      const std::string text = std::string(offset, 'a') + stop + "0123456789ABCDEFGHIJ" + stop;
+      std::string expected = "\xFF\xFE";
+      for (const char16_t u : to_wide(text)) {
+        if (u == u'\n') expected += std::string("\r\0", 2);
+        expected += static_cast<char>(u & 0xFF);
+        expected += static_cast<char>(u >> 8);
+      }
+      EXPECT_EQ(file_bytes(text, Encoding::wide), expected) << offset << " " << stop;
+    }
+  }
+  // A sequence cut short by an ASCII byte is one U+FFFD, and the byte follows.
+  EXPECT_EQ(to_wide("ABCDEFGHI\xE3\x81X"), u"ABCDEFGHI\xFFFDX");
 }
 
 TEST(TextEncoding, MultibyteIsCodePage932WithCrLfAndNoBom) {
@@ -44,6 +66,31 @@ TEST(TextFormat, AppendsFormattedText) {
   appendf(out, "%.8x %.2d %s", 0xabu, 7, "名");
   EXPECT_EQ(out, "0x000000ab 07 名");
   EXPECT_EQ(strf("%2i|%-18s|", 5, "Data Cache"), " 5|Data Cache        |");
+  // Longer than the room kept on the stack: formatted again in place.
+  EXPECT_EQ(strf("%s|%d", std::string(300, 'x').c_str(), 1), std::string(300, 'x') + "|1");
+}
+
+// The hand-written helpers write what the printf formats they stand for write.
+TEST(TextFormat, HexAndDecimalHelpersWriteWhatPrintfWrites) {
+  for (const uint32_t v : {0u, 1u, 0xabu, 0x1234u, 0x80000000u, 0xffffffffu}) {
+    for (const int digits : {1, 2, 4, 8}) {
+      std::string ours;
+      append_hex(ours, v, digits);
+      EXPECT_EQ(ours, strf("%.*x", digits, v));
+    }
+  }
+  for (const int v : {0, 7, 42, 123, -5, 2147483647}) {
+    std::string spaced, zeros;
+    append_decimal(spaced, v, 2);
+    EXPECT_EQ(spaced, strf("%2d", v));
+    if (v >= 0) {
+      append_decimal(zeros, v, 2, '0');
+      EXPECT_EQ(zeros, strf("%.2d", v));
+    }
+  }
+  std::string regs;
+  append_registers(regs, REG32{0x1u, 0xabcdef12u, 0u, 0xffffffffu});
+  EXPECT_EQ(regs, "0x00000001 , 0xabcdef12 , 0x00000000 ,0xffffffff ");
 }
 
 }  // namespace
