@@ -98,10 +98,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: startup_bench LEAFSCOPE [ROUNDS]\n");
     return 2;
   }
-  const std::string exe = std::filesystem::absolute(argv[1]).string();
+  const std::filesystem::path built = std::filesystem::absolute(argv[1]);
   const int rounds = argc > 2 ? std::max(3, std::atoi(argv[2])) : 201;
   char scratch[] = "/tmp/leafscope-bench-XXXXXX";
   if (mkdtemp(scratch) == nullptr || chdir(scratch) != 0) return 1;
+  // The program is run from a copy written whole, as an installed program is (and as the cpuid tool
+  // is): the linker writes its output in small pieces, and here the same bytes then start about a
+  // tenth slower, because of how the file's pages sit in the page cache.
+  const std::string exe = (std::filesystem::path(scratch) / "leafscope").string();
+  std::filesystem::copy_file(built, exe);
 
   if (have_cpuid_tool()) {
     for (int i = 0; i < 5; ++i) run({exe, "--no-ui"}), run({"cpuid", "-r"});  // warm the caches
