@@ -1,8 +1,57 @@
 #include "capture/cached_machine.h"
 
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <thread>
+
+// The threads reading the other processors, and what they share with the thread that started them.
+struct CachedMachine::Pool {
+  explicit Pool(unsigned count) : taken(count) {}
+  std::vector<std::atomic<bool>> taken;  // by processor: some thread reads it (or this thread does)
+  std::atomic<std::size_t> next{0};      // where the search for a processor nobody has taken goes on
+  enum State : int { waiting, asked, called_off };
+  std::atomic<int> state{waiting};
+  Answers questions;  // a copy, set before state turns to asked
+  std::vector<std::thread> threads;
+
+  // A processor nobody has taken yet, `here` first; false when none is left.
+  bool take(int here, unsigned& processor) {
+    if (here >= 0 && static_cast<std::size_t>(here) < taken.size() && !taken[here].exchange(true)) {
+      processor = static_cast<unsigned>(here);
+      return true;
+    }
+    for (std::size_t k; (k = next.fetch_add(1)) < taken.size();) {
+      if (!taken[k].exchange(true)) {
+        processor = static_cast<unsigned>(k);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Waits for the questions: spinning first, since a thread that sleeps leaves its processor idle and
+  // waking it again costs what a move costs; then sleeping, should the first processor take long.
+  bool wait_for_questions() {
+    for (int spins = 0; spins < 4096 && state.load(std::memory_order_acquire) == waiting; ++spins)
+      std::this_thread::yield();
+    for (int s; (s = state.load(std::memory_order_acquire)) == waiting;) state.wait(s);
+    return state.load(std::memory_order_acquire) == asked;
+  }
+
+  void finish(State how) {
+    state.store(how, std::memory_order_release);
+    state.notify_all();
+    for (std::thread& t : threads) t.join();
+    threads.clear();
+  }
+};
+
+CachedMachine::CachedMachine(Machine& machine) : machine_(machine) {}
+
+CachedMachine::~CachedMachine() {
+  if (pool_) pool_->finish(Pool::called_off);
+}
 
 const REG32* CachedMachine::find(const Answers& answers, uint32_t leaf, uint32_t sub) {
   for (const Answer& a : answers)
@@ -11,10 +60,11 @@ const REG32* CachedMachine::find(const Answers& answers, uint32_t leaf, uint32_t
 }
 
 bool CachedMachine::run_on(unsigned processor) {
-  // Leaving the first processor visited: the others are asked the same questions all at once.
+  if (!pool_tried_ && thread_on_ == kNowhere && !pool_) start_pool(processor);
+  // Leaving the first processor reached: the others are asked the same questions all at once.
   if (!pool_tried_ && thread_on_ != kNowhere && processor != thread_on_) {
     pool_tried_ = true;
-    read_others_at_once(answers_);
+    ask_pool(answers_);
   }
   if (prefetched(processor) || processor == thread_on_) {
     current_ = processor;
@@ -45,25 +95,28 @@ REG32 CachedMachine::cpuid(uint32_t leaf, uint32_t sub) {
   return r;
 }
 
-void CachedMachine::read_others_at_once(const Answers& questions) {
+void CachedMachine::start_pool(unsigned first) {
   const unsigned count = machine_.processor_count();
-  std::vector<unsigned> others;
-  for (unsigned p = 0; p < count; ++p)
-    if (p != thread_on_) others.push_back(p);
   // One other processor is no faster with a pool than without.
-  if (others.size() < 2 || questions.empty()) return;
-  const auto threads = std::min<std::size_t>(
-      others.size(), static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(others.size())))));
+  if (count < 3 || first >= count) return;
+  const auto others = static_cast<double>(count - 1);
+  const auto threads = static_cast<std::size_t>(std::ceil(std::sqrt(others)));
 
+  std::unique_ptr<Machine> own = machine_.for_another_thread();
+  if (!own) return;  // not shareable: every processor is left to the one thread
+
+  pool_ = std::make_unique<Pool>(count);
+  pool_->taken[first] = true;  // this thread's
   prefetched_.assign(count, {});
-  std::vector<std::thread> pool;
   for (std::size_t w = 0; w < threads; ++w) {
-    std::unique_ptr<Machine> own = machine_.for_another_thread();
-    if (!own) break;  // not shareable: every processor is left to the one thread
-    auto visit = [this, &questions, &others, w, threads, own = std::move(own)] {
-      for (std::size_t k = w; k < others.size(); k += threads) {
-        const unsigned p = others[k];
+    if (w > 0) own = machine_.for_another_thread();
+    auto visit = [this, pool = pool_.get(), own = std::move(own)] {
+      bool have_questions = false;
+      unsigned p = 0;
+      for (int here = own->running_on(); pool->take(here, p); here = -1) {
         if (!own->run_on(p)) continue;
+        if (!have_questions && !(have_questions = pool->wait_for_questions())) return;
+        const Answers& questions = pool->questions;
         Answers answers;
         answers.reserve(questions.size());
         for (const Answer& q : questions) answers.push_back({q.leaf, q.sub, own->cpuid(q.leaf, q.sub)});
@@ -72,10 +125,23 @@ void CachedMachine::read_others_at_once(const Answers& questions) {
       }
     };
     try {
-      pool.emplace_back(std::move(visit));
+      pool_->threads.emplace_back(std::move(visit));
     } catch (const std::exception&) {
-      break;  // a thread that cannot start leaves its share to the one thread
+      break;  // a thread that cannot start leaves its share to the others
     }
   }
-  for (std::thread& t : pool) t.join();
+}
+
+void CachedMachine::ask_pool(const Answers& questions) {
+  if (!pool_) return;
+  if (questions.empty()) {
+    pool_->finish(Pool::called_off);
+  } else {
+    pool_->questions = questions;  // this thread's own go on growing meanwhile
+    pool_->state.store(Pool::asked, std::memory_order_release);
+    pool_->state.notify_all();
+    if (meanwhile_) meanwhile_(*this);
+    pool_->finish(Pool::asked);
+  }
+  pool_.reset();
 }

@@ -2,6 +2,8 @@
 // answers with a pool of threads at once where the machine underneath allows it.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "capture/machine.h"
@@ -12,20 +14,26 @@
 // never kept: the processor may answer it differently each time it is executed.
 //
 // Moving a thread onto an idle processor costs far more than the CPUIDs read there, and the scan asks
-// every processor the same questions. So once the scan leaves the first processor it visited, the
-// questions asked there are put to every other processor by a pool of about sqrt(n) threads, each
-// pinned in turn to its share of the processors and confirming where it ran before and after its
-// reads. From then on run_on to a processor with such answers needs no move (the thread stays on the
-// first processor, where the first package is usually captured); a question the pool did not ask
-// moves the thread there after all. A processor the pool could not reach is left to the one
-// thread, which reports it as the seam says.
+// every processor the same questions. So when the first processor is visited, a pool of about sqrt(n)
+// threads starts for the others: each takes the processor it finds itself on, when nobody has taken
+// it, and then the next one nobody has, pins itself there and confirms where it ran before and after
+// its reads; their moves overlap this thread's. Once the scan leaves the first processor it reached,
+// the questions asked there are put to every other processor the pool stands on or reaches. From
+// then on run_on to a processor with such answers needs no move (the thread stays on the first
+// processor, where the first package is usually captured); a question the pool did not ask moves the
+// thread there after all. A processor the pool could not reach is left to the one thread, which
+// reports it as the seam says.
 class CachedMachine : public Machine {
  public:
-  explicit CachedMachine(Machine& machine) : machine_(machine) {}
+  explicit CachedMachine(Machine& machine);
+  ~CachedMachine() override;  // calls off a pool still waiting for its questions
 
   unsigned processor_count() const override { return machine_.processor_count(); }
   bool run_on(unsigned processor) override;
   REG32 cpuid(uint32_t leaf, uint32_t sub) override;
+  // Work for this thread while the pool reads: it runs on the first processor reached, through this
+  // machine, so that what it asks is kept there. Not run when there is no pool.
+  void meanwhile(std::function<void(Machine&)> work) { meanwhile_ = std::move(work); }
 
  private:
   struct Answer {
@@ -33,8 +41,10 @@ class CachedMachine : public Machine {
     REG32 r;
   };
   using Answers = std::vector<Answer>;
+  struct Pool;
 
-  void read_others_at_once(const Answers& questions);
+  void start_pool(unsigned first);
+  void ask_pool(const Answers& questions);
   static const REG32* find(const Answers& answers, uint32_t leaf, uint32_t sub);
   bool prefetched(unsigned processor) const {
     return processor < prefetched_.size() && !prefetched_[processor].empty();
@@ -45,7 +55,10 @@ class CachedMachine : public Machine {
   unsigned current_ = kNowhere;  // the processor asked about, where run_on last succeeded
   unsigned thread_on_ = kNowhere;  // where the thread itself runs, as the machine underneath put it
   bool pool_tried_ = false;
+  std::function<void(Machine&)> meanwhile_;
+  std::unique_ptr<Pool> pool_;      // from the first run_on until the pool has answered
   Answers answers_;                 // of thread_on_, read by this thread
   // By processor, read by the pool; empty where the pool did not read (it never asks no question).
+  // Written by the pool only after it has its questions, and read here only after it has finished.
   std::vector<Answers> prefetched_;
 };

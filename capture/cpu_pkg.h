@@ -179,6 +179,8 @@ struct CPU_PKG {
   // Records every leaf on the package's first processor; the threads' ids come from the scan. False,
   // recording nothing, when the thread cannot be moved to that processor.
   [[nodiscard]] bool cpuid_capture(Machine& machine, const SCANNED_IDS& scanned);
+  // Records every leaf as the processor the thread runs on answers it (the ids and caches aside).
+  void read_leaves(Machine& machine);
   // apic and x2apic of every thread from the scan, then the cache table over those threads.
   void set_scanned_ids(const SCANNED_IDS& scanned);
   void cpuid_get(uint32_t thread, REG32& out, uint32_t leaf) const;

@@ -28,4 +28,7 @@ class Machine {
     (void)processor;
     return true;
   }
+  // The processor the calling thread runs on at this moment, or -1 when the machine cannot tell; a
+  // thread of the pool that starts on a processor nobody has taken reads that one first, without a move.
+  virtual int running_on() const { return -1; }
 };

@@ -202,7 +202,12 @@ void CPU_PKG::set_name_from_extended() {
 
 bool CPU_PKG::cpuid_capture(Machine& machine, const SCANNED_IDS& scanned) {
   if (!machine.run_on(static_cast<unsigned>(threadvec[0]))) return false;
+  read_leaves(machine);
+  set_scanned_ids(scanned);
+  return true;
+}
 
+void CPU_PKG::read_leaves(Machine& machine) {
   const REG32 leaf0 = machine.cpuid(0, 0);
   const uint32_t highest = std::min(leaf0.eax, kBasicLeafLimit);
   std::vector<REG32> basic(highest + 1);
@@ -286,9 +291,6 @@ bool CPU_PKG::cpuid_capture(Machine& machine, const SCANNED_IDS& scanned) {
     for (uint32_t leaf = 0x40000001u; leaf <= hv_highest; ++leaf) general.push_back({leaf, 0, machine.cpuid(leaf, 0)});
   }
   set_leaf_rows(std::move(general));
-
-  set_scanned_ids(scanned);
-  return true;
 }
 
 void CPU_PKG::set_scanned_ids(const SCANNED_IDS& scanned) {
@@ -405,6 +407,9 @@ void CPU_PKG::cpuidex_get(uint32_t thread, REG32& out, uint32_t leaf, uint32_t s
 
 void capture_system(CPU_SYS& sys, Machine& underneath) {
   CachedMachine machine(underneath);
+  // The first package is mostly captured on the first processor the scan reaches: its leaves are
+  // read there while the pool reads the other processors, and its capture finds them kept.
+  machine.meanwhile([](Machine& first) { CPU_PKG().read_leaves(first); });
   sys.cpu_scan(machine);
   const SCANNED_IDS ids{sys.apicvec, sys.x2apicvec};
   // A package whose first processor cannot be reached now is reported and left out: its leaves are

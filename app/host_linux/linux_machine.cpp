@@ -59,6 +59,8 @@ std::unique_ptr<Machine> LinuxMachine::for_another_thread() const {
 
 bool LinuxMachine::still_on(unsigned processor) const { return sched_getcpu() == static_cast<int>(processor); }
 
+int LinuxMachine::running_on() const { return sched_getcpu(); }
+
 REG32 LinuxMachine::cpuid(uint32_t leaf, uint32_t sub) {
   REG32 r;
   __cpuid_count(leaf, sub, r.eax, r.ebx, r.ecx, r.edx);

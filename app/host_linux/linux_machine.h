@@ -18,6 +18,7 @@ class LinuxMachine : public Machine {
   // Every thread pins itself, so each thread may have a machine of its own.
   std::unique_ptr<Machine> for_another_thread() const override;
   bool still_on(unsigned processor) const override;
+  int running_on() const override;
 
  private:
   unsigned count_;

@@ -4,6 +4,7 @@
 
 #include <cpuid.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -70,6 +71,17 @@ bool Win32Machine::still_on(unsigned processor) const {
   PROCESSOR_NUMBER now{};
   GetCurrentProcessorNumberEx(&now);
   return now.Group == where_[processor].group && now.Number == where_[processor].number;
+}
+
+int Win32Machine::running_on() const {
+  PROCESSOR_NUMBER now{};
+  GetCurrentProcessorNumberEx(&now);
+  // The places run in group order and, inside a group, in number order.
+  const ProcessorPlace here{now.Group, now.Number};
+  const auto at = std::lower_bound(where_.begin(), where_.end(), here, [](const ProcessorPlace& a, const ProcessorPlace& b) {
+    return a.group != b.group ? a.group < b.group : a.number < b.number;
+  });
+  return at != where_.end() && *at == here ? static_cast<int>(at - where_.begin()) : -1;
 }
 
 REG32 Win32Machine::cpuid(uint32_t leaf, uint32_t sub) {

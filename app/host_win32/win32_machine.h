@@ -34,6 +34,7 @@ class Win32Machine : public Machine {
   // Every thread sets its own group affinity, so each thread may have a machine of its own.
   std::unique_ptr<Machine> for_another_thread() const override { return std::make_unique<Win32Machine>(*this); }
   bool still_on(unsigned processor) const override;
+  int running_on() const override;
 
  private:
   std::vector<ProcessorPlace> where_;  // by system processor number

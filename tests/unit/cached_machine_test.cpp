@@ -57,17 +57,20 @@ TEST(CachedMachine, AFailedMoveIsTriedAgainAndLeavesTheThreadWhereItWas) {
 // not ours to use. The counters are shared by every copy.
 struct Shared : Machine {
   struct Counts {
-    std::atomic<unsigned> moves{0}, executions{0};
+    std::atomic<unsigned> moves{0}, executions{0}, stays{0};
   };
   std::shared_ptr<Counts> counts = std::make_shared<Counts>();
   unsigned current = 0;
+  bool tells_where = false;  // whether running_on says where the thread is
   unsigned processor_count() const override { return 6; }
   bool run_on(unsigned processor) override {
     ++counts->moves;
     if (processor == 3) return false;
+    if (tells_where && processor == current) ++counts->stays;
     current = processor;
     return true;
   }
+  int running_on() const override { return tells_where ? static_cast<int>(current) : -1; }
   REG32 cpuid(uint32_t leaf, uint32_t) override {
     ++counts->executions;
     return {current * 100 + leaf, 0, 0, 0};
@@ -75,6 +78,8 @@ struct Shared : Machine {
   std::unique_ptr<Machine> for_another_thread() const override {
     auto other = std::make_unique<Shared>();
     other->counts = counts;
+    other->tells_where = tells_where;
+    other->current = current;  // a new thread starts where this one is
     return other;
   }
 };
@@ -100,6 +105,51 @@ TEST(CachedMachine, APoolAsksTheOtherProcessorsWhatTheFirstWasAsked) {
   EXPECT_EQ(m.cpuid(7, 0).eax, 207u) << "a question the pool did not ask is asked on processor 2 itself";
   EXPECT_EQ(shared.counts->moves.load(), moves + 1);
   EXPECT_EQ(m.cpuid(1, 0).eax, 201u);
+}
+
+TEST(CachedMachine, APoolThreadReadsTheProcessorItStartsOnWhereNobodyHasTakenIt) {
+  Shared shared;
+  shared.tells_where = true;
+  shared.current = 4;
+  CachedMachine m(shared);
+  ASSERT_TRUE(m.run_on(5));
+  EXPECT_EQ(m.cpuid(1, 0).eax, 501u);
+  ASSERT_TRUE(m.run_on(4));
+  EXPECT_EQ(shared.counts->stays.load(), 1u) << "one pool thread stayed on processor 4, the others moved";
+  EXPECT_EQ(m.cpuid(1, 0).eax, 401u);
+  EXPECT_EQ(shared.counts->executions.load(), 1u + 4) << "each processor but 3 read once";
+}
+
+TEST(CachedMachine, APoolWithNothingToAskIsCalledOff) {
+  Shared shared;
+  {
+    CachedMachine m(shared);
+    ASSERT_TRUE(m.run_on(5));
+    EXPECT_EQ(m.cpuid(1, 0).eax, 501u);
+  }  // the first processor is never left: the pool, waiting for its questions, is sent home
+  EXPECT_EQ(shared.counts->executions.load(), 1u);
+  {
+    CachedMachine m(shared);
+    ASSERT_TRUE(m.run_on(5));
+    ASSERT_TRUE(m.run_on(0)) << "nothing was asked on processor 5: processor 0 is visited by a move";
+  }
+  EXPECT_EQ(shared.counts->executions.load(), 1u);
+}
+
+TEST(CachedMachine, WhatTheFirstProcessorIsAskedWhileThePoolReadsIsKeptThere) {
+  Shared shared;
+  CachedMachine m(shared);
+  unsigned asked_on = 0;
+  m.meanwhile([&](Machine& first) { asked_on = first.cpuid(7, 0).eax / 100; });
+  ASSERT_TRUE(m.run_on(5));
+  m.cpuid(1, 0);
+  ASSERT_TRUE(m.run_on(0));
+  EXPECT_EQ(asked_on, 5u);
+  const unsigned executions = shared.counts->executions.load();
+  EXPECT_EQ(executions, 2u + 4) << "the pool asked only what the scan of processor 5 asked";
+  ASSERT_TRUE(m.run_on(5));
+  EXPECT_EQ(m.cpuid(7, 0).eax, 507u);
+  EXPECT_EQ(shared.counts->executions.load(), executions) << "kept from while the pool read";
 }
 
 }  // namespace

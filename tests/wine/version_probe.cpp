@@ -32,7 +32,7 @@ int wmain(int argc, wchar_t** argv) {
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
   if (VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) && fixed != nullptr)
-    std::printf("FileVersion numbers=%lu.%lu.%lu.%lu\n", HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
+    std::printf("FileVersion numbers=%d.%d.%d.%d\n", HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
                 HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS));
   for (const wchar_t* key : {L"ProductName", L"FileVersion", L"FileDescription", L"OriginalFilename"}) {
     const std::wstring path = std::wstring(L"\\StringFileInfo\\040904b0\\") + key;
