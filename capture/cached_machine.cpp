@@ -109,7 +109,7 @@ void CachedMachine::start_pool(unsigned first) {
   pool_->taken[first] = true;  // this thread's
   prefetched_.assign(count, {});
   for (std::size_t w = 0; w < threads; ++w) {
-    if (w > 0) own = machine_.for_another_thread();
+    if (w > 0 && !(own = machine_.for_another_thread())) break;
     auto visit = [this, pool = pool_.get(), own = std::move(own)] {
       bool have_questions = false;
       unsigned p = 0;
