@@ -2,8 +2,9 @@
 //  1. the whole native run (live capture of every processor and every file) against `cpuid -r`, run
 //     in pairs, each leafscope run right after a `cpuid -r`: the median of the per-pair time ratios
 //     with their p25 and p75, and the peak memory of the live run;
-//  2. --replay of a recorded machine grown to 1,024 and 4,096 logical processors: the cost per
-//     processor, which stays flat when the cost is linear in processors, and the peak memory.
+//  2. --replay of a recorded machine grown to 1,024 and 4,096 logical processors, run in pairs: the
+//     median of the per-pair ratios of the cost per processor, which stays at 1 when the cost is
+//     linear in processors, and the peak memory.
 // Times are taken here around fork and wait, so no shell or stamp program sits in them.
 //   startup_bench LEAFSCOPE [ROUNDS]
 #include <fcntl.h>
@@ -132,21 +133,31 @@ int main(int argc, char** argv) {
     std::printf("live run: skipped, the cpuid tool is not installed\n");
   }
 
-  double per_cpu_1024 = 0;
-  for (const int n : {1024, 4096}) {
-    const std::string raw = "grown-" + std::to_string(n) + ".raw";
-    grow(raw, n);
-    std::vector<double> times, peaks;
-    for (int i = 0; i < 7; ++i) {
-      const Run r = run({exe, "--no-ui", "--replay", raw});
-      times.push_back(r.ms);
-      peaks.push_back(static_cast<double>(r.peak_kb));
+  // The two sizes run in pairs, like the live run and its yardstick, so that the host's load, which
+  // moves within seconds, weighs on both sides of each ratio alike.
+  const int sizes[] = {1024, 4096};
+  for (const int n : sizes) grow("grown-" + std::to_string(n) + ".raw", n);
+  std::vector<double> times[2], peaks[2], growth;
+  for (int i = 0; i < 21; ++i) {
+    double per_cpu[2];
+    for (int k = 0; k < 2; ++k) {
+      const Run r = run({exe, "--no-ui", "--replay", "grown-" + std::to_string(sizes[k]) + ".raw"});
+      if (r.status != 0) {
+        std::fprintf(stderr, "leafscope --replay of %d processors exited with %d\n", sizes[k], r.status);
+        return 1;
+      }
+      times[k].push_back(r.ms);
+      peaks[k].push_back(static_cast<double>(r.peak_kb));
+      per_cpu[k] = r.ms / sizes[k] * 1e3;
     }
-    const double per_cpu = quantile(times, 0.5) / n * 1e3;
-    if (n == 1024) per_cpu_1024 = per_cpu;
-    std::printf("replay of %4d processors: %7.2f ms, %.2f us per processor (%.2f x that at 1,024), peak memory %.1f MB\n",
-                n, quantile(times, 0.5), per_cpu, per_cpu / per_cpu_1024, quantile(peaks, 0.5) / 1024);
+    growth.push_back(per_cpu[1] / per_cpu[0]);
   }
+  for (int k = 0; k < 2; ++k)
+    std::printf("replay of %4d processors: %7.2f ms, %.2f us per processor, peak memory %.1f MB (medians of %zu)\n",
+                sizes[k], quantile(times[k], 0.5), quantile(times[k], 0.5) / sizes[k] * 1e3,
+                quantile(peaks[k], 0.5) / 1024, times[k].size());
+  std::printf("  cost per processor at 4,096 to that at 1,024: median %.2f, p25 %.2f, p75 %.2f (%zu pairs)\n",
+              quantile(growth, 0.5), quantile(growth, 0.25), quantile(growth, 0.75), growth.size());
   std::filesystem::remove_all(scratch);
   return 0;
 }
