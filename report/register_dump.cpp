@@ -5,6 +5,18 @@
 
 namespace {
 
+// The "Thread" heading row over a row of ids: each thread's number, right-aligned in two places after
+// `lead`, with a space after it.
+void append_thread_numbers(std::string& out, uint32_t threads, const char* lead) {
+  out += "\tThread\t";
+  for (uint32_t t = 0; t < threads; ++t) {
+    out += lead;
+    append_decimal(out, static_cast<int>(t), 2);
+    out += ' ';
+  }
+  out += "\n";
+}
+
 void print_regs(const CPU_PKG& pkg, std::string& out) {
   out += "    レジスタ\n";
   out += "\tin EAX     in ECX     \t- out EAX    , out EBX     , out ECX    , out EDX\n";
@@ -24,13 +36,7 @@ void print_regs(const CPU_PKG& pkg, std::string& out) {
   });
 
   out += "    APIC CPUID in EAX=1 out EBX[31:24]\n";
-  out += "\tThread\t";
-  for (uint32_t t = 0; t < pkg.threadMax; ++t) {
-    out += "   ";
-    append_decimal(out, static_cast<int>(t), 2);
-    out += ' ';
-  }
-  out += "\n";
+  append_thread_numbers(out, pkg.threadMax, "   ");
   out += "\tAPIC\t";
   for (uint32_t t = 0; t < pkg.threadMax; ++t) {
     out += " 0x";
@@ -42,13 +48,7 @@ void print_regs(const CPU_PKG& pkg, std::string& out) {
   if (pkg.cpuid_max > 11) {
     out += "    x2APIC CPUID in EAX=11 out EDX\n";
     out += "\n\tx2APIC\t";
-    out += "\tThread\t";
-    for (uint32_t t = 0; t < pkg.threadMax; ++t) {
-      out += "    ";
-      append_decimal(out, static_cast<int>(t), 2);
-      out += ' ';
-    }
-    out += "\n";
+    append_thread_numbers(out, pkg.threadMax, "    ");
     for (uint32_t t = 0; t < pkg.threadMax; ++t) {
       out += "0x";
       append_hex(out, static_cast<uint32_t>(pkg.x2apic[t]), 4);
