@@ -36,6 +36,7 @@
 #include "ui/win32/dialog_ids.h"
 #include "ui/win32/dialogs.h"
 #include "ui/win32/tchar_text.h"
+#include "ui/win32/topology_area.h"
 #include "ui/win32/topology_paint.h"
 
 namespace {
@@ -926,15 +927,7 @@ TopologyView expected_view(HWND area, const CPU_SYS& machine) {
   const int bar = GetSystemMetrics(SM_CXVSCROLL);
   const int width = client.right + ((style & WS_VSCROLL) ? bar : 0);
   const int height = client.bottom + ((style & WS_HSCROLL) ? bar : 0);
-  auto measure = [area](const std::string& text) {
-    const tstring t = to_tchar(text);
-    HDC dc = GetDC(area);
-    SIZE size{};
-    GetTextExtentPoint32(dc, t.c_str(), static_cast<int>(t.size()), &size);
-    ReleaseDC(area, dc);
-    return TextSize{static_cast<int>(size.cx), static_cast<int>(size.cy)};
-  };
-  return topology_view(machine, core_kind_labels(machine), width, height, measure, bar);
+  return topology_view(machine, core_kind_labels(machine), width, height, measure_in(area), bar);
 }
 
 // Photographs the screen through dialog_test.sh: writes "ready" with the picture's name, waits for

@@ -9,6 +9,8 @@ namespace {
 
 constexpr int kLine = 16;  // pixels per arrow key or scroll bar arrow
 
+}  // namespace
+
 TextMeasure measure_in(HWND area) {
   return [area](const std::string& text) {
     const tstring t = to_tchar(text);
@@ -19,8 +21,6 @@ TextMeasure measure_in(HWND area) {
     return TextSize{static_cast<int>(size.cx), static_cast<int>(size.cy)};
   };
 }
-
-}  // namespace
 
 TopologyArea::TopologyArea(HWND area, const CPU_SYS& sys) : area_(area) {
   RECT client{};

@@ -7,6 +7,9 @@
 #include "capture/cpu_sys.h"
 #include "ui/topology_layout.h"
 
+// Text sizes as the area's device context draws them: what its picture is laid out with.
+TextMeasure measure_in(HWND area);
+
 class TopologyArea {
  public:
   // Takes over the messages of the dialog's drawing area (a static control) and lays the machine out
