@@ -24,6 +24,13 @@ std::vector<uint64_t> active_masks() {
   return masks;
 }
 
+// Where the calling thread runs at this moment.
+ProcessorPlace place_now() {
+  PROCESSOR_NUMBER now{};
+  GetCurrentProcessorNumberEx(&now);
+  return {now.Group, now.Number};
+}
+
 }  // namespace
 
 std::vector<ProcessorPlace> processor_places(const std::vector<uint64_t>& active_masks) {
@@ -57,9 +64,7 @@ bool Win32Machine::run_on(unsigned processor) {
   if (!SetThreadGroupAffinity(thread, &target, &previous)) return false;
   // The scheduler moves the thread at its next dispatch; yielding hands it that dispatch.
   for (int tries = 0; tries < 1000; ++tries) {
-    PROCESSOR_NUMBER now{};
-    GetCurrentProcessorNumberEx(&now);
-    if (now.Group == place.group && now.Number == place.number) return true;
+    if (place_now() == place) return true;
     SwitchToThread();
   }
   SetThreadGroupAffinity(thread, &previous, nullptr);
@@ -67,17 +72,12 @@ bool Win32Machine::run_on(unsigned processor) {
 }
 
 bool Win32Machine::still_on(unsigned processor) const {
-  if (processor >= where_.size()) return false;
-  PROCESSOR_NUMBER now{};
-  GetCurrentProcessorNumberEx(&now);
-  return now.Group == where_[processor].group && now.Number == where_[processor].number;
+  return processor < where_.size() && place_now() == where_[processor];
 }
 
 int Win32Machine::running_on() const {
-  PROCESSOR_NUMBER now{};
-  GetCurrentProcessorNumberEx(&now);
   // The places run in group order and, inside a group, in number order.
-  const ProcessorPlace here{now.Group, now.Number};
+  const ProcessorPlace here = place_now();
   const auto at = std::lower_bound(where_.begin(), where_.end(), here, [](const ProcessorPlace& a, const ProcessorPlace& b) {
     return a.group != b.group ? a.group < b.group : a.number < b.number;
   });
