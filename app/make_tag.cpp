@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "report/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "capture/recorded_machine.h"
+#include "recording/recorded_machine.h"
 
 namespace {
 

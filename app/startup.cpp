@@ -8,8 +8,10 @@
 #include "report/emulation_header.h"
 #include "report/json_output.h"
 #include "report/summary_line.h"
-#include "report/text_file.h"
-#include "report/text_format.h"
+#include "base/text_file.h"
+#include "base/text_format.h"
+#include "report/analysis.h"
+#include "report/register_dump.h"
 
 namespace {
 
@@ -45,8 +47,8 @@ int run_startup(const Host& host, Machine& machine, const std::filesystem::path&
   OutputFiles files(work_dir / "cpuid", host.encoding);
   if (files.prepare()) {
     std::string report;
-    sys.print_dump(report);
-    sys.print_analysis(report);
+    print_dump(sys, report);
+    print_analysis(sys, report);
     files.write(packages.size() == 1 ? strf("%s_cpuid.txt", tag.c_str())
                                      : strf("%s__%d_cpuid.txt", tag.c_str(), static_cast<int>(packages.size())),
                 report);

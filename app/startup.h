@@ -10,7 +10,7 @@
 #include "app/command_line.h"
 #include "capture/cpu_sys.h"
 #include "capture/machine.h"
-#include "report/text_encoding.h"
+#include "base/text_encoding.h"
 
 // What a host lends the program: its processor, its file encoding, and its ways of speaking to the
 // user. Each host's entry point fills one and hands it to program_main.

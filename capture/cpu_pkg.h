@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/brand_text.h"
+
 #ifdef _WIN32
 typedef unsigned long DWORD;  // the very type the Windows headers name, so both may meet in one file
 #else
@@ -193,11 +195,8 @@ struct CPU_PKG {
   // The rows in use: the first cacheMax rows of `cache`, never more than it holds.
   std::span<const CACHE_INFO> cache_rows() const;
 
-  // The one-line feature summary, e.g. "MMX SSE SSE2 " (decode/feature_summary.cpp).
-  std::string print_features() const;
-
-  // The brand as core text: UTF-8, up to the first NUL or all 48 bytes (capture/brand_text.cpp).
-  std::string brand() const;
+  // The brand as core text: UTF-8, up to the first NUL or all 48 bytes.
+  std::string brand() const { return brand_bytes_to_text(name, sizeof name); }
 
   // Owned storage for records built by capture or by tests; each call points the field at it.
   enum class Table { basic, extended, leaf2, leaf4, leaf7, leaf11, leaf13 };

@@ -43,10 +43,6 @@ struct CPU_SYS {
 
   void cpu_scan(Machine& machine);
   void pkg_build();
-
-  // Report halves (report/register_dump.cpp, report/analysis.cpp): appended to `out` as core text.
-  void print_dump(std::string& out) const;
-  void print_analysis(std::string& out) const;
 };
 
 // cpu_scan, then cpuid_capture of every package in order: the whole capture of a machine.

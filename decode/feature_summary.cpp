@@ -56,9 +56,9 @@ std::vector<const char*> summary_features(const CPU_PKG& pkg) {
   return names;
 }
 
-std::string CPU_PKG::print_features() const {
+std::string print_features(const CPU_PKG& pkg) {
   std::string summary;
-  for (const char* name : summary_features(*this)) {
+  for (const char* name : summary_features(pkg)) {
     summary += name;
     summary += ' ';
   }

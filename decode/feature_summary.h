@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct CPU_PKG;
@@ -18,3 +19,5 @@ extern const FEATURE_BIT feature_tbl[18];
 
 // The names of the headline features the package has, in summary order: the words of print_features.
 std::vector<const char*> summary_features(const CPU_PKG& pkg);
+// The one-line feature summary, e.g. "MMX SSE SSE2 ".
+std::string print_features(const CPU_PKG& pkg);

@@ -17,10 +17,10 @@
 
 #include "app/make_tag.h"
 #include "app/program.h"
-#include "capture/recorded_machine.h"
+#include "recording/recorded_machine.h"
 #include "fuzz/fuzz_check.h"
 #include "report/summary_line.h"
-#include "report/text_format.h"
+#include "base/text_format.h"
 #include "ui/console_view.h"
 #include "ui/register_list.h"
 #include "ui/summary_list.h"

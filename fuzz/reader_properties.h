@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "capture/recorded_machine.h"
-#include "capture/recording_reader.h"
+#include "recording/recorded_machine.h"
+#include "recording/recording_reader.h"
 
 using ReaderParse = std::function<RecordedMachine(const std::string& text, const std::string& source)>;
 

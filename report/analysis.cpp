@@ -3,11 +3,12 @@
 #include "report/analysis.h"
 
 #include "capture/cache_table.h"
-#include "capture/core_kinds.h"
+#include "decode/package_kinds.h"
 #include "capture/cpu_sys.h"
 #include "decode/feature_names.h"
 #include "decode/hypervisor.h"
-#include "report/text_format.h"
+#include "base/text_format.h"
+#include "decode/feature_summary.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ void print_package_analysis(const CPU_PKG& pkg, uint32_t index, std::string& out
   out += "    詳細\n";
   appendf(out, "\tCore\t%d 個\n\tThread\t%d 個\n", static_cast<int>(pkg.coreMax), static_cast<int>(pkg.threadMax));
   print_kinds(pkg, out);
-  appendf(out, "\t%s\n", pkg.print_features().c_str());
+  appendf(out, "\t%s\n", print_features(pkg).c_str());
   print_cache(pkg, out);
   print_topology(pkg, out);
   for (uint32_t leaf = 1; leaf < pkg.cpuid_max; ++leaf) {
@@ -245,8 +246,8 @@ void print_package_analysis(const CPU_PKG& pkg, uint32_t index, std::string& out
   print_leaf80000008(pkg, out);
 }
 
-void CPU_SYS::print_analysis(std::string& out) const {
+void print_analysis(const CPU_SYS& sys, std::string& out) {
   out += "CPUID命令の出力の解析結果\n";
-  const auto in_use = packages();
+  const auto in_use = sys.packages();
   for (std::size_t i = 0; i < in_use.size(); ++i) print_package_analysis(*in_use[i], static_cast<uint32_t>(i), out);
 }

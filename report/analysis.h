@@ -1,10 +1,10 @@
 // The second half of the report: each package's recorded CPUID results decoded into readable lines.
-// Every block appends core text to `out`; CPU_SYS::print_analysis writes them all in order.
+// Every block appends core text to `out`; print_analysis writes them all in order.
 #pragma once
 
 #include <string>
 
-#include "capture/cpu_pkg.h"
+#include "capture/cpu_sys.h"
 
 void print_cache(const CPU_PKG& pkg, std::string& out);
 void print_leaf1(const CPU_PKG& pkg, std::string& out);
@@ -20,3 +20,5 @@ void print_hypervisor(const CPU_PKG& pkg, std::string& out);
 void print_desc(const CACHE_INFO& entry, std::string& out);
 // One package's whole block, from its heading to the address sizes.
 void print_package_analysis(const CPU_PKG& pkg, uint32_t index, std::string& out);
+// The report's second half: every package in use, in order, under its heading.
+void print_analysis(const CPU_SYS& sys, std::string& out);

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "capture/core_kinds.h"
+#include "decode/package_kinds.h"
 #include "capture/recorded_rows.h"
-#include "report/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "capture/cpu_sys.h"
-#include "report/text_file.h"
+#include "base/text_file.h"
 
 // The header text of one package, named after `tag`.
 std::string print_emu(const CPU_PKG& pkg, const std::string& tag);

@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "capture/core_kinds.h"
+#include "decode/package_kinds.h"
 #include "decode/feature_summary.h"
 #include "decode/hypervisor.h"
-#include "report/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
 // The first half of the report: the package list and every captured register, undecoded.
+#include "report/register_dump.h"
+
 #include "capture/cpu_sys.h"
 #include "capture/recorded_rows.h"
-#include "report/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 
@@ -60,9 +62,9 @@ void print_regs(const CPU_PKG& pkg, std::string& out) {
 
 }  // namespace
 
-void CPU_SYS::print_dump(std::string& out) const {
+void print_dump(const CPU_SYS& sys, std::string& out) {
   out += "現システムのCPU構成\n";
-  const auto in_use = packages();
+  const auto in_use = sys.packages();
   for (std::size_t i = 0; i < in_use.size(); ++i)
     appendf(out, "  パッケージ%d\t%s\n", static_cast<int>(i), in_use[i]->brand().c_str());
   out += "CPUID命令の出力結果\n";

@@ -2,8 +2,9 @@
 #include "report/summary_line.h"
 
 #include "capture/cache_table.h"
-#include "capture/core_kinds.h"
-#include "report/text_format.h"
+#include "decode/package_kinds.h"
+#include "base/text_format.h"
+#include "decode/feature_summary.h"
 
 const char* const kSummaryHeading =
     "name,コア,スレッド,L1命令,L1Data,L2,L3,ファミリー,モデル,ステッピング,拡張ファミリー,拡張モデル,拡張機能\n";
@@ -68,6 +69,6 @@ std::string print_summary(const CPU_PKG& pkg) {
   const SIGNATURE sig = signature(pkg.cpuid_max > 1 ? pkg.cpuid_tbl[1].eax : 0);
   appendf(line, "%x,%x,%x,%x,%x,", sig.family, sig.model, sig.stepping, sig.display_family, sig.display_model);
 
-  line += pkg.print_features();
+  line += print_features(pkg);
   return line;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "report/text_format.h"
+#include "base/text_format.h"
 #include "ui/summary_list.h"
 #include "ui/topology_layout.h"
 

@@ -1,8 +1,8 @@
 #include "ui/register_list.h"
 
-#include "capture/core_kinds.h"
+#include "decode/package_kinds.h"
 #include "capture/recorded_rows.h"
-#include "report/text_format.h"
+#include "base/text_format.h"
 #include "ui/topology_layout.h"
 
 std::vector<ListColumn> register_columns() {

@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "capture/cache_table.h"
-#include "capture/core_kinds.h"
+#include "decode/package_kinds.h"
 #include "decode/hypervisor.h"
-#include "report/text_format.h"
+#include "base/text_format.h"
+#include "decode/feature_summary.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ std::vector<std::string> package_cells(const CPU_PKG& pkg) {
       cache_cell(pkg, 3, kUnifiedCache, kUnifiedCache),
       signature_cell(pkg),
       display_signature_cell(pkg),
-      pkg.print_features(),
+      print_features(pkg),
   };
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "capture/core_kinds.h"
-#include "report/text_format.h"
+#include "decode/package_kinds.h"
+#include "base/text_format.h"
 
 namespace {
 

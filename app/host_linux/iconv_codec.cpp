@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string>
 
-#include "report/text_encoding.h"
+#include "base/text_encoding.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <string>
 
-#include "report/text_file.h"
-#include "report/text_format.h"
+#include "base/text_file.h"
+#include "base/text_format.h"
 
 namespace {
 

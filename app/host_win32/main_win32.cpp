@@ -13,7 +13,7 @@
 #include "app/command_line.h"
 #include "app/host_win32/win32_machine.h"
 #include "app/program.h"
-#include "report/text_encoding.h"
+#include "base/text_encoding.h"
 #include "ui/win32/dialogs.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <climits>
 #include <string>
 
-#include "report/text_encoding.h"
+#include "base/text_encoding.h"
 
 namespace {
 

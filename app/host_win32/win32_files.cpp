@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "report/text_file.h"
-#include "report/text_format.h"
+#include "base/text_file.h"
+#include "base/text_format.h"
 
 namespace {
 

@@ -23,11 +23,11 @@
 
 #include "app/make_tag.h"
 #include "capture/cpu_sys.h"
-#include "capture/recorded_machine.h"
+#include "recording/recorded_machine.h"
 #include "report/emulation_header.h"
-#include "report/text_encoding.h"
-#include "report/text_file.h"
-#include "report/text_format.h"
+#include "base/text_encoding.h"
+#include "base/text_file.h"
+#include "base/text_format.h"
 #ifdef _WIN32
 #include "app/host_win32/win32_machine.h"
 #else

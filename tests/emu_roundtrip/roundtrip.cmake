@@ -1,16 +1,17 @@
 # Runs one emulation-header check at test time (cmake -P, on the build machine):
 #
 #   MODE=package  the headers of one capture (SOURCE: a recording, or --live), each compiled with
-#                 emu_check.cpp against the core library and run: the emulated package must equal
+#                 emu_check.cpp against the capture floor and run: the emulated package must equal
 #                 its capture.
 #   MODE=header   one header as it stands (HEADER), compiled with old_header_check.cpp and run.
 #   MODE=corpus   the headers of every recording under FIXTURES, PER_UNIT machines to a translation
 #                 unit, compiled with -fsyntax-only, JOBS compilers at a time.
 #
-# Lists (CXX_FLAGS, LINK_FLAGS, EMULATOR) arrive joined with "|", since ";" does not survive add_test.
+# Lists (CXX_FLAGS, LINK_FLAGS, EMULATOR, CORE_LIBS) arrive joined with "|", since ";" does not
+# survive add_test.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(list CXX_FLAGS LINK_FLAGS EMULATOR)
+foreach(list CXX_FLAGS LINK_FLAGS EMULATOR CORE_LIBS)
   string(REPLACE "|" ";" ${list} "${${list}}")
 endforeach()
 
@@ -28,7 +29,7 @@ if(MODE STREQUAL "package")
   math(EXPR last "${packages} - 1")
   foreach(p RANGE ${last})
     execute_process(COMMAND "${CXX}" ${CXX_FLAGS} -Werror "-I${SOURCE_DIR}" "-DEMU_HEADER=\"${WORK_DIR}/case_${p}.h\""
-                            "${SOURCE_DIR}/tests/emu_roundtrip/emu_check.cpp" "${CORE_LIB}" ${LINK_FLAGS}
+                            "${SOURCE_DIR}/tests/emu_roundtrip/emu_check.cpp" ${CORE_LIBS} ${LINK_FLAGS}
                             -o "check_${p}${EXE_SUFFIX}"
                     WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
     if(NOT rc EQUAL 0)
@@ -44,7 +45,7 @@ if(MODE STREQUAL "package")
 
 elseif(MODE STREQUAL "header")
   execute_process(COMMAND "${CXX}" ${CXX_FLAGS} -Werror "-I${SOURCE_DIR}" "-DEMU_HEADER=\"${HEADER}\""
-                          "${SOURCE_DIR}/tests/emu_roundtrip/old_header_check.cpp" "${CORE_LIB}" ${LINK_FLAGS}
+                          "${SOURCE_DIR}/tests/emu_roundtrip/old_header_check.cpp" ${CORE_LIBS} ${LINK_FLAGS}
                           -o "check${EXE_SUFFIX}"
                   WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT rc EQUAL 0)

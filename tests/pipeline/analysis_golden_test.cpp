@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "report/text_encoding.h"
+#include "base/text_encoding.h"
 
 #include "tests/pipeline/program_run.h"
 

@@ -13,9 +13,9 @@
 
 #include "app/host_linux/linux_machine.h"
 #include "capture/cpu_sys.h"
-#include "capture/recorded_machine.h"
+#include "recording/recorded_machine.h"
 #include "decode/hypervisor.h"
-#include "report/text_encoding.h"
+#include "base/text_encoding.h"
 
 namespace fs = std::filesystem;
 

@@ -354,7 +354,7 @@ TEST(PrintAnalysis, PackageHeadOnAHandBuiltPackage) {
 TEST(PrintAnalysis, NoPackagesHeadingAlone) {
   CPU_SYS sys;
   std::string out;
-  sys.print_analysis(out);
+  print_analysis(sys, out);
   EXPECT_EQ(out, "CPUID命令の出力の解析結果\n");
 }
 
@@ -363,7 +363,7 @@ TEST(PrintAnalysis, NoPackagesHeadingAlone) {
 void expect_golden(const std::string& recording, const std::string& golden) {
   const auto sys = cache_test::capture(cache_test::kTestData + "/fixtures/" + recording);
   std::string out;
-  sys->print_analysis(out);
+  print_analysis(*sys, out);
   const std::string expected = cache_test::read_file(cache_test::kTestData + "/golden/" + golden);
   if (out != expected) {
     const std::string actual = (std::filesystem::temp_directory_path() / (golden + ".actual")).string();

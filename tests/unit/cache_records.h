@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "capture/cpu_sys.h"
-#include "capture/recorded_machine.h"
+#include "recording/recorded_machine.h"
 
 namespace cache_test {
 

@@ -7,7 +7,7 @@
 #include <regex>
 #include <sstream>
 
-#include "capture/recorded_machine.h"
+#include "recording/recorded_machine.h"
 #include "ui_records.h"
 
 using namespace ui_test;

@@ -10,11 +10,12 @@
 
 #include "capture/core_kinds.h"
 #include "capture/cpu_sys.h"
-#include "capture/recorded_machine.h"
+#include "recording/recorded_machine.h"
 #include "report/summary_line.h"
 #include "ui/summary_list.h"
 #include "ui/topology_layout.h"
 #include "expect_file.h"
+#include "decode/package_kinds.h"
 
 namespace fs = std::filesystem;
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/make_tag.h"
-#include "report/text_file.h"
+#include "base/text_file.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "report/text_file.h"
+#include "base/text_file.h"
 
 namespace {
 bool g_refuse_iconv = false;

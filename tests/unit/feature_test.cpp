@@ -105,7 +105,7 @@ Shape every_feature() {
 }
 
 TEST(FeatureSummary, EveryFeatureMakesThe106CharacterLine) {
-  const std::string summary = package(every_feature())->print_features();
+  const std::string summary = print_features(*package(every_feature()));
   EXPECT_EQ(summary,
             "MMX SSE SSE2 SSE3 SSSE3 SSE4.1 SSE4.2 AVX AVX2 AESNI FMA ADCX & ADOX MPX EM64T Turbo Boost VT-X NX/XD-bit ");
   EXPECT_EQ(summary.size(), 106u);
@@ -134,7 +134,7 @@ TEST(FeatureSummary, LeavesBeyondTheHighestAreAbsent) {
     const auto pkg = package(s);
     pkg->cpuid_tbl[0].eax = c.highest_basic;
     pkg->cpuid80000000_tbl[0].eax = c.highest_extended;
-    EXPECT_EQ(pkg->print_features(), c.expected) << c.what;
+    EXPECT_EQ(print_features(*pkg), c.expected) << c.what;
   }
 }
 
@@ -143,14 +143,14 @@ TEST(FeatureSummary, NoBitsNoText) {
   s.basic[6] = {0, 0, 0, 0};
   s.leaf7 = {{0, 0, 0, 0}};
   s.extended = {{0x80000008u, 0, 0, 0}, {0, 0, 0, 0}};
-  EXPECT_EQ(package(s)->print_features(), "");
-  EXPECT_EQ(package(Shape{})->print_features(), "") << "a package with no extended leaves";
+  EXPECT_EQ(print_features(*package(s)), "");
+  EXPECT_EQ(print_features(*package(Shape{})), "") << "a package with no extended leaves";
 }
 
 TEST(FeatureSummary, OnlyLeaf7SubLeaf0Counts) {
   Shape s;
   s.leaf7 = {{1, 0, 0, 0}, {0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}};
-  EXPECT_EQ(package(s)->print_features(), "");
+  EXPECT_EQ(print_features(*package(s)), "");
 }
 
 // libcpuid's flag names for the summary's bits; Turbo Boost and MPX are not among its flags.
@@ -168,7 +168,7 @@ const std::pair<const char*, std::vector<const char*>> kFlagOf[] = {
 std::pair<std::string, std::string> summary_and_flags(const std::string& raw, const std::string& flags,
                                                       bool vmx_xd_decoded) {
   const auto sys = cache_test::capture(raw);
-  const std::string summary = " " + sys->pkg[0]->print_features();
+  const std::string summary = " " + print_features(*sys->pkg[0]);
   std::set<std::string> flag_set;
   std::istringstream in(flags);
   for (std::string f; in >> f;) flag_set.insert(f);
@@ -212,7 +212,7 @@ TEST(FeatureSummary, AgreesWithLibcpuidFlagsOnEveryRecording) {
 // and leaf 6 EAX 00000075 has bit 1 clear (Turbo Boost off in this machine).
 TEST(FeatureSummary, HaswellXeon) {
   const auto sys = cache_test::capture(cache_test::kTestData + "/fixtures/hwloc/Intel-Haswell-2xXeon-E5-2680v3.raw");
-  EXPECT_EQ(sys->pkg[0]->print_features(),
+  EXPECT_EQ(print_features(*sys->pkg[0]),
             "MMX SSE SSE2 SSE3 SSSE3 SSE4.1 SSE4.2 AVX AVX2 AESNI FMA EM64T VT-X NX/XD-bit ");
 }
 

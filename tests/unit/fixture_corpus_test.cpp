@@ -10,7 +10,7 @@
 #include "app/make_tag.h"
 #include "file_stem.h"
 #include "capture/cpu_sys.h"
-#include "capture/recorded_machine.h"
+#include "recording/recorded_machine.h"
 #include "expect_file.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/host_linux/linux_machine.h"
-#include "capture/recorded_machine.h"
+#include "recording/recorded_machine.h"
 
 namespace {
 bool g_never_confirm = false;

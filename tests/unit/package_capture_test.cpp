@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "capture/cpu_sys.h"
-#include "capture/recorded_machine.h"
+#include "recording/recorded_machine.h"
 
 namespace {
 

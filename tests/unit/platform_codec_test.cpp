@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "report/text_encoding.h"
-#include "report/text_format.h"
+#include "base/text_encoding.h"
+#include "base/text_format.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "capture/cpu_sys.h"
-#include "report/text_format.h"
+#include "base/text_format.h"
+#include "report/register_dump.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST(RecordedRows, RegisterDumpLines) {
   sys.pkg.push_back(std::move(p));
   sys.pkgMax = 1;
   std::string out;
-  sys.print_dump(out);
+  print_dump(sys, out);
   const std::string expected =
       "\t0x0000000d\t\t- 0x00000000 , 0x00000000 , 0x00000000 ,0x00000000 \n"
       "\t0x0000000e\t\t- 0x00000000 , 0x00000000 , 0x00000000 ,0x00000000 \n"

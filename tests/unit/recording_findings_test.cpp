@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "capture/recorded_machine.h"
+#include "recording/recorded_machine.h"
 
 namespace {
 

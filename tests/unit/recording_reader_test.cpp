@@ -12,7 +12,7 @@
 #include <map>
 #include <sstream>
 
-#include "capture/recorded_machine.h"
+#include "recording/recorded_machine.h"
 
 namespace fs = std::filesystem;
 

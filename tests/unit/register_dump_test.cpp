@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "capture/cpu_sys.h"
-#include "report/text_format.h"
+#include "base/text_format.h"
+#include "report/register_dump.h"
+#include "report/analysis.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ TEST(RegisterDump, WholeSectionOfOnePackage) {
   sys.pkg.push_back(std::move(p));
   sys.pkgMax = 1;
   std::string out;
-  sys.print_dump(out);
+  print_dump(sys, out);
   // Leaf 4 has no sub-leaf rows, so it vanishes; leaf 0Dh is beyond the table; the x2APIC block
   // follows because the basic table holds leaf 0Bh.
   EXPECT_EQ(out,
@@ -78,7 +80,7 @@ TEST(RegisterDump, NoX2ApicBlockBelowLeaf0BhAndWideValuesWidenTheirCells) {
   }
   sys.pkgMax = 2;
   std::string out;
-  sys.print_dump(out);
+  print_dump(sys, out);
   EXPECT_EQ(out.find("x2APIC"), std::string::npos);
   EXPECT_NE(out.find("   99    100 \n"), std::string::npos);
   EXPECT_NE(out.find(" 0x63  0x100 \n"), std::string::npos);
@@ -98,8 +100,8 @@ TEST(PackagesInUse, CountsPastTheRecordsReadNothingBeyondThem) {
     sys.pkg.push_back(std::move(p));
     sys.pkgMax = claimed_packages;
     std::string out;
-    sys.print_dump(out);
-    sys.print_analysis(out);
+    print_dump(sys, out);
+    print_analysis(sys, out);
     return out;
   };
   EXPECT_EQ(make(3, 1), make(1, 1));

@@ -5,9 +5,10 @@
 #include <map>
 #include <sstream>
 
-#include "capture/core_kinds.h"
-#include "capture/recorded_machine.h"
+#include "decode/package_kinds.h"
+#include "recording/recorded_machine.h"
 #include "ui_records.h"
+#include "report/register_dump.h"
 
 using namespace ui_test;
 
@@ -99,7 +100,7 @@ TEST(RegisterListTest, PackageWithoutThreads) {
 // Each socket's rows of the register dump, as the register list's cells.
 std::vector<Cells> dump_cells(const CPU_SYS& sys) {
   std::string dump;
-  sys.print_dump(dump);
+  print_dump(sys, dump);
   const std::size_t results = dump.find("CPUID命令の出力結果\n");
   std::vector<Cells> from_dump;
   if (results == std::string::npos) return from_dump;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "capture/recorded_machine.h"
+#include "recording/recorded_machine.h"
 #include "ui_records.h"
 
 using namespace ui_test;

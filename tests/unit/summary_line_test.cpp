@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "capture/cpu_sys.h"
-#include "capture/recorded_machine.h"
+#include "recording/recorded_machine.h"
 #include "expect_file.h"
+#include "decode/feature_summary.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ std::unique_ptr<CPU_PKG> make_package(const PackageShape& shape) {
 // The line without the feature summary, which comes unchanged from print_features.
 std::string line_before_features(const CPU_PKG& pkg) {
   const std::string line = print_summary(pkg);
-  const std::string features = pkg.print_features();
+  const std::string features = print_features(pkg);
   EXPECT_TRUE(line.ends_with(features));
   return line.substr(0, line.size() - features.size());
 }
@@ -155,7 +156,7 @@ TEST(SummaryLine, EmptyFeatureSummary) {
   PackageShape shape;
   shape.leaf1_eax = 0x00000F29;
   const auto pkg = make_package(shape);
-  ASSERT_EQ(pkg->print_features(), "");
+  ASSERT_EQ(print_features(*pkg), "");
   EXPECT_EQ(print_summary(*pkg), "Intel(R) Core(TM) i7-4770 CPU @ 3.40GHz,4,8,,,,,f,2,9,f,2,");
 }
 

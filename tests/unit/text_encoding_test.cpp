@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "capture/cpu_pkg.h"
-#include "report/text_encoding.h"
-#include "report/text_format.h"
+#include "base/text_encoding.h"
+#include "base/text_format.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "report/text_file.h"
+#include "base/text_file.h"
 
 namespace fs = std::filesystem;
 

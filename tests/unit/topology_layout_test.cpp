@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "capture/recorded_machine.h"
-#include "report/text_format.h"
+#include "recording/recorded_machine.h"
+#include "base/text_format.h"
 #include "ui_records.h"
 
 using namespace ui_test;

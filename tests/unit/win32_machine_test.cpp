@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "capture/recorded_machine.h"
+#include "recording/recorded_machine.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include <utility>
 #include <vector>
 
-#include "capture/recorded_machine.h"
-#include "report/text_format.h"
+#include "recording/recorded_machine.h"
+#include "base/text_format.h"
 #include "ui/register_list.h"
 #include "ui/summary_display.h"
 #include "ui/summary_list.h"

@@ -3,7 +3,7 @@
 foreach(build IN ITEMS wide mbcs)
   add_executable(dialog_test_${build} ${CMAKE_CURRENT_LIST_DIR}/dialog_test.cpp)
   target_link_libraries(dialog_test_${build} PRIVATE
-    leafscope_ui_${build} leafscope_core leafscope_platform GTest::gtest_main comctl32 gdi32 user32 ntdll)
+    leafscope_ui_${build} leafscope_app leafscope_platform GTest::gtest_main comctl32 gdi32 user32 ntdll)
   target_compile_definitions(dialog_test_${build} PRIVATE
     STRICT WIN32_LEAN_AND_MEAN NOMINMAX LEAFSCOPE_TESTDATA="${CMAKE_SOURCE_DIR}/tests/data")
 endforeach()

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "report/text_encoding.h"
+#include "base/text_encoding.h"
 
 using tstring = std::basic_string<TCHAR>;
 

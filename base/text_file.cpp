@@ -1,8 +1,8 @@
-#include "report/text_file.h"
+#include "base/text_file.h"
 
 #include <system_error>
 
-#include "report/text_format.h"
+#include "base/text_format.h"
 
 std::filesystem::path temporary_path_of(const std::filesystem::path& path) {
   std::filesystem::path temporary = path;

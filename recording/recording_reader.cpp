@@ -1,4 +1,4 @@
-#include "capture/recording_reader.h"
+#include "recording/recording_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "capture/path_text.h"
+#include "base/path_text.h"
 
 namespace fs = std::filesystem;
 

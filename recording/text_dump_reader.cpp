@@ -4,7 +4,7 @@
 // (none at all in a dump of one processor), rows such as
 //   CPUID 0000000D: 00000007-00000340-000003C0-40000000 [SL 00]
 // and the tools' headings and decoded text beside them, which say nothing the rows do not.
-#include "capture/recording_reader.h"
+#include "recording/recording_reader.h"
 
 #include <algorithm>
 

@@ -20,10 +20,14 @@ void append_hex(std::string& out, uint32_t value, int digits);
 // writes it, '0' as "%.<width>d" for values that are not negative): the per-thread rows.
 void append_decimal(std::string& out, int value, int width, char pad = ' ');
 
-struct REG32;
 // The four registers as the register dump, the analysis and the emulation headers write them:
 // "0x%.8x , 0x%.8x , 0x%.8x ,0x%.8x " (EAX, EBX, ECX, EDX).
-void append_registers(std::string& out, const REG32& r);
+void append_registers(std::string& out, uint32_t eax, uint32_t ebx, uint32_t ecx, uint32_t edx);
+// The same for any record of the four registers by name (the capture's REG32).
+template <class Registers>
+void append_registers(std::string& out, const Registers& r) {
+  append_registers(out, r.eax, r.ebx, r.ecx, r.edx);
+}
 
 #include <string_view>
 
@@ -31,4 +35,4 @@ void append_registers(std::string& out, const REG32& r);
 char32_t next_code_point(std::string_view text, std::size_t& pos);
 void append_utf8(std::string& out, char32_t cp);
 
-#include "capture/brand_text.h"  // the brand's bytes as core text
+#include "base/brand_text.h"  // the brand's bytes as core text

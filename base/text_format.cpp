@@ -1,10 +1,8 @@
-#include "report/text_format.h"
+#include "base/text_format.h"
 
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
-
-#include "capture/cpu_pkg.h"
 
 namespace {
 
@@ -101,12 +99,12 @@ void append_decimal(std::string& out, int value, int width, char pad) {
   out.append(text, static_cast<std::size_t>(length));
 }
 
-void append_registers(std::string& out, const REG32& r) {
+void append_registers(std::string& out, uint32_t eax, uint32_t ebx, uint32_t ecx, uint32_t edx) {
   // "0x%.8x , 0x%.8x , 0x%.8x ,0x%.8x "
   char text[] = "0x________ , 0x________ , 0x________ ,0x________ ";
-  put_hex(text + 10, r.eax, 8);
-  put_hex(text + 23, r.ebx, 8);
-  put_hex(text + 36, r.ecx, 8);
-  put_hex(text + 48, r.edx, 8);
+  put_hex(text + 10, eax, 8);
+  put_hex(text + 23, ebx, 8);
+  put_hex(text + 36, ecx, 8);
+  put_hex(text + 48, edx, 8);
   out.append(text, sizeof text - 1);
 }

@@ -2,7 +2,7 @@
 //   MASK EAX EBX ECX EDX => EAX EBX ECX EDX
 // in hexadecimal, where the mask says which inputs the answer depends on (1 EAX, 4 ECX): a row
 // without 4 holds for every sub-leaf and is kept as sub-leaf 0.
-#include "capture/recording_reader.h"
+#include "recording/recording_reader.h"
 
 namespace recording {
 

@@ -1,11 +1,11 @@
-#include "report/text_encoding.h"
+#include "base/text_encoding.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "report/text_format.h"
+#include "base/text_format.h"
 
 namespace {
 

@@ -1,6 +1,4 @@
-#include "capture/brand_text.h"
-
-#include "capture/cpu_pkg.h"
+#include "base/brand_text.h"
 
 std::string brand_bytes_to_text(const char* bytes, std::size_t count) {
   std::string text;
@@ -18,5 +16,3 @@ std::string brand_bytes_to_text(const char* bytes, std::size_t count) {
   }
   return text;
 }
-
-std::string CPU_PKG::brand() const { return brand_bytes_to_text(name, sizeof name); }

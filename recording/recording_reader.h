@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "capture/recorded_machine.h"
+#include "recording/recorded_machine.h"
 
 namespace recording {
 

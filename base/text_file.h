@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "capture/path_text.h"
-#include "report/text_encoding.h"
+#include "base/path_text.h"
+#include "base/text_encoding.h"
 
 // Writes whole files into one directory in one encoding, and keeps a message for each failure so that
 // the run can report it and end with a non-zero status while every other file is still written.

@@ -1,6 +1,6 @@
 // The raw format of `cpuid -r`: one "CPU n:" block per processor ("CPU:" for `cpuid -r -1`), one
 // "0xLEAF 0xSUB: eax=0x... ebx=0x... ecx=0x... edx=0x..." row per answer.
-#include "capture/recording_reader.h"
+#include "recording/recording_reader.h"
 
 namespace recording {
 

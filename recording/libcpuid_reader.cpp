@@ -2,7 +2,7 @@
 // when there are several) the arrays libcpuid fills, one "name[i]=EAX EBX ECX EDX" line per entry:
 // basic_cpuid[i] and ext_cpuid[i] are leaf i and leaf 80000000h + i (libcpuid runs every leaf with
 // ECX 0, so sub-leaf 0), the others one leaf's sub-leaves.
-#include "capture/recording_reader.h"
+#include "recording/recording_reader.h"
 
 #include <array>
 #include <optional>

@@ -1,4 +1,4 @@
-// The brand string as core text, where the record that holds it lives.
+// The brand string as core text: the processor's bytes, whatever they are, carried through UTF-8.
 #pragma once
 
 #include <cstddef>

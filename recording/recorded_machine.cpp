@@ -1,11 +1,11 @@
-#include "capture/recorded_machine.h"
+#include "recording/recorded_machine.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
-#include "capture/path_text.h"
-#include "capture/recording_reader.h"
+#include "base/path_text.h"
+#include "recording/recording_reader.h"
 
 namespace fs = std::filesystem;
 
