@@ -6,6 +6,9 @@ namespace recording {
 
 namespace {
 
+constexpr std::string_view kSoleHeading = "CPU:";  // cpuid -r -1
+constexpr std::string_view kHeading = "CPU ";      // followed by the processor's number and a colon
+
 bool expect(std::string_view& text, std::string_view word) {
   skip_blanks(text);
   if (text.substr(0, word.size()) != word) return false;
@@ -21,12 +24,12 @@ class CpuidR : public FrontEnd {
     std::string_view p = text;
     skip_blanks(p);
     if (p.empty()) return;
-    if (text == "CPU:") {
+    if (text == kSoleHeading) {
       out_.begin(n);
       return;
     }
-    if (text.substr(0, 4) == "CPU ") {
-      const std::string_view rest = text.substr(4);
+    if (starts_with(text, kHeading)) {
+      const std::string_view rest = text.substr(kHeading.size());
       const std::size_t colon = rest.find(':');
       if (colon == std::string_view::npos) out_.fail(n, "「CPU n:」の形ではありません");
       const long number = heading_number(rest.substr(0, colon));
@@ -58,6 +61,12 @@ class CpuidR : public FrontEnd {
 };
 
 }  // namespace
+
+bool is_cpuid_r_line(std::string_view line) {
+  if (line == kSoleHeading || starts_with(line, kHeading)) return true;
+  skip_blanks(line);
+  return starts_with(line, "0x") || starts_with(line, "0X");  // a row's leaf
+}
 
 std::unique_ptr<FrontEnd> cpuid_r_reader(const std::string& source) { return std::make_unique<CpuidR>(source); }
 

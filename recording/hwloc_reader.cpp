@@ -8,13 +8,16 @@ namespace recording {
 
 namespace {
 
+constexpr std::string_view kArchitecture = "Architecture: ";  // hwloc-cpuid-info's first line
+constexpr std::string_view kMaskComment = "# mask ";          // hwloc-gather-cpuid's first line
+
 class Hwloc : public FrontEnd {
  public:
   explicit Hwloc(const std::string& source) : out_(source, false) {}
 
   void line(std::string_view text, long n) override {
     if (text.empty() || text[0] == '#') return;
-    if (text.substr(0, 14) == "Architecture: ") {  // hwloc-cpuid-info
+    if (starts_with(text, kArchitecture)) {
       if (text != "Architecture: x86") out_.fail(n, "x86 の記録ではありません");
       return;
     }
@@ -47,6 +50,11 @@ class Hwloc : public FrontEnd {
 };
 
 }  // namespace
+
+bool is_hwloc_line(std::string_view line) {
+  if (starts_with(line, kMaskComment) || starts_with(line, kArchitecture)) return true;
+  return !line.empty() && is_hex(line[0]) && line.find(" => ") != std::string_view::npos;  // a row
+}
 
 std::unique_ptr<FrontEnd> hwloc_reader(const std::string& source) { return std::make_unique<Hwloc>(source); }
 

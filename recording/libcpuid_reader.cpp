@@ -15,6 +15,7 @@ constexpr std::string_view kTrailer =
     "--------------------------------------------------------------------------------";
 constexpr std::string_view kHeading = "_________________ Logical CPU #";
 constexpr std::string_view kHeadingEnd = " _________________";
+constexpr std::string_view kVersion = "version=";  // the writing library's version
 
 struct Array {
   std::string_view name;
@@ -53,8 +54,8 @@ class Libcpuid : public FrontEnd {
       ended_ = true;
       return;
     }
-    if (text.substr(0, 8) == "version=") return;  // the writing library's version
-    if (text.substr(0, kHeading.size()) == kHeading) {
+    if (starts_with(text, kVersion)) return;
+    if (starts_with(text, kHeading)) {
       std::string_view d = text.substr(kHeading.size());
       const std::size_t end = d.find(' ');
       const long number = heading_number(d.substr(0, end));
@@ -176,6 +177,14 @@ class Libcpuid : public FrontEnd {
 };
 
 }  // namespace
+
+bool is_libcpuid_line(std::string_view line) {
+  if (starts_with(line, kVersion) || starts_with(line, kHeading)) return true;
+  // An entry: an array's name (lowercase letters, digits and "_"), then "[".
+  if (line.empty() || line[0] < 'a' || line[0] > 'z') return false;
+  const std::size_t bracket = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_");
+  return bracket != std::string_view::npos && line[bracket] == '[';
+}
 
 std::unique_ptr<FrontEnd> libcpuid_reader(const std::string& source) { return std::make_unique<Libcpuid>(source); }
 

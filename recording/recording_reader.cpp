@@ -33,9 +33,19 @@ std::string hex_byte(int c) {
   return text;
 }
 
-bool starts_with(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
+// The forms, in the order their tests are tried: a line that two tests could claim is the first's.
+constexpr FormReader kForms[] = {
+    {Form::cpuid_r, is_cpuid_r_line, cpuid_r_reader, "cpuid -r 形式の記録として読めない行です"},
+    {Form::libcpuid, is_libcpuid_line, libcpuid_reader, "libcpuid の raw 形式の記録として読めない行です"},
+    {Form::hwloc, is_hwloc_line, hwloc_reader, "hwloc-gather-cpuid の記録として読めない行です"},
+    {Form::text_dump, is_text_dump_line, text_dump_reader, nullptr},
+};
 
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+const FormReader* form_of(std::string_view line) {
+  for (const FormReader& f : kForms)
+    if (f.recognises(line)) return &f;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -195,31 +205,8 @@ bool is_blank(std::string_view text) {
 }
 
 Form recognise(std::string_view line) {
-  if (line == "CPU:" || starts_with(line, "CPU ")) return Form::cpuid_r;
-  std::string_view t = line;
-  skip_blanks(t);
-  if (starts_with(t, "0x") || starts_with(t, "0X")) return Form::cpuid_r;
-
-  if (starts_with(line, "version=") || starts_with(line, "_________________ Logical CPU #")) return Form::libcpuid;
-  if (!line.empty() && line[0] >= 'a' && line[0] <= 'z') {
-    const std::size_t bracket = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_");
-    if (bracket != std::string_view::npos && line[bracket] == '[') return Form::libcpuid;
-  }
-
-  if (starts_with(line, "# mask ") || starts_with(line, "Architecture: ")) return Form::hwloc;
-  if (!line.empty() && is_hex(line[0]) && line.find(" => ") != std::string_view::npos) return Form::hwloc;
-
-  if (starts_with(line, "------[ Logical CPU #") || starts_with(line, "------[ CPUID Registers / Logical CPU #") ||
-      starts_with(line, "CPUID Registers (CPU #") ||
-      (starts_with(line, "CPU#") && line.size() > 4 && line[4] >= '0' && line[4] <= '9'))
-    return Form::text_dump;
-  if (starts_with(line, "CPUID ") && line.size() > 6 && is_hex(line[6])) {
-    // A row's leaf, not a word such as "CPU Name" that only happens to begin with a hex letter.
-    const std::size_t end = line.find_first_of(": \t", 6);
-    const std::string_view token = line.substr(6, end == std::string_view::npos ? std::string_view::npos : end - 6);
-    if (std::all_of(token.begin(), token.end(), is_hex)) return Form::text_dump;
-  }
-  return Form::none;
+  const FormReader* f = form_of(line);
+  return f != nullptr ? f->form : Form::none;
 }
 
 std::vector<RecordedRows> read(LineReader& lines, Form* form, bool form_only) {
@@ -229,24 +216,15 @@ std::vector<RecordedRows> read(LineReader& lines, Form* form, bool form_only) {
   while (lines.next(line)) {
     if (!reader) {
       if (is_blank(line)) continue;
-      const Form f = recognise(line);
-      if (f == Form::none) {
+      const FormReader* f = form_of(line);
+      if (f == nullptr) {
         if (first_free == 0) first_free = lines.number();
         continue;
       }
-      if (form != nullptr) *form = f;
-      if (form_only && f == Form::hwloc) return {};
-      // Only the tools' text dumps hold free text beside their rows.
-      if (first_free != 0 && f != Form::text_dump) {
-        const char* what = f == Form::cpuid_r    ? "cpuid -r 形式の記録として読めない行です"
-                           : f == Form::libcpuid ? "libcpuid の raw 形式の記録として読めない行です"
-                                                 : "hwloc-gather-cpuid の記録として読めない行です";
-        fail(lines.source(), first_free, what);
-      }
-      reader = f == Form::cpuid_r     ? cpuid_r_reader(lines.source())
-               : f == Form::text_dump ? text_dump_reader(lines.source())
-               : f == Form::libcpuid  ? libcpuid_reader(lines.source())
-                                      : hwloc_reader(lines.source());
+      if (form != nullptr) *form = f->form;
+      if (form_only && f->form == Form::hwloc) return {};
+      if (first_free != 0 && f->stray_line != nullptr) fail(lines.source(), first_free, f->stray_line);
+      reader = f->reader(lines.source());
     }
     reader->line(line, lines.number());
     if (reader->ended()) break;

@@ -1,6 +1,7 @@
 // The parts that every recording front end shares: lines read with bounds from a file or from
-// memory, the processors collected with their checks, and the recognition of a dump's form from the
-// first line that only one form can hold.
+// memory, the processors collected with their checks, and the table of forms that recognises a dump's
+// form from the first line that only one form can hold. A new form is one file (its front end and the
+// test of its lines) and one row of that table.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +21,10 @@ constexpr std::size_t kLineLimit = 4096;  // longer than any line of any form
 [[noreturn]] void fail(const std::string& source, long line, const std::string& what);
 
 // Lines of text ended by LF, CR LF or CR alone. Refuses, naming the line, a byte that text does not
-// hold (NUL, other control bytes but the tab, bytes past ASCII), a line past kLineLimit and a recording
-// past kRecordingByteLimit in all (`budget` is shared by the files of one recording).
+// hold (NUL and the other control bytes but the tab), a line past kLineLimit and a recording past
+// kRecordingByteLimit in all (`budget` is shared by the files of one recording). Bytes past ASCII are
+// accepted: the tools' headings and decoded lines, which the forms pass over, may hold UTF-8 or a
+// code page; no register row can, and each form refuses them there by its own grammar.
 class LineReader {
  public:
   LineReader(std::istream& in, const std::string& source, std::size_t& budget);
@@ -81,6 +84,9 @@ class Builder {
 // Returns -1 when `digits` is not one.
 long heading_number(std::string_view digits);
 
+inline bool starts_with(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
+inline bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
 // Reads "0x" (when `prefixed`) and one to eight hex digits at the start of `text`, consuming them.
 bool read_hex(std::string_view& text, uint32_t& value, bool prefixed);
 void skip_blanks(std::string_view& text);  // spaces and tabs
@@ -96,14 +102,32 @@ class FrontEnd {
 };
 
 enum class Form { none, cpuid_r, text_dump, libcpuid, hwloc };
-// The form that `line` (not blank) belongs to, or none when it could belong to no form or only to the
-// free text that the tools' dumps hold beside their rows.
-Form recognise(std::string_view line);
 
+// Each form's file: the test of a line (not blank) that only that form holds, by the headings and
+// rows its front end reads, and the front end.
+bool is_cpuid_r_line(std::string_view line);
 std::unique_ptr<FrontEnd> cpuid_r_reader(const std::string& source);
+bool is_text_dump_line(std::string_view line);
 std::unique_ptr<FrontEnd> text_dump_reader(const std::string& source);
+bool is_libcpuid_line(std::string_view line);
 std::unique_ptr<FrontEnd> libcpuid_reader(const std::string& source);
+bool is_hwloc_line(std::string_view line);
 std::unique_ptr<FrontEnd> hwloc_reader(const std::string& source);  // one pu file: one processor
+
+// One row of the table of forms.
+struct FormReader {
+  Form form;
+  bool (*recognises)(std::string_view line);
+  std::unique_ptr<FrontEnd> (*reader)(const std::string& source);
+  // The refusal of free text before the form's first line; null for a form whose dumps hold free
+  // text beside their rows.
+  const char* stray_line;
+};
+
+// The form that `line` (not blank) belongs to: the first row of the table whose test claims it; none
+// when it could belong to no form or only to the free text that the tools' dumps hold beside their
+// rows.
+Form recognise(std::string_view line);
 
 // Reads a whole recording of any form. When `form_only` is set and the form is recognised as hwloc,
 // returns at once with *form set (the caller reads the whole gather folder instead).

@@ -15,6 +15,29 @@ namespace {
 constexpr std::string_view kTrailer =  // libcpuid's test files put their expected values after it
     "--------------------------------------------------------------------------------";
 
+// The block headings: the text before the processor's number and the text after it.
+struct Heading {
+  std::string_view head, tail;
+  bool affinity;  // "CPU#000 AffMask: 0x…": a digit follows the head, and the mask tells blocks apart
+};
+constexpr Heading kHeadings[] = {
+    {"------[ Logical CPU #", " ]------", false},
+    {"------[ CPUID Registers / Logical CPU #", " ]------", false},
+    {"CPUID Registers (CPU #", "):", false},
+    {"CPU#", " AffMask: 0x", true},
+};
+constexpr std::string_view kRow = "CPUID ";  // followed by the leaf in hex
+
+const Heading* heading_of(std::string_view line) {
+  for (const Heading& h : kHeadings) {
+    if (!starts_with(line, h.head)) continue;
+    if (h.affinity && (line.size() <= h.head.size() || line[h.head.size()] < '0' || line[h.head.size()] > '9'))
+      continue;
+    return &h;
+  }
+  return nullptr;
+}
+
 bool take(std::string_view& text, std::string_view word) {
   if (text.substr(0, word.size()) != word) return false;
   text.remove_prefix(word.size());
@@ -67,34 +90,26 @@ class TextDump : public FrontEnd {
   // True for a block heading, with the number it states; refuses a line that begins as one but is
   // not one.
   bool heading(std::string_view text, long n, long& number) {
-    std::string_view p = text;
-    std::string_view tail;
-    if (take(p, "------[ Logical CPU #") || take(p, "------[ CPUID Registers / Logical CPU #")) {
-      tail = " ]------";
-    } else if (take(p, "CPUID Registers (CPU #")) {
-      tail = "):";
-    } else if (text.size() > 4 && take(p, "CPU#") && p[0] >= '0' && p[0] <= '9') {
-      tail = " AffMask: 0x";
-    } else {
-      return false;
-    }
+    const Heading* h = heading_of(text);
+    if (h == nullptr) return false;
+    std::string_view p = text.substr(h->head.size());
     const std::string_view d = digits(p);
     take(p, " Virtual");  // the second thread of a core
-    if (!take(p, tail) || (tail == " AffMask: 0x" ? p.empty() || p.find_first_not_of("0123456789abcdefABCDEF:") !=
-                                                                      std::string_view::npos
-                                                  : !p.empty()))
+    if (!take(p, h->tail) ||
+        (h->affinity ? p.empty() || p.find_first_not_of("0123456789abcdefABCDEF:") != std::string_view::npos
+                     : !p.empty()))
       out_.fail(n, "ブロックの見出しが読めません");
     number = heading_number(d);
     if (number < 0) out_.fail(n, "プロセッサ番号が 0 から 65535 までの 10 進数ではありません");
     // Some tools write "CPU#000" above every block and tell them apart by the mask alone.
-    if (tail == " AffMask: 0x") number = -1;
+    if (h->affinity) number = -1;
     return true;
   }
 
   void row(std::string_view p, long n) {
     constexpr const char* kShape =
         "CPUID の行が途中で切れているか、「CPUID 00000000: 00000000-00000000-00000000-00000000」の形ではありません";
-    p.remove_prefix(6);  // "CPUID "
+    p.remove_prefix(kRow.size());
     uint32_t leaf;
     REG32 r;
     if (!hex8(p, leaf)) out_.fail(n, kShape);
@@ -145,6 +160,15 @@ class TextDump : public FrontEnd {
 };
 
 }  // namespace
+
+bool is_text_dump_line(std::string_view line) {
+  if (heading_of(line) != nullptr) return true;
+  if (!starts_with(line, kRow) || line.size() <= kRow.size() || !is_hex(line[kRow.size()])) return false;
+  // A row's leaf, not a word such as "CPU Name" that only happens to begin with a hex letter.
+  const std::size_t end = line.find_first_of(": \t", kRow.size());
+  const std::string_view token = line.substr(kRow.size(), end == std::string_view::npos ? end : end - kRow.size());
+  return std::all_of(token.begin(), token.end(), is_hex);
+}
 
 std::unique_ptr<FrontEnd> text_dump_reader(const std::string& source) { return std::make_unique<TextDump>(source); }
 
