@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "leafscope_version.h"  // from the project's version in CMake
+
 const char* const kUsage =
     "使い方: leafscope [--replay FILE] [--json FILE] [--no-ui]\n"
     "  --replay FILE  このマシンのプロセッサの代わりに記録を読み取る（cpuid -r、CPU 情報ツールの\n"
@@ -9,7 +11,7 @@ const char* const kUsage =
     "  --help         この説明を表示する\n"
     "  --version      版数を表示する\n";
 
-const char* const kVersion = "leafscope 0.1.0\n";
+const char* const kVersion = "leafscope " LEAFSCOPE_VERSION_TEXT "\n";
 
 Options parse_command_line(const std::vector<std::string>& args) {
   Options options;

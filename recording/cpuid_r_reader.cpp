@@ -33,7 +33,7 @@ class CpuidR : public FrontEnd {
       const std::size_t colon = rest.find(':');
       if (colon == std::string_view::npos) out_.fail(n, "「CPU n:」の形ではありません");
       const long number = heading_number(rest.substr(0, colon));
-      if (number < 0) out_.fail(n, "プロセッサ番号が 0 から 65535 までの 10 進数ではありません");
+      if (number < 0) out_.fail(n, not_a_processor_number());
       if (rest.find_first_not_of(' ', colon + 1) != std::string_view::npos)
         out_.fail(n, "「CPU n:」のコロンの後に空白以外の文字があります");
       out_.begin(n, number);

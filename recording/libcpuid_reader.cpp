@@ -60,7 +60,7 @@ class Libcpuid : public FrontEnd {
       const std::size_t end = d.find(' ');
       const long number = heading_number(d.substr(0, end));
       if (end == std::string_view::npos || d.substr(end) != kHeadingEnd) out_.fail(n, "ブロックの見出しが読めません");
-      if (number < 0) out_.fail(n, "プロセッサ番号が 0 から 65535 までの 10 進数ではありません");
+      if (number < 0) out_.fail(n, not_a_processor_number());
       if (headless_) out_.fail(n, "見出しのない行の後にブロックの見出しがあります");
       close(n);
       out_.begin(n, number);
@@ -90,7 +90,7 @@ class Libcpuid : public FrontEnd {
     while (len < p.size() && p[len] >= '0' && p[len] <= '9') ++len;
     const long index = len > 0 && len <= 2 ? std::stol(std::string(p.substr(0, len))) : -1;
     if (index < 0 || static_cast<std::size_t>(index) >= kEntryLimit)
-      out_.fail(n, "添字が 0 から 63 までの数ではありません");
+      out_.fail(n, "添字が 0 から " + std::to_string(kEntryLimit - 1) + " までの数ではありません");
     p.remove_prefix(len);
     if (p.substr(0, 2) != "]=") out_.fail(n, "「名前[添字]=」の形ではありません");
     p.remove_prefix(2);

@@ -41,6 +41,13 @@ constexpr FormReader kForms[] = {
     {Form::text_dump, is_text_dump_line, text_dump_reader, nullptr},
 };
 
+// "65,536": a count as the messages write it, with thousands separated.
+std::string grouped(std::size_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
 const FormReader* form_of(std::string_view line) {
   for (const FormReader& f : kForms)
     if (f.recognises(line)) return &f;
@@ -69,7 +76,8 @@ bool LineReader::fill() {
 }
 
 void LineReader::consume(std::size_t bytes) {
-  if (bytes > budget_) fail(source_, number_ + 1, "記録が大きすぎます（256 MiB まで）");
+  if (bytes > budget_)
+    fail(source_, number_ + 1, "記録が大きすぎます（" + std::to_string(kRecordingByteLimit >> 20) + " MiB まで）");
   budget_ -= bytes;
   at_ += bytes;
 }
@@ -99,7 +107,8 @@ bool LineReader::next(std::string& line) {
     const std::size_t stop = std::min(size_, at_ + (kLineLimit - line.size()) + 1);
     std::size_t end = at_;
     while (end < stop && kByteKind[static_cast<unsigned char>(text[end])] == kText) ++end;
-    if (end - at_ + line.size() > kLineLimit) fail(source_, number_ + 1, "行が長すぎます（4096 バイトまで）");
+    if (end - at_ + line.size() > kLineLimit)
+      fail(source_, number_ + 1, "行が長すぎます（" + std::to_string(kLineLimit) + " バイトまで）");
     if (end < size_ && kByteKind[static_cast<unsigned char>(text[end])] == kBinary)
       fail(source_, number_ + 1, "テキストではないバイト " + hex_byte(static_cast<unsigned char>(text[end])) + " があります");
     line.append(text + at_, end - at_);
@@ -117,7 +126,7 @@ bool LineReader::next(std::string& line) {
 
 void Builder::begin(long line, long number) {
   close();
-  if (done_.size() >= kRecordingProcessorLimit) fail(line, "プロセッサが多すぎます（65,536 個まで）");
+  if (done_.size() >= kRecordingProcessorLimit) fail(line, too_many_processors());
   if (number >= 0) {
     const auto n = static_cast<std::size_t>(number);
     if (seen_.size() <= n) seen_.resize(n + 1, 0);
@@ -175,6 +184,12 @@ long heading_number(std::string_view digits) {
   }
   return n < static_cast<long>(kRecordingProcessorLimit) ? n : -1;
 }
+
+std::string not_a_processor_number() {
+  return "プロセッサ番号が 0 から " + std::to_string(kRecordingProcessorLimit - 1) + " までの 10 進数ではありません";
+}
+
+std::string too_many_processors() { return "プロセッサが多すぎます（" + grouped(kRecordingProcessorLimit) + " 個まで）"; }
 
 bool read_hex(std::string_view& text, uint32_t& value, bool prefixed) {
   if (prefixed) {
@@ -268,7 +283,7 @@ std::vector<RecordedRows> read_hwloc_folder(const std::string& folder) {
                          ": ディレクトリです（hwloc-gather-cpuid のフォルダーなら pu0、pu1、… のファイルがありますが、"
                          "このディレクトリにも、その中の cpuid にもありません）");
   if (found.size() > kRecordingProcessorLimit)
-    throw RecordingError("記録を読み取れません: " + folder + ": プロセッサが多すぎます（65,536 個まで）");
+    throw RecordingError("記録を読み取れません: " + folder + ": " + too_many_processors());
 
   std::size_t budget = kRecordingByteLimit;
   std::vector<RecordedRows> processors;

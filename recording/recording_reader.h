@@ -83,6 +83,9 @@ class Builder {
 // A processor number as a heading writes it: decimal digits, below kRecordingProcessorLimit.
 // Returns -1 when `digits` is not one.
 long heading_number(std::string_view digits);
+// The refusals that state the limits, worded once with the limits' own values.
+std::string not_a_processor_number();  // for a heading whose number heading_number refuses
+std::string too_many_processors();
 
 inline bool starts_with(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
 inline bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }

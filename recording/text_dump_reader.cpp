@@ -100,7 +100,7 @@ class TextDump : public FrontEnd {
                      : !p.empty()))
       out_.fail(n, "ブロックの見出しが読めません");
     number = heading_number(d);
-    if (number < 0) out_.fail(n, "プロセッサ番号が 0 から 65535 までの 10 進数ではありません");
+    if (number < 0) out_.fail(n, not_a_processor_number());
     // Some tools write "CPU#000" above every block and tell them apart by the mask alone.
     if (h->affinity) number = -1;
     return true;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "tests/pipeline/program_run.h"
+#include "leafscope_version.h"
 
 namespace fs = std::filesystem;
 using namespace program_run;
@@ -72,7 +73,7 @@ TEST(CommandLine, StatusAndMessages) {
   };
   const Case cases[] = {
       {"--help", 0, "使い方: leafscope [--replay FILE] [--json FILE] [--no-ui]\n", ""},
-      {"--version", 0, "leafscope 0.1.0\n", ""},
+      {"--version", 0, "leafscope " LEAFSCOPE_VERSION_TEXT "\n", ""},
       {"--bogus", 2, "", "--bogus"},
       {"--replay", 2, "", "--replay"},
       {"--json", 2, "", "--json"},
