@@ -48,7 +48,7 @@ class Libcpuid : public FrontEnd {
   explicit Libcpuid(const std::string& source) : out_(source, false) {}
 
   void line(std::string_view text, long n) override {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    trim_blanks(text);
     if (text.empty()) return;
     if (text == kTrailer) {
       ended_ = true;

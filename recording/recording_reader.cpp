@@ -214,6 +214,10 @@ void skip_blanks(std::string_view& text) {
   while (!text.empty() && (text[0] == ' ' || text[0] == '\t')) text.remove_prefix(1);
 }
 
+void trim_blanks(std::string_view& text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+}
+
 bool is_blank(std::string_view text) {
   skip_blanks(text);
   return text.empty();

@@ -93,6 +93,7 @@ inline bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 
 // Reads "0x" (when `prefixed`) and one to eight hex digits at the start of `text`, consuming them.
 bool read_hex(std::string_view& text, uint32_t& value, bool prefixed);
 void skip_blanks(std::string_view& text);  // spaces and tabs
+void trim_blanks(std::string_view& text);  // spaces and tabs at the end
 bool is_blank(std::string_view text);
 
 // One dump form's reader: it takes the recording's lines one by one.

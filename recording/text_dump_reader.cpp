@@ -67,7 +67,7 @@ class TextDump : public FrontEnd {
   explicit TextDump(const std::string& source) : out_(source, true) {}
 
   void line(std::string_view text, long n) override {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    trim_blanks(text);
     if (text == kTrailer) {
       ended_ = true;
       return;
