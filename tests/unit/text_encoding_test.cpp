@@ -68,14 +68,16 @@ TEST(TextEncoding, Utf8IsTheTextWithLfAndNoBom) {
     ASSERT_TRUE(platform_utf8_to_utf16(file_bytes(text, Encoding::utf8), back)) << text;
     EXPECT_EQ(back, to_wide(text)) << text;
   }
-  EXPECT_EQ(file_bytes(brand_bytes_to_text(brand, sizeof brand - 1), Encoding::utf8), "Caf\xC3\xA9 \xC2\x82\xC2\xA0\xC3\xBF");
+  EXPECT_EQ(file_bytes(brand_bytes_to_text(brand, sizeof brand - 1), Encoding::utf8),
+            "Caf\xC3\xA9 \xC2\x82\xC2\xA0\xC3\xBF");
 }
 
 TEST(TextEncoding, TheOptionsNamesAreTheEncodings) {
   EXPECT_EQ(encoding_named("utf-8"), Encoding::utf8);
   EXPECT_EQ(encoding_named("utf-16"), Encoding::wide);
   EXPECT_EQ(encoding_named("cp932"), Encoding::mbcs);
-  for (const char* other : {"", "UTF-8", "utf8", "utf-16le", "cp932 "}) EXPECT_EQ(encoding_named(other), std::nullopt) << other;
+  for (const char* other : {"", "UTF-8", "utf8", "utf-16le", "cp932 "})
+    EXPECT_EQ(encoding_named(other), std::nullopt) << other;
 }
 
 TEST(TextEncoding, BrandStopsAtNulOrAfterAll48Bytes) {
