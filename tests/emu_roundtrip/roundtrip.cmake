@@ -34,16 +34,17 @@ function(generate)
   set(packages ${out} PARENT_SCOPE)
 endfunction()
 
-# Builds HEADER into a program with emu_check.cpp and runs it against EXPECT.
-function(round_trip header expect what)
+# Builds `header` into a program with `checker` (a source in this folder) and runs it with the
+# arguments after `what`.
+function(round_trip checker header what)
   execute_process(COMMAND "${CXX}" ${CXX_FLAGS} -Werror "-I${SOURCE_DIR}" "-DEMU_HEADER=\"${header}\""
-                          "${SOURCE_DIR}/tests/emu_roundtrip/emu_check.cpp" "${CORE_LIB}" ${LINK_FLAGS}
+                          "${SOURCE_DIR}/tests/emu_roundtrip/${checker}" "${CORE_LIB}" ${LINK_FLAGS}
                           -o "check${EXE_SUFFIX}"
                   WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "the header of ${what} does not compile:\n${out}")
   endif()
-  execute_process(COMMAND ${EMULATOR} "./check${EXE_SUFFIX}" "${expect}"
+  execute_process(COMMAND ${EMULATOR} "./check${EXE_SUFFIX}" ${ARGN}
                   WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   message("${what}: ${out}")
   if(NOT rc EQUAL 0)
@@ -55,7 +56,7 @@ if(MODE STREQUAL "package")
   generate()
   math(EXPR last "${packages} - 1")
   foreach(p RANGE ${last})
-    round_trip("${WORK_DIR}/case_${p}.h" "case_${p}.expect" "package ${p}")
+    round_trip(emu_check.cpp "${WORK_DIR}/case_${p}.h" "package ${p}" "case_${p}.expect")
   endforeach()
 
 elseif(MODE STREQUAL "program")
@@ -70,7 +71,7 @@ elseif(MODE STREQUAL "program")
   if(NOT count EQUAL 1 OR NOT packages EQUAL 1)
     message(FATAL_ERROR "a recording of one package must give one header: ${packages} packages, ${headers}")
   endif()
-  round_trip("${headers}" "case_0.expect" "${headers}")
+  round_trip(emu_check.cpp "${headers}" "${headers}" "case_0.expect")
   if(CLANG)
     # Compiled only: the core library is built for the other compiler's sanitizer runtime.
     execute_process(COMMAND "${CLANG}" -std=c++20 -Wall -Wextra -Werror "-I${SOURCE_DIR}" "-DEMU_HEADER=\"${headers}\""
@@ -83,19 +84,7 @@ elseif(MODE STREQUAL "program")
   endif()
 
 elseif(MODE STREQUAL "header")
-  execute_process(COMMAND "${CXX}" ${CXX_FLAGS} -Werror "-I${SOURCE_DIR}" "-DEMU_HEADER=\"${HEADER}\""
-                          "${SOURCE_DIR}/tests/emu_roundtrip/old_header_check.cpp" "${CORE_LIB}" ${LINK_FLAGS}
-                          -o "check${EXE_SUFFIX}"
-                  WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${HEADER} does not compile:\n${out}")
-  endif()
-  execute_process(COMMAND ${EMULATOR} "./check${EXE_SUFFIX}"
-                  WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  message("${out}")
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${HEADER} does not replay (${rc})")
-  endif()
+  round_trip(old_header_check.cpp "${HEADER}" "${HEADER}")
 
 elseif(MODE STREQUAL "corpus")
   if(NOT IS_DIRECTORY "${FIXTURES}")
