@@ -3,10 +3,13 @@
 #include "leafscope_version.h"  // from the project's version in CMake
 
 const char* const kUsage =
-    "使い方: leafscope [--replay FILE] [--json FILE] [--no-ui]\n"
+    "使い方: leafscope [--replay FILE] [--json FILE] [--encoding ENC] [--no-ui]\n"
     "  --replay FILE  このマシンのプロセッサの代わりに記録を読み取る（cpuid -r、CPU 情報ツールの\n"
     "                 テキストダンプ、libcpuid の raw 形式、hwloc-gather-cpuid のフォルダー）\n"
     "  --json FILE    読み取った内容を JSON (UTF-8) で FILE にも書き出す (- は標準出力)\n"
+    "  --encoding ENC レポート、サマリー、エミュレーション用ヘッダーの文字コード: utf-8 (BOM なし、LF)、\n"
+    "                 utf-16 (BOM 付き、CR LF)、cp932 (CR LF)。既定は Linux 版が utf-8、\n"
+    "                 leafscope.exe が utf-16、leafscope-mbcs.exe が cp932 (JSON は常に UTF-8)\n"
     "  --no-ui        ファイルを書き出したら、ダイアログを表示せずに終了する\n"
     "  --help         この説明を表示する\n"
     "  --version      版数を表示する\n";
@@ -33,6 +36,14 @@ Options parse_command_line(const std::vector<std::string>& args) {
         return options;
       }
       options.replay = file;
+    } else if (a == "--encoding" || a.rfind("--encoding=", 0) == 0) {
+      const std::string name = a != "--encoding" ? a.substr(11) : i + 1 < args.size() ? args[++i] : "";
+      options.encoding = encoding_named(name);
+      if (!options.encoding) {
+        options.error = "--encoding には utf-8、utf-16、cp932 のいずれかを指定してください" +
+                        (name.empty() ? std::string() : ": " + name);
+        return options;
+      }
     } else if (a == "--json" && i + 1 < args.size()) {
       options.json = args[++i];
     } else if (a.rfind("--json=", 0) == 0 && a.size() > 7) {

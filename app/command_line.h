@@ -1,13 +1,17 @@
 // The command line that both hosts accept.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "base/text_encoding.h"
 
 struct Options {
   std::string replay;  // capture from this recording instead of the processor underneath
   bool no_ui = false;  // write the files and exit without the dialog
   std::string json;    // also write the capture as JSON here ("-": standard output)
+  std::optional<Encoding> encoding;  // the text files' encoding instead of the host's own
   bool help = false;
   bool version = false;
   std::string error;   // set when the arguments are not understood

@@ -24,7 +24,7 @@ void write_json(const CPU_SYS& sys, const Host& host, const std::filesystem::pat
     if (!host.write_stdout || !host.write_stdout(json)) failures.push_back("標準出力に JSON を書き込めません");
     return;
   }
-  OutputFiles here(work_dir, host.encoding);
+  OutputFiles here(work_dir, Encoding::utf8);  // the JSON is stored as it is, whatever the files' encoding
   here.write_utf8(json_path, json);
   failures.insert(failures.end(), here.failures().begin(), here.failures().end());
   written.insert(written.end(), here.written().begin(), here.written().end());
@@ -44,7 +44,7 @@ int run_startup(const Host& host, Machine& machine, const std::filesystem::path&
   }
 
   const std::string tag = package_tag(*packages[0]);
-  OutputFiles files(work_dir / "cpuid", host.encoding);
+  OutputFiles files(work_dir / "cpuid", options.encoding.value_or(host.encoding));
   if (files.prepare()) {
     std::string report;
     print_dump(sys, report);

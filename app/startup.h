@@ -16,7 +16,7 @@
 // user. Each host's entry point fills one and hands it to program_main.
 struct Host {
   std::function<std::unique_ptr<Machine>()> live_machine;  // the processor underneath
-  Encoding encoding;
+  Encoding encoding;  // the text files' encoding unless --encoding names another
   std::function<void(const std::string& text)> out;             // --help, --version, where the files went
   std::function<void(const std::string& message)> report_failure;  // stderr line or message box
   std::function<void(const CPU_SYS& sys)> show;                    // the dialog or the console view

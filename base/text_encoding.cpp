@@ -26,9 +26,20 @@ uint64_t widen4(uint32_t four) {
 
 bool is_brand_byte(char32_t cp) { return cp >= kBrandByteBase + 0x80 && cp <= kBrandByteBase + 0xFF; }
 
-// Calls `unit` with the UTF-16 code units of the one character at `i` and moves `i` past it: a brand
-// escape as the byte's number, a malformed, overlong or surrogate sequence as U+FFFD, and "\n" as
-// CR LF when `crlf` is set.
+// The code point that the UTF-8 and wide files hold for the character at `i`, moving `i` past it: a
+// brand escape as the byte's number, a malformed, overlong or surrogate sequence as U+FFFD.
+char32_t file_code_point(std::string_view text, std::size_t& i) {
+  const std::size_t at = i;
+  const char32_t cp = next_code_point(text, i);
+  const std::size_t length = i - at;
+  if (is_brand_byte(cp)) return cp - kBrandByteBase;
+  const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
+  if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0xFFFD;
+  return cp;
+}
+
+// Calls `unit` with the UTF-16 code units of the one character at `i` and moves `i` past it, as
+// file_code_point reads it, with "\n" as CR LF when `crlf` is set.
 template <bool crlf, typename Unit>
 void next_units(std::string_view text, std::size_t& i, Unit unit) {
   const auto lead = static_cast<unsigned char>(text[i]);
@@ -38,15 +49,7 @@ void next_units(std::string_view text, std::size_t& i, Unit unit) {
     ++i;
     return;
   }
-  const std::size_t at = i;
-  char32_t cp = next_code_point(text, i);
-  const std::size_t length = i - at;
-  if (is_brand_byte(cp)) {
-    unit(static_cast<char16_t>(cp - kBrandByteBase));
-    return;
-  }
-  const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-  if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
+  const char32_t cp = file_code_point(text, i);
   if (cp < 0x10000) {
     unit(static_cast<char16_t>(cp));
   } else {
@@ -90,7 +93,27 @@ bool append_cp932(std::string_view text, std::string& out) {
   return ok;
 }
 
+// The UTF-8 file form of `text` into `bytes`: runs of ASCII as they are, every other character as
+// file_code_point reads it.
+void utf8_file(std::string_view text, std::string& bytes) {
+  bytes.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t ascii = i;
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+    bytes.append(text, i, ascii - i);
+    i = ascii;
+    if (i < text.size()) append_utf8(bytes, file_code_point(text, i));
+  }
+}
+
 }  // namespace
+
+std::optional<Encoding> encoding_named(std::string_view name) {
+  for (const EncodingName& row : kEncodingNames)
+    if (name == row.name) return row.encoding;
+  return std::nullopt;
+}
 
 std::u16string to_wide(std::string_view text) {
   std::u16string out;
@@ -107,6 +130,10 @@ std::string to_cp932(std::string_view text) {
 
 bool encode_file(std::string_view text, Encoding encoding, std::string& bytes) {
   bytes.clear();
+  if (encoding == Encoding::utf8) {
+    utf8_file(text, bytes);
+    return true;
+  }
   if (encoding == Encoding::mbcs) {
     std::string crlf;
     crlf.reserve(text.size() + text.size() / 16);

@@ -1,10 +1,25 @@
 // Encoding at the edge: core text to the bytes of an output file or to the text of a Win32 call.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
-enum class Encoding { wide, mbcs };  // UTF-16LE with BOM, or code page 932
+// The encodings of the text files: UTF-8 with "\n" as it is, UTF-16LE with BOM, or code page 932
+// (both of these with CR LF).
+enum class Encoding { utf8, wide, mbcs };
+
+// The names --encoding takes, one a row.
+struct EncodingName {
+  const char* name;
+  Encoding encoding;
+};
+inline constexpr EncodingName kEncodingNames[] = {
+    {"utf-8", Encoding::utf8},
+    {"utf-16", Encoding::wide},
+    {"cp932", Encoding::mbcs},
+};
+std::optional<Encoding> encoding_named(std::string_view name);
 
 // UTF-16 for the W functions: brand escapes become the code point of the byte's number. Our own
 // mapping, in one pass; a malformed sequence becomes U+FFFD, as the platform converters make it.
@@ -12,9 +27,11 @@ std::u16string to_wide(std::string_view text);
 // Code page 932 for the A functions: brand escapes become the byte itself. Best effort: a piece the
 // platform converter refuses is left out (a dialog text has nowhere to report it).
 std::string to_cp932(std::string_view text);
-// A text file's bytes into `bytes`: wide = FF FE then UTF-16LE, mbcs = code page 932; every "\n" as
-// CR LF. The wide form is made in one pass of our own; false when the platform's code page 932
-// converter fails, and the file must then not be written.
+// A text file's bytes into `bytes`: utf8 = UTF-8 without BOM, "\n" kept, brand escapes as the code
+// point of the byte's number (as the wide form and the JSON give them); wide = FF FE then UTF-16LE,
+// mbcs = code page 932, both with every "\n" as CR LF. The UTF-8 and wide forms are made in one pass
+// of our own; false when the platform's code page 932 converter fails, and the file must then not be
+// written.
 bool encode_file(std::string_view text, Encoding encoding, std::string& bytes);
 // encode_file for callers that know the text converts (tests, generators): the bytes, "" on failure.
 std::string file_bytes(std::string_view text, Encoding encoding);

@@ -1,6 +1,6 @@
-// The whole program on one recording, in both encodings: reader, capture, the report, the emulation
-// headers, the summary file, and the views the hosts show. An accepted recording gives files whose
-// counts agree with the capture; a refused one writes nothing and says why.
+// The whole program on one recording, in each of the three encodings: reader, capture, the report,
+// the emulation headers, the summary file, and the views the hosts show. An accepted recording gives
+// files whose counts agree with the capture; a refused one writes nothing and says why.
 #include <unistd.h>
 
 #include <algorithm>
@@ -135,9 +135,19 @@ std::string slurp(const fs::path& path) {
   return text.str();
 }
 
-// A written file's text: UTF-16LE after its byte order mark, or code page 932 read as bytes (its
-// ASCII is ASCII). Every line ends in CR LF; the line ends are turned back into "\n".
+// A written file's text: UTF-8 as it stands (valid, no byte order mark, "\n" as it is), or UTF-16LE
+// after its byte order mark, or code page 932 read as bytes (its ASCII is ASCII); in these two every
+// line ends in CR LF, and the line ends are turned back into "\n".
 std::string file_text(const std::string& bytes, Encoding encoding, const std::string& name) {
+  if (encoding == Encoding::utf8) {
+    fuzz_check(!bytes.starts_with("\xEF\xBB\xBF"), name + ": UTF-8 has no byte order mark");
+    for (std::size_t i = 0; i < bytes.size();) {
+      const std::size_t at = i;
+      fuzz_check(next_code_point(bytes, i) != 0xFFFD || bytes.compare(at, 3, "\xEF\xBF\xBD") == 0,
+                 name + ": valid UTF-8");
+    }
+    return bytes;
+  }
   std::string text;
   if (encoding == Encoding::wide) {
     fuzz_check(bytes.size() >= 2 && bytes.size() % 2 == 0 && bytes.compare(0, 2, "\xFF\xFE") == 0,
@@ -227,7 +237,9 @@ struct Result {
   std::optional<std::string> json;
 };
 
-Result run(Encoding encoding) {
+// One run as the Linux host makes it: in its own encoding (UTF-8), or in the one `chosen` names, as
+// --encoding does.
+Result run(std::optional<Encoding> chosen) {
   std::error_code ignored;
   fs::remove_all("cpuid", ignored);
   fs::remove(kJson, ignored);
@@ -237,7 +249,8 @@ Result run(Encoding encoding) {
     fuzz_check(false, "a replay never reads the live processor");
     return nullptr;
   };
-  host.encoding = encoding;
+  host.encoding = Encoding::utf8;
+  const Encoding encoding = chosen.value_or(host.encoding);
   host.out = [&](const std::string& text) { result.written.push_back(text); };
   host.report_failure = [&](const std::string& text) { result.failures.push_back(text); };
   host.show = [&](const CPU_SYS& sys) {
@@ -247,6 +260,7 @@ Result run(Encoding encoding) {
   Options options;
   options.replay = kRecording;
   options.json = kJson;
+  options.encoding = chosen;
   result.status = program_main(options, host);
 
   if (fs::exists(kJson)) result.json = slurp(kJson);
@@ -324,8 +338,8 @@ void check_json(const Result& r, std::size_t processors) {
   }
 }
 
-// `text_checks`: the report and the summary are read in the wide files only, where their text is
-// UTF-8 once decoded; the multibyte files agree with them line for line.
+// `text_checks`: the report and the summary are read in the UTF-8 files only, which hold the text as
+// it is; the other encodings agree with them line for line.
 void check_accepted(const Result& r, std::size_t processors, bool text_checks) {
   const Shown& shown = *r.shown;
   fuzz_check(r.status == 0 && r.failures.empty(), "every file of an accepted recording is written");
@@ -412,18 +426,22 @@ void run_one(const uint8_t* data, size_t size) {
     refusal = error.what();
   }
 
-  const Result wide = run(Encoding::wide);
-  if (!wide.shown) {
-    check_refused(wide, refusal);
+  const Result utf8 = run(std::nullopt);
+  if (!utf8.shown) {
+    check_refused(utf8, refusal);
     return;
   }
   fuzz_check(processors.has_value(), "the program accepts only what the reader accepts");
-  check_accepted(wide, *processors, true);
-  const Result mbcs = run(Encoding::mbcs);
-  fuzz_check(mbcs.shown.has_value(), "both encodings accept the same recordings");
-  check_accepted(mbcs, *processors, false);
-  fuzz_check(wide.lines == mbcs.lines, "both encodings write the same files with the same lines");
-  fuzz_check(wide.json == mbcs.json, "both encodings write the same JSON");
+  check_accepted(utf8, *processors, true);
+  for (const Encoding other : {Encoding::wide, Encoding::mbcs}) {
+    const Result r = run(other);
+    fuzz_check(r.shown.has_value(), "every encoding accepts the same recordings");
+    check_accepted(r, *processors, false);
+    fuzz_check(r.lines == utf8.lines, "every encoding writes the same files with the same lines");
+    fuzz_check(r.json == utf8.json, "every encoding writes the same JSON");
+    // Brand bytes are the same code points in both: the decoded UTF-16 is the UTF-8 text itself.
+    if (other == Encoding::wide) fuzz_check(r.files == utf8.files, "UTF-8 and UTF-16 write the same text");
+  }
 }
 
 }  // namespace

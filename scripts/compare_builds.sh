@@ -4,8 +4,9 @@
 #   scripts/compare_builds.sh REV [-- ARGS FOR THIS TREE'S BUILD]
 # Summary files and emulation headers must be the same bytes; a report may only grow (every earlier
 # line still there, in order, a "Reserved" text allowed to take a name); the JSON is compared too.
-# OLD_ARGS adds arguments to REV's runs. The verdict is scripts/compare_outputs.py's; status 1 when
-# anything differs beyond what it allows.
+# OLD_ARGS adds arguments to REV's runs. Compare in one encoding (`-- --encoding utf-16` against a
+# build that wrote UTF-16 on Linux); COMPARE_TEXT=1 compares text across encodings instead. The
+# verdict is scripts/compare_outputs.py's; status 1 when anything differs beyond what it allows.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 rev="${1:?usage: compare_builds.sh REV [-- ARGS]}"; shift

@@ -2,8 +2,10 @@
 """Compares two builds' replays of the same recordings (scripts/compare_builds.sh lays them out):
 summary files and emulation headers must be the same bytes, a report may only grow (each earlier line
 still there, in order; a line naming "Reserved"/"予約済み" may take another text in its place), and the
-JSON, the status and the messages are compared and counted. Prints one line per difference and the
-totals; exit status 1 when anything differs beyond that."""
+JSON, the status and the messages are compared and counted. With COMPARE_TEXT=1 in the environment
+(two builds that write different encodings), a summary or header may hold the same text in other bytes
+and is counted apart. Prints one line per difference and the totals; exit status 1 when anything
+differs beyond that."""
 import os
 import sys
 
@@ -39,7 +41,8 @@ def main():
     recordings = open(sys.argv[1]).read().split("\n")
     old_root, new_root = sys.argv[2], sys.argv[3]
     counts = {"same": 0, "grown": 0, "differ": 0}
-    json_differ = 0
+    json_differ = reencoded = 0
+    text_only = os.environ.get("COMPARE_TEXT") == "1"
     for n in sorted(os.listdir(old_root), key=int):
         rec = recordings[int(n) - 1]
         verdict = "same"
@@ -59,13 +62,20 @@ def main():
                     json_differ += 1
                     continue
                 if new is not None and rel.endswith("_cpuid.txt") and only_grows(old, new):
-                    verdict = "grown" if verdict == "same" else verdict
+                    if text_only and decode(old) == decode(new):
+                        reencoded += 1
+                    elif verdict == "same":
+                        verdict = "grown"
+                    continue
+                if new is not None and text_only and rel.startswith("cpuid") and decode(old) == decode(new):
+                    reencoded += 1
                     continue
                 verdict = "differ"
                 print(f"differ: {rec}: {rel}")
         counts[verdict] += 1
     print(f"compared {sum(counts.values())}: same {counts['same']}, report grown {counts['grown']}, "
-          f"differ {counts['differ']}; JSON differs in {json_differ}")
+          f"differ {counts['differ']}; JSON differs in {json_differ}"
+          + (f"; the same text in another encoding: {reencoded} files" if text_only else ""))
     return 1 if counts["differ"] else 0
 
 

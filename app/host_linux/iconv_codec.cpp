@@ -1,5 +1,5 @@
-// The text converters of the Linux host, through iconv. The program itself writes UTF-16 with its own
-// encoder; these serve code page 932 and stand as the reference that encoder is tested against.
+// The text converters of the Linux host, through iconv. The program itself writes UTF-8 and UTF-16
+// with its own encoders; these serve code page 932 and stand as the reference those are tested against.
 #include <iconv.h>
 
 #include <algorithm>

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   mallopt(M_ARENA_MAX, 1);
   Host host;
   host.live_machine = [] { return std::make_unique<LinuxMachine>(); };
-  host.encoding = Encoding::wide;  // the files are byte for byte those of the wide Windows build
+  host.encoding = Encoding::utf8;  // what every Linux tool reads; --encoding utf-16 gives the wide build's bytes
   host.out = [](const std::string& text) { std::fputs(text.c_str(), stdout); };
   host.report_failure = [](const std::string& text) { std::fprintf(stderr, "leafscope: %s\n", text.c_str()); };
   host.write_stdout = [](const std::string& text) {

@@ -25,7 +25,7 @@ const std::string kHeader = "Xeon_Gold_6230_2100MHz_emu.h";
 const std::string kSummary = "Xeon_Gold_6230_2100MHz_summary.txt";
 
 // A tmpfs of its own (in a private mount namespace) holding the earlier files, filled up to its last
-// two pages: the report and the header cannot be written whole, the summary can.
+// page: the report and the header cannot be written whole, the summary can.
 TEST(FileWriter, AFullDiskLeavesTheEarlierFilesWholeAndNoPartialFile) {
   if (status_of(std::system("unshare -rm true 2>/dev/null")) != 0) GTEST_SKIP() << "no private mount namespace here";
   const fs::path dir = fresh_dir("full");
@@ -34,7 +34,7 @@ TEST(FileWriter, AFullDiskLeavesTheEarlierFilesWholeAndNoPartialFile) {
       "cd '" + dir.string() + "' && mount -t tmpfs -o size=256k tmpfs mnt 2>/dev/null || exit 77\n"
       "cd mnt && mkdir cpuid\n"
       "for f in " + kReport + " " + kHeader + " " + kSummary + "; do echo \"earlier $f\" > cpuid/$f; done\n"
-      "free=$(stat -f -c '%a*%S' . ) && head -c $(( $free - 8192 )) /dev/zero > filler\n"
+      "free=$(stat -f -c '%a*%S' . ) && head -c $(( $free - 4096 )) /dev/zero > filler\n"
       "'" LEAFSCOPE_EXE "' --no-ui --replay '" + kRecording + "' > ../out.txt 2> ../err.txt; echo $? > ../status\n"
       "ls -A cpuid > ../names && cp -r cpuid ../after\n";
   std::ofstream(dir / "full.sh") << script;
@@ -46,7 +46,7 @@ TEST(FileWriter, AFullDiskLeavesTheEarlierFilesWholeAndNoPartialFile) {
   EXPECT_EQ(slurp(dir / "names"), kReport + "\n" + kHeader + "\n" + kSummary + "\n") << "no temporary file is left";
   EXPECT_EQ(slurp(dir / "after" / kReport), "earlier " + kReport + "\n");
   EXPECT_EQ(slurp(dir / "after" / kHeader), "earlier " + kHeader + "\n");
-  EXPECT_EQ(slurp(dir / "after" / kSummary).substr(0, 2), "\xFF\xFE") << "a file that fits is still written";
+  EXPECT_EQ(slurp(dir / "after" / kSummary).substr(0, 5), "name,") << "a file that fits is still written";
   const std::string err = slurp(dir / "err.txt");
   EXPECT_NE(err.find(kReport + " (空き容量がありません)"), std::string::npos) << err;
   EXPECT_NE(err.find(kHeader + " (空き容量がありません)"), std::string::npos) << err;
@@ -63,17 +63,21 @@ TEST(FileWriter, LinksAtTheNamesAreReplacedNeverFollowed) {
   fs::create_symlink(dir / "victim-temporary", out / (kHeader + ".tmp"));
   fs::create_symlink(dir / "created-through-link", out / kSummary);  // dangling
 
-  const std::string cmd = "cd '" + dir.string() + "' && '" LEAFSCOPE_EXE "' --no-ui --replay '" + kRecording +
-                          "' >out.txt 2>err.txt";
-  ASSERT_EQ(status_of(std::system(cmd.c_str())), 0) << slurp(dir / "err.txt");
+  const fs::path clean = fresh_dir("links-clean");
+  for (const fs::path& where : {clean, dir}) {
+    const std::string cmd = "cd '" + where.string() + "' && '" LEAFSCOPE_EXE "' --no-ui --replay '" + kRecording +
+                            "' >out.txt 2>err.txt";
+    ASSERT_EQ(status_of(std::system(cmd.c_str())), 0) << slurp(where / "err.txt");
+  }
   EXPECT_EQ(slurp(dir / "victim-report"), "keep");
   EXPECT_EQ(slurp(dir / "victim-temporary"), "keep");
   EXPECT_FALSE(fs::exists(dir / "created-through-link"));
   for (const std::string& name : {kReport, kHeader, kSummary}) {
     EXPECT_FALSE(fs::is_symlink(out / name)) << name;
-    EXPECT_EQ(slurp(out / name).substr(0, 2), "\xFF\xFE") << name;
+    EXPECT_EQ(slurp(out / name), slurp(clean / "cpuid" / name)) << name << " is not what a run without links writes";
   }
   EXPECT_FALSE(fs::exists(fs::symlink_status(out / (kHeader + ".tmp"))));
+  fs::remove_all(clean);
 }
 
 }  // namespace

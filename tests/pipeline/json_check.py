@@ -7,7 +7,7 @@ the report written in the same run says.
   json_check.py live LEAFSCOPE SCHEMA -       the processor underneath
 
 Where the recording project counted cache instances (NAME.expect), the JSON must count the same.
-The report is read as the program writes it (UTF-16LE with a byte order mark, CR LF), so its counts,
+The report is read as the Linux host writes it (UTF-8, LF), so its counts,
 cache rows and topology are an independent reading of the same capture.
 """
 import concurrent.futures
@@ -46,9 +46,9 @@ def run(leafscope, recording, workdir):
 
 def read_report(path):
     data = path.read_bytes()
-    if not data.startswith(b"\xff\xfe"):
-        raise AssertionError(f"{path.name}: no byte order mark")
-    return data[2:].decode("utf-16-le").split("\r\n")
+    if data.startswith(b"\xef\xbb\xbf") or b"\r" in data:
+        raise AssertionError(f"{path.name}: not UTF-8 without a byte order mark, with LF")
+    return data.decode("utf-8").split("\n")
 
 
 def report_packages(lines):

@@ -30,16 +30,11 @@ std::string run(const std::string& command) {
   return out;
 }
 
-// The report's ASCII lines: the dump is plain ASCII apart from the headings.
+// The report's lines, as the Linux host writes them (UTF-8, "\n").
 std::vector<std::string> report_lines(const fs::path& path) {
   std::ifstream f(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  std::vector<std::string> lines(1);
-  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    const unsigned u = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (u == '\n') lines.emplace_back();
-    else if (u != '\r') lines.back() += u < 0x80 ? static_cast<char>(u) : '?';
-  }
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(f, line);) lines.push_back(line);
   return lines;
 }
 
@@ -148,10 +143,10 @@ TEST(Live, CachesAndCountsAgreeWithTheCpuidToolsReading) {
   fs::remove_all(base);
   ASSERT_EQ(live.count("_summary.txt"), 1u);
   EXPECT_EQ(live.at("_summary.txt"), replayed.at("_summary.txt"));
-  // Package 0's cache block, as the report stores it (UTF-16LE), from its heading to the topology's.
+  // Package 0's cache block, as the report stores it (UTF-8), from its heading to the topology's.
   auto cache_block = [](const std::string& report) {
-    const std::string from = file_bytes("    キャッシュ構成\n", Encoding::wide).substr(2);
-    const std::string to = file_bytes("    CPUトポロジー\n", Encoding::wide).substr(2);
+    const std::string from = file_bytes("    キャッシュ構成\n", Encoding::utf8);
+    const std::string to = file_bytes("    CPUトポロジー\n", Encoding::utf8);
     const std::size_t start = report.find(from), end = report.find(to, start);
     return start == std::string::npos || end == std::string::npos ? std::string() : report.substr(start, end - start);
   };

@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/text_encoding.h"
 #include "tests/pipeline/program_run.h"
 #include "leafscope_version.h"
 
@@ -27,9 +29,44 @@ TEST(Replay, TwoPackagesWriteTheReportWithThePackageCountInItsName) {
   EXPECT_TRUE(fs::exists(dir / "cpuid/Xeon_Gold_6230_2100MHz__2_cpuid.txt"));
   EXPECT_TRUE(fs::exists(dir / "cpuid/Xeon_Gold_6230_2100MHz_summary.txt"));
   EXPECT_TRUE(fs::exists(dir / "cpuid/Xeon_Gold_6230_2100MHz_emu.h"));
-  const std::string report = slurp(dir / "cpuid/Xeon_Gold_6230_2100MHz__2_cpuid.txt");
-  ASSERT_GE(report.size(), 2u);
-  EXPECT_EQ(report.substr(0, 2), "\xFF\xFE");
+}
+
+// The text files in each encoding --encoding names, and in the Linux host's own without it: the same
+// text, each in its own bytes (the UTF-8 one, as the default run writes it, is the text itself), and
+// the same JSON whatever the choice.
+TEST(Replay, EveryEncodingWritesTheSameTextInItsOwnBytes) {
+  const std::string names[] = {"cpuid/Xeon_Gold_6230_2100MHz__2_cpuid.txt", "cpuid/Xeon_Gold_6230_2100MHz_emu.h",
+                               "cpuid/Xeon_Gold_6230_2100MHz_summary.txt", "capture.json"};
+  struct Case {
+    std::string args;
+    Encoding encoding;
+    std::string report_start;
+  };
+  const Case cases[] = {
+      {"", Encoding::utf8, "現システム"},  // no byte order mark
+      {"--encoding utf-8", Encoding::utf8, "現システム"},
+      {"--encoding utf-16", Encoding::wide, "\xFF\xFE\xFE\x73"},
+      {"--encoding=cp932", Encoding::mbcs, "\x8C\xBB\x83\x56"},
+  };
+  std::map<std::string, std::string> text;  // by name, from the first run
+  for (const Case& c : cases) {
+    const fs::path dir = fresh_dir("encoding");
+    const RunResult r = run_in(dir, "--no-ui --json capture.json --replay '" + kData +
+                                        "/fixtures/hwloc/Intel-CascadeLake-2xXeon6230.raw' " + c.args);
+    ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
+    for (const std::string& name : names) {
+      const std::string bytes = slurp(dir / name);
+      ASSERT_FALSE(bytes.empty()) << c.args << ": " << name;
+      if (text.count(name) == 0) {
+        text[name] = bytes;
+        EXPECT_EQ(bytes.find('\r'), std::string::npos) << name << ": UTF-8 keeps \"\\n\" as it is";
+      }
+      const bool json = name.ends_with(".json");
+      EXPECT_EQ(bytes, json ? text[name] : file_bytes(text[name], c.encoding)) << c.args << ": " << name;
+    }
+    EXPECT_TRUE(slurp(dir / names[0]).starts_with(c.report_start)) << c.args;
+    fs::remove_all(dir);
+  }
 }
 
 TEST(Replay, AFileThatCannotBeWrittenIsReportedAndTheOthersAreStillWritten) {
@@ -72,11 +109,14 @@ TEST(CommandLine, StatusAndMessages) {
     std::string out, err;  // a part of what stdout and stderr say ("" when the stream must stay empty)
   };
   const Case cases[] = {
-      {"--help", 0, "使い方: leafscope [--replay FILE] [--json FILE] [--no-ui]\n", ""},
+      {"--help", 0, "使い方: leafscope [--replay FILE] [--json FILE] [--encoding ENC] [--no-ui]\n", ""},
       {"--version", 0, "leafscope " LEAFSCOPE_VERSION_TEXT "\n", ""},
       {"--bogus", 2, "", "--bogus"},
       {"--replay", 2, "", "--replay"},
       {"--json", 2, "", "--json"},
+      {"--encoding", 2, "", "--encoding には utf-8、utf-16、cp932"},
+      {"--encoding utf16le --replay bad.raw", 2, "", "utf16le"},
+      {"--encoding= --no-ui", 2, "", "--encoding"},
       {"--no-ui --replay bad.raw", 1, "", "bad.raw:2:"},
       {"--no-ui --replay missing.raw", 1, "", "missing.raw"},
   };

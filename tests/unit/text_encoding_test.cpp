@@ -1,4 +1,4 @@
-// Both file encodings byte for byte, and the brand's raw bytes through each.
+// The file encodings byte for byte, and the brand's raw bytes through each.
 #include <gtest/gtest.h>
 
 #include "capture/cpu_pkg.h"
@@ -52,6 +52,32 @@ TEST(TextEncoding, BrandBytesBecomeTheSameCodePointWideAndTheSameByteMultibyte) 
   const std::string text = "名称 " + brand_bytes_to_text(brand, sizeof brand - 1);
   EXPECT_EQ(to_wide(text), std::u16string(u"名称 Caf\u00e9 \u0082\u00a0 CPU"));
   EXPECT_EQ(to_cp932(text), bytes({0x96, 0xBC, 0x8F, 0xCC}) + " Caf\xE9 \x82\xA0 CPU");
+}
+
+TEST(TextEncoding, Utf8IsTheTextWithLfAndNoBom) {
+  EXPECT_EQ(file_bytes("現A\n\n", Encoding::utf8), "現A\n\n");
+  EXPECT_EQ(file_bytes("", Encoding::utf8), "");
+  // Brand bytes as the wide file and the JSON give them (U+0080 to U+00FF), a malformed, overlong or
+  // surrogate sequence as U+FFFD: read back by the platform's converter, the UTF-8 file is the wide
+  // file's text.
+  const char brand[] = "Caf\xE9 \x82\xA0\xFF";
+  const std::string texts[] = {"名称 " + brand_bytes_to_text(brand, sizeof brand - 1), "a\xE3\x81X\xFF", "\xE0\x80\xAF",
+                               "\xED\xA0\x80", "\xF0\x9F\x98\x80\n"};
+  for (const std::string& text : texts) {
+    std::u16string back;
+    ASSERT_TRUE(platform_utf8_to_utf16(file_bytes(text, Encoding::utf8), back)) << text;
+    EXPECT_EQ(back, to_wide(text)) << text;
+  }
+  EXPECT_EQ(file_bytes(brand_bytes_to_text(brand, sizeof brand - 1), Encoding::utf8),
+            "Caf\xC3\xA9 \xC2\x82\xC2\xA0\xC3\xBF");
+}
+
+TEST(TextEncoding, TheOptionsNamesAreTheEncodings) {
+  EXPECT_EQ(encoding_named("utf-8"), Encoding::utf8);
+  EXPECT_EQ(encoding_named("utf-16"), Encoding::wide);
+  EXPECT_EQ(encoding_named("cp932"), Encoding::mbcs);
+  for (const char* other : {"", "UTF-8", "utf8", "utf-16le", "cp932 "})
+    EXPECT_EQ(encoding_named(other), std::nullopt) << other;
 }
 
 TEST(TextEncoding, BrandStopsAtNulOrAfterAll48Bytes) {

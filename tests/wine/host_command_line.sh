@@ -1,7 +1,8 @@
 # The command line of a Windows build: --help and --version answer on stdout with status 0, an unknown
-# option is refused with status 2 on stderr (no message box: the test runs under a display), and a
-# recording whose name lies outside ASCII and outside code page 932 is read, which only a program that
-# takes the wide command line can do; the same for the JSON's name, and --json - prints that JSON alone.
+# option (or encoding) is refused with status 2 on stderr (no message box: the test runs under a
+# display), and a recording whose name lies outside ASCII and outside code page 932 is read, which only
+# a program that takes the wide command line can do; the same for the JSON's name, and --json - prints
+# that JSON alone.
 #   host_command_line.sh EXE wide|mbcs RECORDING
 source "$(dirname "$0")/host_common.sh"
 exe=$1 encoding=$2 recording=$3
@@ -20,6 +21,10 @@ run_exe "$exe" --no-such-option > out 2> err
 status=$?
 [ $status -eq 2 ] || fail "an unknown option gave status $status"
 as_utf8 err | grep -q -- '--no-such-option' || fail "stderr: $(as_utf8 err)"
+run_exe "$exe" --no-ui --encoding latin-1 > out 2> err
+status=$?
+[ $status -eq 2 ] || fail "an unknown encoding gave status $status"
+as_utf8 err | grep -q -- 'latin-1' || fail "stderr: $(as_utf8 err)"
 
 name='記録-é.raw'
 cp "$recording" "$name"

@@ -1,9 +1,11 @@
-# Both .exe builds write the files the Linux host writes for the same machine: byte for byte in the
-# wide build, the same text in code page 932 in the multibyte build; the JSON byte for byte in both.
+# Both .exe builds write the files the Linux host writes for the same machine, byte for byte, in each
+# encoding: leafscope.exe's own (UTF-16) is the Linux host's --encoding utf-16, leafscope-mbcs.exe's
+# own (code page 932) its --encoding cp932, and each build's --encoding gives what the others write in
+# that encoding. The Linux host's own UTF-8 and the code page 932 are iconv's of the UTF-16 text; the
+# JSON is the same bytes from every run.
 #   host_same_files.sh WIDE_EXE MBCS_EXE LINUX_HOST REPORT_NAME [RECORDING [GOLDEN]]
-# Without RECORDING all three capture the processor underneath (an empty REPORT_NAME skips the name
-# check). GOLDEN, a reviewed analysis section in UTF-8, must end both builds' reports in their
-# own encodings.
+# Without RECORDING all of them capture the processor underneath (an empty REPORT_NAME skips the name
+# check). GOLDEN, a reviewed analysis section in UTF-8, must end the reports in each encoding.
 source "$(dirname "$0")/host_common.sh"
 wide=$1 mbcs=$2 linux=$3 report=$4 recording=${5:-} golden=${6:-}
 
@@ -14,57 +16,62 @@ fi
 
 args=(--no-ui --json capture.json)
 [ -n "$recording" ] && args+=(--replay machine.raw)
-for build in linux wide mbcs; do
-  mkdir "$scratch/$build"
-  [ -n "$recording" ] && cp "$recording" "$scratch/$build/machine.raw"
+for run in $all_encodings; do
+  mkdir "$scratch/$run"
+  [ -n "$recording" ] && cp "$recording" "$scratch/$run/machine.raw"
 done
 # Files from an earlier, longer run stand where the new ones go: each must be replaced whole.
 if [ -n "$report" ]; then
-  mkdir "$scratch/wide/cpuid" "$scratch/mbcs/cpuid"
-  head -c 200000 /dev/zero | tr '\0' x | tee "$scratch/wide/cpuid/$report" > "$scratch/mbcs/cpuid/$report"
+  mkdir "$scratch/wide-own/cpuid" "$scratch/mbcs-own/cpuid"
+  head -c 200000 /dev/zero | tr '\0' x | tee "$scratch/wide-own/cpuid/$report" > "$scratch/mbcs-own/cpuid/$report"
 fi
 
-(cd "$scratch/linux" && "$linux" "${args[@]}" > /dev/null) || fail "the Linux host exited with $?"
-(cd "$scratch/wide" && run_exe "$wide" "${args[@]}" > /dev/null) || fail "leafscope.exe exited with $?"
-(cd "$scratch/mbcs" && run_exe "$mbcs" "${args[@]}" > /dev/null) || fail "leafscope-mbcs.exe exited with $?"
+for run in $all_encodings; do run_as "$run" "${args[@]}"; done
 
-names=$(names_in "$scratch/linux")
+names=$(names_in "$scratch/linux-own")
 echo "files: $(echo $names)"
-[ "$(names_in "$scratch/wide")" = "$names" ] || fail "leafscope.exe wrote other files: $(names_in "$scratch/wide")"
-[ "$(names_in "$scratch/mbcs")" = "$names" ] || fail "leafscope-mbcs.exe wrote other files: $(names_in "$scratch/mbcs")"
+for run in $all_encodings; do
+  [ "$(names_in "$scratch/$run")" = "$names" ] || fail "$run wrote other files: $(names_in "$scratch/$run")"
+done
 if [ -n "$report" ]; then
   grep -qxF "$report" <<< "$names" || fail "no report named $report"
 fi
 
+same_bytes $names
 for name in $names; do
-  lin="$scratch/linux/cpuid/$name"
-  cmp "$lin" "$scratch/wide/cpuid/$name" || fail "leafscope.exe: $name differs from the Linux host's"
-  [ "$(first_bytes 2 "$lin")" = "ff fe" ] || fail "the Linux host's $name has no byte order mark"
-  tail -c +3 "$lin" | iconv -f UTF-16LE -t CP932 > "$scratch/expected.cp932" || fail "$name is not code page 932 text"
-  cmp "$scratch/expected.cp932" "$scratch/mbcs/cpuid/$name" || fail "leafscope-mbcs.exe: $name is not the same text in code page 932"
+  utf16="$scratch/linux-utf-16/cpuid/$name"
+  [ "$(first_bytes 2 "$utf16")" = "ff fe" ] || fail "the Linux host's $name in utf-16 has no byte order mark"
+  tail -c +3 "$utf16" | iconv -f UTF-16LE -t CP932 > "$scratch/expected.cp932" || fail "$name is not code page 932 text"
+  cmp "$scratch/expected.cp932" "$scratch/linux-cp932/cpuid/$name" || fail "$name in cp932 is not the utf-16 text in code page 932"
+  tail -c +3 "$utf16" | iconv -f UTF-16LE -t UTF-8 | sed 's/\r$//' > "$scratch/expected.utf8" || fail "$name is not UTF-16 text"
+  cmp "$scratch/expected.utf8" "$scratch/linux-own/cpuid/$name" || fail "the Linux host's own $name is not the utf-16 text in UTF-8 with LF"
 done
 
-for build in wide mbcs; do
-  cmp "$scratch/linux/capture.json" "$scratch/$build/capture.json" || fail "$build: the JSON differs from the Linux host's"
+for run in $all_encodings; do
+  cmp "$scratch/linux-own/capture.json" "$scratch/$run/capture.json" || fail "$run: the JSON differs from the Linux host's"
 done
-echo "json: $(wc -c < "$scratch/linux/capture.json") bytes alike"
+echo "json: $(wc -c < "$scratch/linux-own/capture.json") bytes alike"
 
 report_file=$(grep '_cpuid\.txt$' <<< "$names")
 summary_file=$(grep '_summary\.txt$' <<< "$names")
-[ "$(first_bytes 2 "$scratch/wide/cpuid/$summary_file")" = "ff fe" ] || fail "wide summary: no byte order mark"
-# "現システム" in code page 932 opens the multibyte report, with no byte order mark before it.
-[ "$(first_bytes 10 "$scratch/mbcs/cpuid/$report_file")" = "8c bb 83 56 83 58 83 65 83 80" ] ||
-  fail "multibyte report begins $(first_bytes 10 "$scratch/mbcs/cpuid/$report_file")"
-[ "$(first_bytes 2 "$scratch/mbcs/cpuid/$summary_file")" != "ff fe" ] || fail "multibyte summary has a byte order mark"
+[ "$(first_bytes 2 "$scratch/wide-own/cpuid/$summary_file")" = "ff fe" ] || fail "wide summary: no byte order mark"
+# "現システム" opens the report: in code page 932 and in UTF-8, with no byte order mark before it.
+[ "$(first_bytes 10 "$scratch/mbcs-own/cpuid/$report_file")" = "8c bb 83 56 83 58 83 65 83 80" ] ||
+  fail "multibyte report begins $(first_bytes 10 "$scratch/mbcs-own/cpuid/$report_file")"
+[ "$(first_bytes 6 "$scratch/linux-own/cpuid/$report_file")" = "e7 8f be e3 82 b7" ] ||
+  fail "the Linux host's report begins $(first_bytes 6 "$scratch/linux-own/cpuid/$report_file")"
+[ "$(first_bytes 2 "$scratch/mbcs-own/cpuid/$summary_file")" != "ff fe" ] || fail "multibyte summary has a byte order mark"
 if [ -n "$golden" ]; then
   sed 's/$/\r/' "$golden" > "$scratch/golden.crlf"
-  size=$(wc -c < "$scratch/golden.crlf")
+  size=$(wc -c < "$golden")
   iconv -f UTF-8 -t UTF-16LE "$scratch/golden.crlf" > "$scratch/golden.utf16"
   iconv -f UTF-8 -t CP932 "$scratch/golden.crlf" > "$scratch/golden.cp932"
-  tail -c "$(wc -c < "$scratch/golden.utf16")" "$scratch/wide/cpuid/$report_file" | cmp - "$scratch/golden.utf16" ||
+  tail -c "$(wc -c < "$scratch/golden.utf16")" "$scratch/wide-own/cpuid/$report_file" | cmp - "$scratch/golden.utf16" ||
     fail "leafscope.exe: the report does not end with $(basename "$golden")"
-  tail -c "$(wc -c < "$scratch/golden.cp932")" "$scratch/mbcs/cpuid/$report_file" | cmp - "$scratch/golden.cp932" ||
+  tail -c "$(wc -c < "$scratch/golden.cp932")" "$scratch/mbcs-own/cpuid/$report_file" | cmp - "$scratch/golden.cp932" ||
     fail "leafscope-mbcs.exe: the report does not end with $(basename "$golden") in code page 932"
-  echo "analysis: $(basename "$golden") ($size bytes) ends both reports"
+  tail -c "$size" "$scratch/linux-own/cpuid/$report_file" | cmp - "$golden" ||
+    fail "the Linux host: the report does not end with $(basename "$golden") as it stands"
+  echo "analysis: $(basename "$golden") ($size bytes) ends the reports in every encoding"
 fi
 echo "PASS"
