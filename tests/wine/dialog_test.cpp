@@ -216,7 +216,8 @@ constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 TEST(DialogTemplates, MainDialogIsStoredAsItsBuildDefinesIt) {
   const BYTE* data = find_resource(RT_DIALOG, TEXT("DLG1"), kLanguage);
   ASSERT_NE(data, nullptr) << "no DLG1 under language " << kLanguage;
-  DialogTemplate expected{!kWide, 0x80ca0040, WS_EX_DLGMODALFRAME, 0, 0, 384, 349, "", "", "Leafscope",
+  // Resizable and maximisable: the drawing and the list grow with the frame.
+  DialogTemplate expected{!kWide, 0x80cf0040, WS_EX_DLGMODALFRAME, 0, 0, 384, 349, "", "", "Leafscope",
                           9, -1, -1, -1, "ＭＳ 明朝", {}};
   if (!kWide) {
     expected.weight = 0;
@@ -247,17 +248,14 @@ TEST(DialogTemplates, RegisterDialogIsStoredAsItsBuildDefinesIt) {
   EXPECT_EQ(describe(read_template(data)), describe(expected));
 }
 
-TEST(DialogTemplates, OnlyTheWideBuildCarriesTheManifest) {
+TEST(DialogTemplates, BothBuildsCarryTheManifest) {
   DWORD size = 0;
-  const BYTE* data = find_resource(RT_MANIFEST, MAKEINTRESOURCE(1), kEnglishUS, &size);
-  if (!kWide) {
-    EXPECT_EQ(data, nullptr);
-    return;
-  }
+  const BYTE* data = find_resource(RT_MANIFEST, MAKEINTRESOURCE(1), kLanguage, &size);
   ASSERT_NE(data, nullptr);
   const std::string manifest(reinterpret_cast<const char*>(data), size);
-  EXPECT_NE(manifest.find(R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)"), std::string::npos)
-      << manifest;
+  for (const char* part : {R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)", ">PerMonitorV2",
+                           R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")"})
+    EXPECT_NE(manifest.find(part), std::string::npos) << part << " in\n" << manifest;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -10,7 +10,8 @@
 namespace {
 
 // The tool record without the field that version 6 of the common controls added, so that the
-// tooltip of the version without a manifest (the multibyte build) takes it too.
+// tooltip takes it whichever version the system activates (one without side-by-side assemblies
+// keeps version 5 despite the manifest).
 const UINT kToolInfoSize = CCSIZEOF_STRUCT(TOOLINFO, lParam);
 
 bool same(const RECT& a, const RECT& b) {
