@@ -6,7 +6,8 @@
 #   manifest_test.sh PROGRAM.exe
 set -u
 exe=$1
-manifest=$(wrestool -x --type=24 --name=1 "$exe") || { echo "FAIL: no manifest resource 1 in $exe" >&2; exit 1; }
+manifest=$(wrestool -x --raw --type=24 --name=1 "$exe")
+[ -n "$manifest" ] || { echo "FAIL: no manifest resource 1 in $exe" >&2; exit 1; }
 printf '%s' "$manifest" | python3 -c '
 import sys
 import xml.etree.ElementTree as ET
