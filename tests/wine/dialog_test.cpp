@@ -1294,15 +1294,21 @@ constexpr int kListCellRoom = 16;
 
 using Corner = std::pair<long, long>;  // two coordinates or two lengths, compared at once
 
+// The header cells and cells that their columns cut: the first of each column, and how many.
 std::string cut_register_cells(HWND list) {
   std::string faults;
   const int columns = Header_GetItemCount(ListView_GetHeader(list));
   const int room = scaled(kListCellRoom, display_dpi());
+  int cut = 0;
+  std::vector<bool> told(static_cast<std::size_t>(std::max(columns, 0)));
   auto check = [&](const TCHAR* text, int column, const std::string& where) {
     const int width = static_cast<int>(SendMessage(list, LVM_GETSTRINGWIDTH, 0, reinterpret_cast<LPARAM>(text)));
-    if (width + room > ListView_GetColumnWidth(list, column))
-      appendf(faults, "%s: text %d + %d pixels in a column of %d\n", where.c_str(), width, room,
-              ListView_GetColumnWidth(list, column));
+    if (width + room <= ListView_GetColumnWidth(list, column)) return;
+    ++cut;
+    if (told[static_cast<std::size_t>(column)]) return;
+    told[static_cast<std::size_t>(column)] = true;
+    appendf(faults, "%s: text %d + %d pixels in a column of %d\n", where.c_str(), width, room,
+            ListView_GetColumnWidth(list, column));
   };
   TCHAR buffer[256];
   for (int c = 0; c < columns; ++c) {
@@ -1319,6 +1325,7 @@ std::string cut_register_cells(HWND list) {
       check(buffer, c, strf("row %d column %d", r, c));
     }
   }
+  if (cut > 0) appendf(faults, "%d cut in all\n", cut);
   return faults;
 }
 
