@@ -34,6 +34,7 @@
 #include "ui/summary_list.h"
 #include "ui/topology_layout.h"
 #include "ui/win32/dialog_ids.h"
+#include "ui/win32/dialog_place.h"
 #include "ui/win32/dialogs.h"
 #include "ui/win32/dpi.h"
 #include "ui/win32/tchar_text.h"
@@ -1346,13 +1347,6 @@ TEST_F(LiveDialog, RegisterDialogShowsEveryCellWhole) {
   });
 }
 
-RECT rect_in(HWND dialog, HWND control) {
-  RECT r{};
-  GetWindowRect(control, &r);
-  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
-  return r;
-}
-
 // Each control of the main dialog in sight in the client area, none empty, none over another.
 std::string layout_faults(HWND dialog) {
   std::string faults;
@@ -1361,7 +1355,7 @@ std::string layout_faults(HWND dialog) {
   std::vector<std::pair<int, RECT>> placed;
   for (int id : {IDC_TOPOLOGY, IDC_SUMMARY_LIST, IDOK, IDCANCEL}) {
     HWND control = GetDlgItem(dialog, id);
-    const RECT r = rect_in(dialog, control);
+    const RECT r = rect_in_dialog(dialog, control);
     if (!IsWindowVisible(control)) appendf(faults, "control %d hidden\n", id);
     if (r.right <= r.left || r.bottom <= r.top) appendf(faults, "control %d empty\n", id);
     if (r.left < 0 || r.top < 0 || r.right > client.right || r.bottom > client.bottom)
@@ -1400,8 +1394,8 @@ TEST_F(LiveDialog, ResizedAndMaximisedKeepEveryControlInSight) {
     RECT frame{}, client{};
     GetWindowRect(main, &frame);
     GetClientRect(main, &client);
-    const RECT area_before = rect_in(main, area), list_before = rect_in(main, list);
-    const int button_gap = client.bottom - rect_in(main, GetDlgItem(main, IDOK)).bottom;
+    const RECT area_before = rect_in_dialog(main, area), list_before = rect_in_dialog(main, list);
+    const int button_gap = client.bottom - rect_in_dialog(main, GetDlgItem(main, IDOK)).bottom;
     const int at_start = boxes_in_sight(expected_view(area, machine));
 
     // The template's size is the smallest the frame can be dragged to.
@@ -1433,14 +1427,14 @@ TEST_F(LiveDialog, ResizedAndMaximisedKeepEveryControlInSight) {
       EXPECT_GT(grown.right, client.right) << f.name;
       EXPECT_GT(grown.bottom, client.bottom) << f.name;
       EXPECT_EQ(layout_faults(main), "") << f.name;
-      const RECT area_now = rect_in(main, area), list_now = rect_in(main, list);
+      const RECT area_now = rect_in_dialog(main, area), list_now = rect_in_dialog(main, list);
       EXPECT_EQ(Corner(area_now.left, area_now.top), Corner(area_before.left, area_before.top)) << f.name;
       EXPECT_EQ(area_now.right - area_now.left, grown.right - client.right + (area_before.right - area_before.left))
           << f.name << ": the drawing takes the whole width";
       EXPECT_EQ(list_now.right - list_now.left, area_now.right - area_now.left) << f.name;
       EXPECT_GE(area_now.bottom - area_now.top, area_before.bottom - area_before.top) << f.name;
       EXPECT_GE(list_now.bottom - list_now.top, list_before.bottom - list_before.top) << f.name;
-      EXPECT_EQ(grown.bottom - rect_in(main, GetDlgItem(main, IDOK)).bottom, button_gap) << f.name;
+      EXPECT_EQ(grown.bottom - rect_in_dialog(main, GetDlgItem(main, IDOK)).bottom, button_gap) << f.name;
       const TopologyView view = expected_view(area, machine);
       EXPECT_GT(boxes_in_sight(view), at_start) << f.name;
       if (screenshot_dir() != nullptr) check_drawing(main, machine, screenshot_dir(), picture_name(f.name), view);
@@ -1465,8 +1459,8 @@ TEST_F(LiveDialog, DpiChangeLaysTheDialogsOutAgain) {
     HWND area = GetDlgItem(main, IDC_TOPOLOGY), list = GetDlgItem(main, IDC_SUMMARY_LIST);
     RECT frame{};
     GetWindowRect(main, &frame);
-    const RECT area_before = rect_in(main, area);
-    const RECT button_before = rect_in(main, GetDlgItem(main, IDOK));
+    const RECT area_before = rect_in_dialog(main, area);
+    const RECT button_before = rect_in_dialog(main, GetDlgItem(main, IDOK));
     RECT suggested{frame.left, frame.top, frame.left + rescaled(frame.right - frame.left, from, to),
                    frame.top + rescaled(frame.bottom - frame.top, from, to)};
     SendMessage(main, WM_DPICHANGED, MAKEWPARAM(to, to), reinterpret_cast<LPARAM>(&suggested));
@@ -1483,7 +1477,7 @@ TEST_F(LiveDialog, DpiChangeLaysTheDialogsOutAgain) {
     EXPECT_EQ(Corner(moved.left, moved.top), Corner(suggested.left, suggested.top));
     EXPECT_EQ(Corner(moved.right, moved.bottom), Corner(suggested.right, suggested.bottom));
     EXPECT_EQ(layout_faults(main), "");
-    const RECT area_after = rect_in(main, area), button_after = rect_in(main, GetDlgItem(main, IDOK));
+    const RECT area_after = rect_in_dialog(main, area), button_after = rect_in_dialog(main, GetDlgItem(main, IDOK));
     EXPECT_EQ(Corner(area_after.left, area_after.top),
               Corner(rescaled(area_before.left, from, to), rescaled(area_before.top, from, to)));
     EXPECT_EQ(Corner(button_after.right - button_after.left, button_after.bottom - button_after.top),
@@ -1499,7 +1493,7 @@ TEST_F(LiveDialog, DpiChangeLaysTheDialogsOutAgain) {
     HWND rows = GetDlgItem(registers, IDC_REGISTER_LIST);
     RECT register_frame{};
     GetWindowRect(registers, &register_frame);
-    const RECT rows_before = rect_in(registers, rows);
+    const RECT rows_before = rect_in_dialog(registers, rows);
     RECT client_before{};
     GetClientRect(registers, &client_before);
     RECT register_suggested{register_frame.left, register_frame.top,
@@ -1511,12 +1505,12 @@ TEST_F(LiveDialog, DpiChangeLaysTheDialogsOutAgain) {
       EXPECT_EQ(ListView_GetColumnWidth(rows, static_cast<int>(c)), columns[c].width) << "column " << c;
     RECT register_client{};
     GetClientRect(registers, &register_client);
-    const RECT rows_after = rect_in(registers, rows);
+    const RECT rows_after = rect_in_dialog(registers, rows);
     // The list keeps its distances to the right and bottom edges, at the new DPI.
     EXPECT_NEAR(rows_after.right, register_client.right - rescaled(client_before.right - rows_before.right, from, to), 1)
         << "the list keeps its margin to the right edge";
     EXPECT_NEAR(rows_after.left, rescaled(rows_before.left, from, to), 1);
-    EXPECT_LE(rows_after.bottom, rect_in(registers, GetDlgItem(registers, IDOK)).top);
+    EXPECT_LE(rows_after.bottom, rect_in_dialog(registers, GetDlgItem(registers, IDOK)).top);
     press(registers, VK_ESCAPE);
     EXPECT_TRUE(wait_until([&] { return !IsWindow(registers); }));
   });

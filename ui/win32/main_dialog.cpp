@@ -134,8 +134,7 @@ class MainDialog {
   // The seam of a DPI change: `change` as WM_DPICHANGED brings it.
   void on_dpi_changed(HWND dialog, const DpiChange& change) {
     dpi_ = change.dpi;
-    const RECT& r = change.suggested;
-    SetWindowPos(dialog, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    place_at(dialog, change.suggested);
     PostMessage(dialog, kRefit, 0, 0);
   }
 
@@ -152,19 +151,12 @@ class MainDialog {
     place_controls(dialog, client.right, client.bottom);
   }
 
-  static RECT child_rect(HWND dialog, int id) {
-    RECT r{};
-    GetWindowRect(GetDlgItem(dialog, id), &r);
-    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-  }
-
   static TemplatePlaces template_places(HWND dialog) {
     TemplatePlaces p{};
-    p.area = child_rect(dialog, IDC_TOPOLOGY);
-    p.list = child_rect(dialog, IDC_SUMMARY_LIST);
-    p.ok = child_rect(dialog, IDOK);
-    p.cancel = child_rect(dialog, IDCANCEL);
+    p.area = rect_in_dialog(dialog, GetDlgItem(dialog, IDC_TOPOLOGY));
+    p.list = rect_in_dialog(dialog, GetDlgItem(dialog, IDC_SUMMARY_LIST));
+    p.ok = rect_in_dialog(dialog, GetDlgItem(dialog, IDOK));
+    p.cancel = rect_in_dialog(dialog, GetDlgItem(dialog, IDCANCEL));
     RECT client{}, frame{}, area_client{};
     GetClientRect(dialog, &client);
     GetWindowRect(dialog, &frame);

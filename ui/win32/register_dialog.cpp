@@ -88,17 +88,10 @@ void RegisterDialog::on_init(HWND dialog) {
   // The controls keep their distances to the frame's right and bottom edges as the frame changes.
   RECT client{};
   GetClientRect(dialog, &client);
-  list_rect_ = child_rect(dialog, list_);
-  button_rect_ = child_rect(dialog, GetDlgItem(dialog, IDOK));
+  list_rect_ = rect_in_dialog(dialog, list_);
+  button_rect_ = rect_in_dialog(dialog, GetDlgItem(dialog, IDOK));
   client_ = {client.right, client.bottom};
   centre_on_owner(dialog);
-}
-
-RECT RegisterDialog::child_rect(HWND dialog, HWND control) {
-  RECT r{};
-  GetWindowRect(control, &r);
-  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
-  return r;
 }
 
 void RegisterDialog::on_size(HWND dialog, int width, int height) {
@@ -124,8 +117,7 @@ void RegisterDialog::on_dpi_changed(HWND dialog, const DpiChange& change) {
   const std::vector<ListColumn> columns = labelled_register_columns();
   for (std::size_t i = 0; i < columns.size(); ++i)
     ListView_SetColumnWidth(list_, static_cast<int>(i), scaled(columns[i].width, dpi_));
-  const RECT& r = change.suggested;
-  SetWindowPos(dialog, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  place_at(dialog, change.suggested);
 }
 
 void RegisterDialog::on_socket_change() {

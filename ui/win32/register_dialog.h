@@ -28,7 +28,6 @@ class RegisterDialog {
   void show_package(std::size_t index);
   void on_size(HWND dialog, int width, int height);
   void on_dpi_changed(HWND dialog, const DpiChange& change);
-  static RECT child_rect(HWND dialog, HWND control);
   std::size_t package_count() const;
 
   HINSTANCE instance_;
