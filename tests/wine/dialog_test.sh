@@ -25,7 +25,9 @@ export LEAFSCOPE_SCREENSHOT_DIR="$work/shot" LEAFSCOPE_DPI="$dpi"
 # The X server has no window manager, for which Wine would wait two seconds at every close of a
 # managed window; the test program's windows are unmanaged instead, and Wine draws their captions.
 # Set from inside the display's session, so that the prefix's desktop belongs to that display.
-exec xvfb-run -a -s "-screen 0 1600x1200x24" sh -c '
+# Display numbers from 200 + DPI up, so that the runs at the three DPIs, which may start at once, do
+# not all try the same free number.
+exec xvfb-run -a -n $((200 + dpi)) -s "-screen 0 1600x1200x24" sh -c '
   shot=$LEAFSCOPE_SCREENSHOT_DIR
   "$WINE" reg add "HKCU\\Software\\Wine\\AppDefaults\\${1##*/}\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1
   "$WINE" reg add "HKCU\\Control Panel\\Desktop" /v LogPixels /t REG_DWORD /d "$LEAFSCOPE_DPI" /f >/dev/null 2>&1
