@@ -31,17 +31,18 @@ std::string unbranded_name(const CPU_PKG& pkg) {
   return strf("%s Family %x,Model %x,Stepping %x", vendor.c_str(), sig.family, sig.model, sig.stepping);
 }
 
-SummaryList displayed_summary(const CPU_SYS& sys, SummaryList list, const TextMeasure& measure) {
+SummaryList displayed_summary(const CPU_SYS& sys, SummaryList list, const TextMeasure& measure, int dpi) {
   for (std::size_t p = 0; p < list.cells.size(); ++p) {
     for (std::string& cell : list.cells[p]) cell = without_controls(cell);
     if (!list.cells[p].empty() && list.cells[p][0].empty() && p < sys.packages().size())
       list.cells[p][0] = unbranded_name(*sys.packages()[p]);
   }
   for (std::string& label : list.labels) label = without_controls(label);
-  auto fit = [&measure](ListColumn& column, const std::vector<std::string>& texts) {
+  auto fit = [&measure, dpi](ListColumn& column, const std::vector<std::string>& texts) {
     int widest = measure(column.text).width;
     for (const std::string& text : texts) widest = std::max(widest, measure(text).width);
-    column.width = std::max(column.width, std::min(widest + kCellMargins, kMaxSummaryColumnWidth));
+    column.width = std::max(scaled(column.width, dpi),
+                            std::min(widest + scaled(kCellMargins, dpi), scaled(kMaxSummaryColumnWidth, dpi)));
   };
   if (!list.columns.empty()) fit(list.columns[0], list.labels);
   for (std::size_t p = 0; p < list.cells.size() && p + 1 < list.columns.size(); ++p)
@@ -49,7 +50,8 @@ SummaryList displayed_summary(const CPU_SYS& sys, SummaryList list, const TextMe
   return list;
 }
 
-std::vector<CutCell> cut_cells(const SummaryList& list, const std::vector<int>& widths, const TextMeasure& measure) {
+std::vector<CutCell> cut_cells(const SummaryList& list, const std::vector<int>& widths, const TextMeasure& measure,
+                               int dpi) {
   auto text_at = [&list](std::size_t row, std::size_t column) -> const std::string* {
     if (column == 0) return row < list.labels.size() ? &list.labels[row] : nullptr;
     const std::size_t p = column - 1;
@@ -61,7 +63,7 @@ std::vector<CutCell> cut_cells(const SummaryList& list, const std::vector<int>& 
   for (std::size_t r = 0; r < rows; ++r)
     for (std::size_t c = 0; c < widths.size(); ++c) {
       const std::string* text = text_at(r, c);
-      if (text != nullptr && !text->empty() && measure(*text).width + kCellMargins > widths[c])
+      if (text != nullptr && !text->empty() && measure(*text).width + scaled(kCellMargins, dpi) > widths[c])
         cut.push_back({static_cast<int>(r), static_cast<int>(c), *text});
     }
   return cut;

@@ -23,8 +23,10 @@ std::string unbranded_name(const CPU_PKG& pkg);
 
 // `list` as summary_list made it for `sys`, cleaned for display; every column at least as wide as
 // before and as wide as its widest text (measured by `measure`, plus the cell's margins) up to
-// kMaxSummaryColumnWidth.
-SummaryList displayed_summary(const CPU_SYS& sys, SummaryList list, const TextMeasure& measure);
+// kMaxSummaryColumnWidth. The widths, the margins and that limit are for 96 DPI and scaled to `dpi`,
+// the list's, whose pixels `measure` counts.
+SummaryList displayed_summary(const CPU_SYS& sys, SummaryList list, const TextMeasure& measure,
+                              int dpi = kBaseDpi);
 
 // A cell whose text its column cuts, and the whole text, for a tooltip.
 struct CutCell {
@@ -35,6 +37,7 @@ struct CutCell {
 };
 
 // The cells of `list` (as displayed_summary made it), the labels included, whose texts measured by
-// `measure` plus the cell's margins are wider than their columns are now (`widths`, pixels, column 0
-// first; a column without a width is left out), in row order.
-std::vector<CutCell> cut_cells(const SummaryList& list, const std::vector<int>& widths, const TextMeasure& measure);
+// `measure` plus the cell's margins (scaled to `dpi`) are wider than their columns are now (`widths`,
+// pixels, column 0 first; a column without a width is left out), in row order.
+std::vector<CutCell> cut_cells(const SummaryList& list, const std::vector<int>& widths, const TextMeasure& measure,
+                               int dpi = kBaseDpi);

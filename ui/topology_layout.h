@@ -29,6 +29,11 @@ constexpr DrawColour kHatchColour{0, 255, 0};
 // is the hatch of every box on a package of one kind.
 constexpr DrawColour kKindHatchColours[] = {{0, 255, 0}, {0, 0, 255}, {255, 0, 255}, {0, 160, 160}};
 
+// The drawing's lengths are given for 96 DPI; a drawing area at another DPI gets them in proportion,
+// rounded to the nearest pixel. Outlines stay one pixel wide.
+constexpr int kBaseDpi = 96;
+constexpr int scaled(int pixels, int dpi) { return (pixels * dpi + kBaseDpi / 2) / kBaseDpi; }
+
 struct CoreDrawing {
   DrawRect box;                  // red outline, green cross hatch
   std::vector<DrawLabel> numbers; // system processor numbers of the core's threads
@@ -50,8 +55,8 @@ struct PackageDrawing {
 
 // The layout that every package gets when the drawing area holds the whole machine: one column up to
 // six cores, two of four for seven and eight, columns of five beyond, packages side by side, and
-// threadMax / coreMax numbers 20 pixels apart in every box.
-std::vector<PackageDrawing> topology_layout(const CPU_SYS& sys, int x0, int y0);
+// threadMax / coreMax numbers 20 pixels apart in every box; every length scaled to `dpi`.
+std::vector<PackageDrawing> topology_layout(const CPU_SYS& sys, int x0, int y0, int dpi = kBaseDpi);
 
 // The short label of the kind of core that a thread of the package (package-local index) runs on,
 // such as "P" or "E"; empty while the machine is taken to have one kind of core.
@@ -83,21 +88,29 @@ struct LegendEntry {
 
 // The whole drawing for a drawing area of a given size: the fixed layout above when it shows the
 // whole machine there, and otherwise boxes that grow to hold their numbers, packages that wrap into
-// rows, and a picture larger than the area that the renderer scrolls.
+// rows, and a picture larger than the area that the renderer scrolls. Either way every number keeps
+// a margin of kNumberMargin (at 96 DPI) inside its box.
 struct TopologyView {
   std::vector<PackageDrawing> packages;
   std::vector<DrawLabel> legend_title;  // empty, or the one title before the legend entries
   std::vector<LegendEntry> legend;
   int width, height;       // the picture's extent from (0, 0), right and bottom exclusive
   int view_width, view_height;  // the part of the area left for the picture beside the scroll bars
-  bool fixed_layout;       // true when packages is topology_layout(sys, 0, 0)
+  bool fixed_layout;       // true when packages is topology_layout(sys, 0, 0, dpi)
   bool horizontal_bar, vertical_bar;  // the picture is wider, taller than what is left for it
 };
 
+constexpr int kNumberMargin = 2;
+
 // `labels` as core_kind_labels gives them; `scroll_bar` is the thickness a scroll bar takes from the
-// area when one is needed.
+// area when one is needed; `dpi` the area's, to which every length of the drawing is scaled
+// (`measure` measures in the area's own pixels).
 TopologyView topology_view(const CPU_SYS& sys, const std::vector<std::vector<std::string>>& labels, int area_width,
-                           int area_height, const TextMeasure& measure, int scroll_bar = 0);
+                           int area_height, const TextMeasure& measure, int scroll_bar = 0, int dpi = kBaseDpi);
+
+// Whether the text, measured by `measure`, stands inside the box and at least `margin` pixels clear
+// of its one-pixel outline.
+bool inside_box(const DrawLabel& text, const DrawRect& box, int margin, const TextMeasure& measure);
 
 // Every text of the drawing, in drawing order: labels, kind labels, numbers, then the legend.
 std::vector<DrawLabel> all_texts(const TopologyView& view);

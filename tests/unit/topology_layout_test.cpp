@@ -234,13 +234,22 @@ bool inside(const DrawRect& inner, const DrawRect& outer) {
          inner.bottom <= outer.bottom;
 }
 
-DrawRect rect_of(const DrawLabel& text) {
-  const TextSize size = fake_measure(text.text);
-  return {text.x, text.y, text.x + size.width, text.y + size.height};
+// The fake font at another DPI: characters as much larger as its pixels are smaller.
+TextMeasure fake_measure_at(int dpi) {
+  return [dpi](const std::string& text) {
+    const TextSize size = fake_measure(text);
+    return TextSize{scaled(size.width, dpi), scaled(size.height, dpi)};
+  };
 }
 
-// What a reader of the picture must be able to rely on, as one text of faults (empty when none).
-std::string view_faults(const CPU_SYS& sys, const TopologyView& view) {
+// What a reader of the picture must be able to rely on, as one text of faults (empty when none), for
+// a picture laid out at `dpi` with `measure`.
+std::string view_faults(const CPU_SYS& sys, const TopologyView& view, int dpi = kBaseDpi,
+                        const TextMeasure& measure = fake_measure) {
+  auto rect_of = [&measure](const DrawLabel& text) {
+    const TextSize size = measure(text.text);
+    return DrawRect{text.x, text.y, text.x + size.width, text.y + size.height};
+  };
   std::string faults;
   if (view.packages.size() != sys.pkgMax) appendf(faults, "%u packages drawn\n", static_cast<unsigned>(view.packages.size()));
   std::vector<int> drawn;
@@ -267,7 +276,8 @@ std::string view_faults(const CPU_SYS& sys, const TopologyView& view) {
       if (got != want) appendf(faults, "package %u core %u shows other processors\n", static_cast<unsigned>(p), static_cast<unsigned>(c));
       const DrawRect box_inner{core.box.left + 1, core.box.top + 1, core.box.right - 1, core.box.bottom - 1};
       for (const DrawLabel& text : core.numbers)
-        if (!inside(rect_of(text), box_inner)) appendf(faults, "number %s leaves its box\n", text.text.c_str());
+        if (!inside_box(text, core.box, scaled(kNumberMargin, dpi), measure))
+          appendf(faults, "number %s leaves no margin inside its box\n", text.text.c_str());
       for (const DrawLabel& text : core.kind)
         if (!inside(rect_of(text), box_inner)) appendf(faults, "kind %s leaves its box\n", text.text.c_str());
     }
@@ -396,6 +406,59 @@ TEST(TopologyViewTest, RecordedMachines) {
         topology_view(sys, core_kind_labels(sys), kAreaWidth, kAreaHeight, fake_measure, kScrollBar);
     EXPECT_EQ(view_faults(sys, view), "") << c.recording;
     EXPECT_EQ(view.fixed_layout, c.fixed) << c.recording;
+  }
+}
+
+// At 144 and 192 DPI, with a font as much larger, every machine shows as at 96 DPI: the fixed layout
+// for the same machines, with every length in proportion, and the growing layout with every number
+// in its own box and clear of its outline.
+TEST(TopologyViewTest, ScalesWithTheDpi) {
+  struct Case {
+    const char* what;
+    int packages;
+    std::vector<CoreShape> cores;
+  } const cases[] = {
+      {"1 package of 1 core", 1, cores_of(1, 1)},
+      {"2 x 4 x 2", 2, cores_of(4, 2)},
+      {"2 x 6 x 3", 2, cores_of(6, 3)},
+      {"12 packages of 8 x 2", 12, cores_of(8, 2)},
+      {"2 x 96 x 2", 2, cores_of(96, 2)},
+      {"1 x 64 x 4", 1, cores_of(64, 4)},
+      {"hybrid 8P + 16E", 1, [] {
+         std::vector<CoreShape> cores = cores_of(8, 2, "P");
+         for (const CoreShape& e : cores_of(16, 1, "E")) cores.push_back(e);
+         return cores;
+       }()},
+  };
+  for (const Case& c : cases) {
+    const FakeMachine machine = fake_machine(c.packages, c.cores);
+    const TopologyView base = topology_view(machine.sys, machine.labels, kAreaWidth, kAreaHeight, fake_measure, kScrollBar);
+    for (int dpi : {144, 192}) {
+      const std::string what = strf("%s at %d DPI", c.what, dpi);
+      const TextMeasure measure = fake_measure_at(dpi);
+      const TopologyView view = topology_view(machine.sys, machine.labels, scaled(kAreaWidth, dpi),
+                                              scaled(kAreaHeight, dpi), measure, scaled(kScrollBar, dpi), dpi);
+      EXPECT_EQ(view_faults(machine.sys, view, dpi, measure), "") << what;
+      EXPECT_EQ(view.fixed_layout, base.fixed_layout) << what;
+      if (!base.fixed_layout) continue;
+      // The default lengths are whole pixels at both DPIs, so the fixed layout is the one at 96 DPI
+      // with every coordinate multiplied.
+      std::vector<PackageDrawing> expected = base.packages;
+      auto scale = [dpi](int& v) { v = v * dpi / kBaseDpi; };
+      for (PackageDrawing& package : expected) {
+        for (int* v : {&package.label.x, &package.label.y, &package.frame.left, &package.frame.top,
+                       &package.frame.right, &package.frame.bottom})
+          scale(*v);
+        for (CoreDrawing& core : package.cores) {
+          for (int* v : {&core.box.left, &core.box.top, &core.box.right, &core.box.bottom}) scale(*v);
+          for (DrawLabel& number : core.numbers) {
+            scale(number.x);
+            scale(number.y);
+          }
+        }
+      }
+      EXPECT_EQ(view.packages, expected) << what;
+    }
   }
 }
 

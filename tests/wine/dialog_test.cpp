@@ -34,7 +34,9 @@
 #include "ui/summary_list.h"
 #include "ui/topology_layout.h"
 #include "ui/win32/dialog_ids.h"
+#include "ui/win32/dialog_place.h"
 #include "ui/win32/dialogs.h"
+#include "ui/win32/dpi.h"
 #include "ui/win32/tchar_text.h"
 #include "ui/win32/topology_area.h"
 #include "ui/win32/topology_paint.h"
@@ -57,6 +59,28 @@ std::string utf8(const wchar_t* text, std::size_t size) {
 }
 
 tstring number(long long n) { return to_tchar(strf("%lld", n)); }
+
+// The display's DPI, which Wine has one of for every window: the prefix's LogPixels.
+int display_dpi() {
+  HDC dc = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  return dpi;
+}
+
+// A picture's file name: the build's and the DPI's, so that all runs' pictures stand side by side.
+std::string picture_name(const std::string& name) {
+  const int dpi = display_dpi();
+  return name + (kWide ? "" : "_mbcs") + (dpi == kBaseDpi ? std::string() : strf("_%ddpi", dpi));
+}
+
+// dialog_test.sh runs the program at the DPI its test's name says, and says which.
+TEST(Display, RunsAtTheDpiTheTestNames) {
+  const char* wanted = std::getenv("LEAFSCOPE_DPI");
+  if (wanted == nullptr) GTEST_SKIP() << "run through dialog_test.sh";
+  EXPECT_EQ(display_dpi(), std::atoi(wanted));
+  EXPECT_EQ(window_dpi(GetDesktopWindow()), std::atoi(wanted));
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Dialog templates, decoded from the resource as the dialog manager reads it.
@@ -216,7 +240,8 @@ constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 TEST(DialogTemplates, MainDialogIsStoredAsItsBuildDefinesIt) {
   const BYTE* data = find_resource(RT_DIALOG, TEXT("DLG1"), kLanguage);
   ASSERT_NE(data, nullptr) << "no DLG1 under language " << kLanguage;
-  DialogTemplate expected{!kWide, 0x80ca0040, WS_EX_DLGMODALFRAME, 0, 0, 384, 349, "", "", "Leafscope",
+  // Resizable and maximisable: the drawing and the list grow with the frame.
+  DialogTemplate expected{!kWide, 0x80cf0040, WS_EX_DLGMODALFRAME, 0, 0, 384, 349, "", "", "Leafscope",
                           9, -1, -1, -1, "ＭＳ 明朝", {}};
   if (!kWide) {
     expected.weight = 0;
@@ -247,17 +272,14 @@ TEST(DialogTemplates, RegisterDialogIsStoredAsItsBuildDefinesIt) {
   EXPECT_EQ(describe(read_template(data)), describe(expected));
 }
 
-TEST(DialogTemplates, OnlyTheWideBuildCarriesTheManifest) {
+TEST(DialogTemplates, BothBuildsCarryTheManifest) {
   DWORD size = 0;
-  const BYTE* data = find_resource(RT_MANIFEST, MAKEINTRESOURCE(1), kEnglishUS, &size);
-  if (!kWide) {
-    EXPECT_EQ(data, nullptr);
-    return;
-  }
+  const BYTE* data = find_resource(RT_MANIFEST, MAKEINTRESOURCE(1), kLanguage, &size);
   ASSERT_NE(data, nullptr);
   const std::string manifest(reinterpret_cast<const char*>(data), size);
-  EXPECT_NE(manifest.find(R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)"), std::string::npos)
-      << manifest;
+  for (const char* part : {R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)", ">PerMonitorV2",
+                           R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")"})
+    EXPECT_NE(manifest.find(part), std::string::npos) << part << " in\n" << manifest;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -397,10 +419,17 @@ tstring expected_summary_text(const SummaryList& summary) {
   return expected_list_text(summary.columns, rows);
 }
 
+// The register list's columns at the display's DPI.
+std::vector<ListColumn> register_columns_at(int dpi) {
+  std::vector<ListColumn> columns = labelled_register_columns();
+  for (ListColumn& column : columns) column.width = scaled(column.width, dpi);
+  return columns;
+}
+
 tstring expected_register_text(const CPU_PKG& pkg) {
   std::vector<std::vector<std::string>> rows;
   for (const RegisterRow& row : register_rows(pkg)) rows.push_back(register_cells(row));
-  return expected_list_text(labelled_register_columns(), rows);
+  return expected_list_text(register_columns_at(display_dpi()), rows);
 }
 
 tstring socket_list_text(HWND sockets) {
@@ -597,11 +626,11 @@ bool has_control_character(const tstring& text) {
 TEST_F(LiveDialog, SummaryListShowsTheSummaryModel) {
   with_main_dialog([&](HWND main) {
     HWND list = GetDlgItem(main, IDC_SUMMARY_LIST);
-    const SummaryList summary = displayed_summary(sys(), summary_list(sys()), list_string_width(list));
+    const SummaryList summary = displayed_summary(sys(), summary_list(sys()), list_string_width(list), display_dpi());
     const tstring shown = list_view_text(list);
     EXPECT_EQ(shown, expected_summary_text(summary));
     // The cells read back without the tabs and line feeds of the summary file's texts, and the
-    // columns are wider than the fixed 144 pixels where their texts need it.
+    // columns are wider than the fixed 144 pixels (at 96 DPI) where their texts need it.
     tstring cells;
     for (int r = 0; r < ListView_GetItemCount(list); ++r)
       for (int c = 0; c < 3; ++c) {
@@ -611,7 +640,7 @@ TEST_F(LiveDialog, SummaryListShowsTheSummaryModel) {
       }
     EXPECT_FALSE(has_control_character(cells));
     EXPECT_NE(cells.find(TEXT("Family 6,Model a,Stepping 5")), tstring::npos);
-    EXPECT_GT(ListView_GetColumnWidth(list, 1), 144);
+    EXPECT_GT(ListView_GetColumnWidth(list, 1), scaled(144, display_dpi()));
 
     // The second socket header spelled out in the build's own encoding; ソ is 83h 5Ch in code page 932.
     TCHAR header[32] = {};
@@ -844,8 +873,12 @@ Rgb hatch_colour(int hatch) {
 // `origin` is the screen position of the picture's pixel (0, 0), that is the area's client origin
 // less the scroll position; `clip` the area's client rectangle on the screen.
 std::string drawing_faults(const Picture& p, const TopologyView& view, POINT origin, const Clip& clip,
-                           const std::function<SIZE(const std::string&)>& extent) {
+                           const std::function<SIZE(const std::string&)>& extent, int dpi) {
   Faults faults;
+  const TextMeasure measure = [&extent](const std::string& text) {
+    const SIZE size = extent(text);
+    return TextSize{static_cast<int>(size.cx), static_cast<int>(size.cy)};
+  };
   auto box = [&](const DrawRect& r) {
     return Box{origin.x + r.left, origin.y + r.top, origin.x + r.right, origin.y + r.bottom};
   };
@@ -880,6 +913,8 @@ std::string drawing_faults(const Picture& p, const TopologyView& view, POINT ori
       for (const DrawLabel& n : core.numbers) {
         texts.push_back(text_box(n));
         check_text(faults, core_name + " number " + n.text, p, texts.back(), clip);
+        faults.require(core_name + " number " + n.text + " keeps no margin inside its box",
+                       inside_box(n, core.box, scaled(kNumberMargin, dpi), measure));
       }
       for (const DrawLabel& n : core.kind) texts.push_back(text_box(n));
       auto under_text = [&](int x, int y) {
@@ -919,7 +954,7 @@ std::string drawing_faults(const Picture& p, const TopologyView& view, POINT ori
 }
 
 // The view the main dialog lays out for its drawing area, computed again from the same inputs.
-TopologyView expected_view(HWND area, const CPU_SYS& machine) {
+TopologyView expected_view(HWND area, const CPU_SYS& machine, int dpi = display_dpi()) {
   RECT client{};
   GetClientRect(area, &client);
   // The client area less the scroll bars that the dialog shows, plus them again.
@@ -927,16 +962,20 @@ TopologyView expected_view(HWND area, const CPU_SYS& machine) {
   const int bar = GetSystemMetrics(SM_CXVSCROLL);
   const int width = client.right + ((style & WS_VSCROLL) ? bar : 0);
   const int height = client.bottom + ((style & WS_HSCROLL) ? bar : 0);
-  return topology_view(machine, core_kind_labels(machine), width, height, measure_in(area), bar);
+  return topology_view(machine, core_kind_labels(machine), width, height, measure_in(area), bar, dpi);
 }
 
 // Photographs the screen through dialog_test.sh: writes "ready" with the picture's name, waits for
 // the photograph and hands the file back for the next one.
-Picture photograph(const std::string& dir, const std::string& name) {
+Picture photograph(const std::string& dir, const std::string& name, HWND crop = nullptr) {
   const std::string ready = dir + "/ready", shot = dir + "/" + name + ".ppm";
   {
     std::ofstream out(ready + ".tmp", std::ios::binary);
     out << name << "\n";
+    // The reader's copy shows that window alone.
+    RECT r{};
+    if (crop != nullptr && GetWindowRect(crop, &r))
+      out << strf("%ldx%ld+%ld+%ld", r.right - r.left, r.bottom - r.top, r.left, r.top) << "\n";
   }
   std::rename((ready + ".tmp").c_str(), ready.c_str());
   const bool arrived = wait_until([&] { return std::ifstream(shot).good(); }, std::chrono::seconds(30));
@@ -949,7 +988,7 @@ Picture photograph(const std::string& dir, const std::string& name) {
 
 // Checks the drawing area of `main` on the screen against the view, at the current scroll position.
 void check_drawing(HWND main, const CPU_SYS& machine, const std::string& dir, const std::string& picture_name,
-                   const TopologyView& view) {
+                   const TopologyView& view, int dpi = display_dpi()) {
   HWND area = GetDlgItem(main, IDC_TOPOLOGY);
   repaint(main);
   Sleep(500);  // until Wine's X requests have reached the server
@@ -967,9 +1006,9 @@ void check_drawing(HWND main, const CPU_SYS& machine, const std::string& dir, co
     GetTextExtentPoint32(dc, t.c_str(), static_cast<int>(t.size()), &size);
     return size;
   };
-  const Picture picture = photograph(dir, picture_name);
+  const Picture picture = photograph(dir, picture_name, main);
   if (picture.width > 0) {
-    EXPECT_EQ(drawing_faults(picture, view, POINT{client_origin.x - x, client_origin.y - y}, clip, extent), "")
+    EXPECT_EQ(drawing_faults(picture, view, POINT{client_origin.x - x, client_origin.y - y}, clip, extent, dpi), "")
         << picture_name << " scrolled to " << x << "," << y;
   }
   ReleaseDC(area, dc);
@@ -985,9 +1024,9 @@ TEST_F(LiveDialog, DrawingOnTheScreenFollowsTheLayout) {
     const TopologyView view = expected_view(area, sys());
     // This machine fits the area: the fixed layout, where it always stood, and no scroll bar.
     EXPECT_TRUE(view.fixed_layout);
-    EXPECT_EQ(view.packages, topology_layout(sys(), 0, 0));
+    EXPECT_EQ(view.packages, topology_layout(sys(), 0, 0, display_dpi()));
     EXPECT_FALSE(GetWindowLongPtr(area, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL));
-    check_drawing(main, sys(), screenshot_dir(), kWide ? "main_dialog" : "main_dialog_mbcs", view);
+    check_drawing(main, sys(), screenshot_dir(), picture_name("main_dialog"), view);
   });
 }
 
@@ -1027,12 +1066,12 @@ TEST_F(LiveDialog, SummaryLabelsStayWhenTheListScrollsSideways) {
     };
     repaint(main);
     Sleep(300);
-    const Picture before = photograph(screenshot_dir(), kWide ? "summary_before" : "summary_before_mbcs");
+    const Picture before = photograph(screenshot_dir(), picture_name("summary_before"));
     SendMessage(list, LVM_SCROLL, static_cast<WPARAM>(width + 60), 0);
     ASSERT_GT(GetScrollPos(list, SB_HORZ), width) << "the list did not scroll";
     repaint(main);
     Sleep(300);
-    const Picture after = photograph(screenshot_dir(), kWide ? "summary_scrolled" : "summary_scrolled_mbcs");
+    const Picture after = photograph(screenshot_dir(), picture_name("summary_scrolled"));
     if (before.width == 0 || after.width == 0) return;
     for (const auto& region : regions) {
       const std::vector<Rgb> a = pixels(before, region.box), b = pixels(after, region.box);
@@ -1070,9 +1109,9 @@ TEST_F(LiveDialog, CutCellsShowTheirWholeTextInATooltip) {
   GetCursorPos(&pointer);
   with_main_dialog([&](HWND main) {
     HWND list = GetDlgItem(main, IDC_SUMMARY_LIST);
-    const SummaryList summary = displayed_summary(sys(), summary_list(sys()), list_string_width(list));
+    const SummaryList summary = displayed_summary(sys(), summary_list(sys()), list_string_width(list), display_dpi());
     // Socket 0's column narrowed, as by dragging its edge: its texts no longer fit.
-    ListView_SetColumnWidth(list, 1, 60);
+    ListView_SetColumnWidth(list, 1, scaled(60, display_dpi()));
     repaint(main);
     const struct {
       int row, column;
@@ -1108,7 +1147,7 @@ TEST_F(LiveDialog, CutCellsShowTheirWholeTextInATooltip) {
           std::chrono::milliseconds(5000));
       EXPECT_EQ(shown, expected) << where;
       if (c.row == 0 && screenshot_dir() != nullptr)
-        photograph(screenshot_dir(), kWide ? "summary_tip" : "summary_tip_mbcs");  // for a reader
+        photograph(screenshot_dir(), picture_name("summary_tip"), main);  // for a reader
     }
   });
   SetCursorPos(pointer.x, pointer.y);  // away from the list, for the photographs of later tests
@@ -1182,7 +1221,7 @@ TEST_F(LiveDialog, RegisterDialogListsTheChosenKind) {
     if (screenshot_dir() != nullptr) {
       repaint(registers);
       Sleep(300);
-      photograph(screenshot_dir(), kWide ? "register_dialog_kinds" : "register_dialog_kinds_mbcs");  // for a reader
+      photograph(screenshot_dir(), picture_name("register_dialog_kinds"), registers);  // for a reader
     }
     press(registers, VK_ESCAPE);
     EXPECT_TRUE(wait_until([&] { return !IsWindow(registers); })) << "Esc did not close the register dialog";
@@ -1201,7 +1240,7 @@ TEST_P(LargeMachineDrawing, FramesWhereTheViewPutsThemAtBothEnds) {
   capture_system(machine, recording);
   std::string name = GetParam();
   name = name.substr(name.rfind('/') + 1);
-  name = name.substr(0, name.rfind('.')) + (kWide ? "" : "_mbcs");
+  name = picture_name(name.substr(0, name.rfind('.')));
   with_main_dialog(machine, [&](HWND main) {
     HWND area = GetDlgItem(main, IDC_TOPOLOGY);
     const TopologyView view = expected_view(area, machine);
@@ -1243,5 +1282,238 @@ INSTANTIATE_TEST_SUITE_P(Recorded, LargeMachineDrawing,
                          ::testing::Values("hwloc/Intel-IvyBridge-12xXeon-E5-4620v2.raw",
                                            "hwloc/AMD-19h-Zen4-2xEpyc-9654.raw",
                                            "libcpuid/intel/x86-64/raptor-cove/13th-gen-intel-core-i9-13900k.raw"));
+
+
+// ---------------------------------------------------------------------------------------------------
+// Every DPI: the register dialog's cells whole, the main dialog's controls in sight as its frame
+// grows, and a DPI change (a move to a screen of another scaling, which Wine with its one DPI for
+// the whole display cannot make) through the message that brings it.
+
+// The room a list view leaves around a cell's text, at 96 DPI: a text narrower than its column by
+// this much shows whole.
+constexpr int kListCellRoom = 16;
+
+using Corner = std::pair<long, long>;  // two coordinates or two lengths, compared at once
+
+// The header cells and cells that their columns cut: the first of each column, and how many.
+std::string cut_register_cells(HWND list) {
+  std::string faults;
+  const int columns = Header_GetItemCount(ListView_GetHeader(list));
+  const int room = scaled(kListCellRoom, display_dpi());
+  int cut = 0;
+  std::vector<bool> told(static_cast<std::size_t>(std::max(columns, 0)));
+  auto check = [&](const TCHAR* text, int column, const std::string& where) {
+    const int width = static_cast<int>(SendMessage(list, LVM_GETSTRINGWIDTH, 0, reinterpret_cast<LPARAM>(text)));
+    if (width + room <= ListView_GetColumnWidth(list, column)) return;
+    ++cut;
+    if (told[static_cast<std::size_t>(column)]) return;
+    told[static_cast<std::size_t>(column)] = true;
+    appendf(faults, "%s: text %d + %d pixels in a column of %d\n", where.c_str(), width, room,
+            ListView_GetColumnWidth(list, column));
+  };
+  TCHAR buffer[256];
+  for (int c = 0; c < columns; ++c) {
+    LVCOLUMN column{};
+    column.mask = LVCF_TEXT;
+    column.pszText = buffer;
+    column.cchTextMax = 256;
+    buffer[0] = 0;
+    ListView_GetColumn(list, c, &column);
+    check(buffer, c, strf("header %d", c));
+    for (int r = 0; r < ListView_GetItemCount(list); ++r) {
+      buffer[0] = 0;
+      ListView_GetItemText(list, r, c, buffer, 256);
+      check(buffer, c, strf("row %d column %d", r, c));
+    }
+  }
+  if (cut > 0) appendf(faults, "%d cut in all\n", cut);
+  return faults;
+}
+
+TEST_F(LiveDialog, RegisterDialogShowsEveryCellWhole) {
+  const DWORD ui_thread = GetCurrentThreadId();
+  with_main_dialog([&](HWND main) {
+    press(main, VK_RETURN);
+    HWND registers = wait_for_dialog(ui_thread, "CPUID実行結果");
+    ASSERT_NE(registers, nullptr);
+    EXPECT_EQ(cut_register_cells(GetDlgItem(registers, IDC_REGISTER_LIST)), "");
+    if (screenshot_dir() != nullptr) {
+      repaint(registers);
+      Sleep(300);
+      photograph(screenshot_dir(), picture_name("register_dialog"), registers);  // for a reader
+    }
+    press(registers, VK_ESCAPE);
+    EXPECT_TRUE(wait_until([&] { return !IsWindow(registers); }));
+  });
+}
+
+// Each control of the main dialog in sight in the client area, none empty, none over another.
+std::string layout_faults(HWND dialog) {
+  std::string faults;
+  RECT client{};
+  GetClientRect(dialog, &client);
+  std::vector<std::pair<int, RECT>> placed;
+  for (int id : {IDC_TOPOLOGY, IDC_SUMMARY_LIST, IDOK, IDCANCEL}) {
+    HWND control = GetDlgItem(dialog, id);
+    const RECT r = rect_in_dialog(dialog, control);
+    if (!IsWindowVisible(control)) appendf(faults, "control %d hidden\n", id);
+    if (r.right <= r.left || r.bottom <= r.top) appendf(faults, "control %d empty\n", id);
+    if (r.left < 0 || r.top < 0 || r.right > client.right || r.bottom > client.bottom)
+      appendf(faults, "control %d at %ld,%ld-%ld,%ld leaves the client area of %ldx%ld\n", id, r.left, r.top, r.right,
+              r.bottom, client.right, client.bottom);
+    for (const auto& [other, o] : placed) {
+      RECT both{};
+      if (IntersectRect(&both, &r, &o)) appendf(faults, "control %d over control %d\n", id, other);
+    }
+    placed.emplace_back(id, r);
+  }
+  return faults;
+}
+
+// The core boxes wholly in sight with the picture at its start.
+int boxes_in_sight(const TopologyView& view) {
+  int count = 0;
+  for (const PackageDrawing& package : view.packages)
+    for (const CoreDrawing& core : package.cores)
+      count += core.box.right <= view.view_width && core.box.bottom <= view.view_height;
+  return count;
+}
+
+// Two EPYC 9654 (hwloc's tests; 384 threads): a larger frame and a maximised one keep every control
+// in sight and apart, the buttons as far from the bottom edge as before, and show more of the
+// picture; maximised on a 1600 x 1200 screen at 96 DPI, the whole machine: all 192 boxes, more than
+// three times the 56 of the template's size (four times would be more boxes than the machine has).
+TEST_F(LiveDialog, ResizedAndMaximisedKeepEveryControlInSight) {
+  RecordedMachine recording =
+      RecordedMachine::load(std::string(LEAFSCOPE_TESTDATA) + "/fixtures/hwloc/AMD-19h-Zen4-2xEpyc-9654.raw");
+  CPU_SYS machine;
+  capture_system(machine, recording);
+  with_main_dialog(machine, [&](HWND main) {
+    HWND area = GetDlgItem(main, IDC_TOPOLOGY), list = GetDlgItem(main, IDC_SUMMARY_LIST);
+    EXPECT_EQ(layout_faults(main), "");
+    RECT frame{}, client{};
+    GetWindowRect(main, &frame);
+    GetClientRect(main, &client);
+    const RECT area_before = rect_in_dialog(main, area), list_before = rect_in_dialog(main, list);
+    const int button_gap = client.bottom - rect_in_dialog(main, GetDlgItem(main, IDOK)).bottom;
+    const int at_start = boxes_in_sight(expected_view(area, machine));
+
+    // The template's size is the smallest the frame can be dragged to.
+    MINMAXINFO limits{};
+    SendMessage(main, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_EQ(Corner(limits.ptMinTrackSize.x, limits.ptMinTrackSize.y),
+              Corner(frame.right - frame.left, frame.bottom - frame.top));
+
+    const struct {
+      const char* name;
+      std::function<void()> change;
+    } frames[] = {
+        {"main_dialog_resized",
+         [&] {
+           SetWindowPos(main, nullptr, 0, 0, frame.right - frame.left + scaled(300, display_dpi()),
+                        frame.bottom - frame.top + scaled(200, display_dpi()), SWP_NOZORDER | SWP_NOACTIVATE);
+         }},
+        {"main_dialog_maximised",
+         [&] {
+           PostMessage(main, WM_SYSCOMMAND, SC_MAXIMIZE, 0);  // the caption's maximise box
+           EXPECT_TRUE(wait_until([&] { return IsZoomed(main) != FALSE; })) << "not maximised";
+           SendMessage(main, WM_NULL, 0, 0);  // returns once the dialog's thread has placed its controls
+         }},
+    };
+    for (const auto& f : frames) {
+      f.change();
+      RECT grown{};
+      GetClientRect(main, &grown);
+      EXPECT_GT(grown.right, client.right) << f.name;
+      EXPECT_GT(grown.bottom, client.bottom) << f.name;
+      EXPECT_EQ(layout_faults(main), "") << f.name;
+      const RECT area_now = rect_in_dialog(main, area), list_now = rect_in_dialog(main, list);
+      EXPECT_EQ(Corner(area_now.left, area_now.top), Corner(area_before.left, area_before.top)) << f.name;
+      EXPECT_EQ(area_now.right - area_now.left, grown.right - client.right + (area_before.right - area_before.left))
+          << f.name << ": the drawing takes the whole width";
+      EXPECT_EQ(list_now.right - list_now.left, area_now.right - area_now.left) << f.name;
+      EXPECT_GE(area_now.bottom - area_now.top, area_before.bottom - area_before.top) << f.name;
+      EXPECT_GE(list_now.bottom - list_now.top, list_before.bottom - list_before.top) << f.name;
+      EXPECT_EQ(grown.bottom - rect_in_dialog(main, GetDlgItem(main, IDOK)).bottom, button_gap) << f.name;
+      const TopologyView view = expected_view(area, machine);
+      EXPECT_GT(boxes_in_sight(view), at_start) << f.name;
+      if (screenshot_dir() != nullptr) check_drawing(main, machine, screenshot_dir(), picture_name(f.name), view);
+    }
+    if (display_dpi() == kBaseDpi && GetSystemMetrics(SM_CXSCREEN) == 1600 && GetSystemMetrics(SM_CYSCREEN) == 1200) {
+      const TopologyView maximised = expected_view(area, machine);
+      EXPECT_EQ(boxes_in_sight(maximised), 192);
+      EXPECT_FALSE(maximised.horizontal_bar || maximised.vertical_bar);
+      EXPECT_GT(boxes_in_sight(maximised), 3 * at_start) << at_start << " boxes at the start";
+    }
+  });
+}
+
+// A DPI change, as Windows sends it when the dialog moves to a screen of another scaling: the frame
+// goes where the message says, and the columns, the controls and the picture are laid out again at
+// the new DPI; the register dialog's columns and controls follow it too.
+TEST_F(LiveDialog, DpiChangeLaysTheDialogsOutAgain) {
+  // To a larger DPI: the dialog's font, which Wine keeps, then still fits the boxes.
+  const int from = display_dpi(), to = from + 48;
+  const DWORD ui_thread = GetCurrentThreadId();
+  with_main_dialog([&](HWND main) {
+    HWND area = GetDlgItem(main, IDC_TOPOLOGY), list = GetDlgItem(main, IDC_SUMMARY_LIST);
+    RECT frame{};
+    GetWindowRect(main, &frame);
+    const RECT area_before = rect_in_dialog(main, area);
+    const RECT button_before = rect_in_dialog(main, GetDlgItem(main, IDOK));
+    RECT suggested{frame.left, frame.top, frame.left + rescaled(frame.right - frame.left, from, to),
+                   frame.top + rescaled(frame.bottom - frame.top, from, to)};
+    SendMessage(main, WM_DPICHANGED, MAKEWPARAM(to, to), reinterpret_cast<LPARAM>(&suggested));
+
+    const SummaryList summary = displayed_summary(sys(), summary_list(sys()), list_string_width(list), to);
+    auto widths_refitted = [&] {
+      for (std::size_t c = 0; c < summary.columns.size(); ++c)
+        if (ListView_GetColumnWidth(list, static_cast<int>(c)) != summary.columns[c].width) return false;
+      return true;
+    };
+    EXPECT_TRUE(wait_until(widths_refitted, std::chrono::milliseconds(5000))) << "the columns keep their widths";
+    RECT moved{};
+    GetWindowRect(main, &moved);
+    EXPECT_EQ(Corner(moved.left, moved.top), Corner(suggested.left, suggested.top));
+    EXPECT_EQ(Corner(moved.right, moved.bottom), Corner(suggested.right, suggested.bottom));
+    EXPECT_EQ(layout_faults(main), "");
+    const RECT area_after = rect_in_dialog(main, area), button_after = rect_in_dialog(main, GetDlgItem(main, IDOK));
+    EXPECT_EQ(Corner(area_after.left, area_after.top),
+              Corner(rescaled(area_before.left, from, to), rescaled(area_before.top, from, to)));
+    EXPECT_EQ(Corner(button_after.right - button_after.left, button_after.bottom - button_after.top),
+              Corner(rescaled(button_before.right - button_before.left, from, to),
+                             rescaled(button_before.bottom - button_before.top, from, to)));
+    if (screenshot_dir() != nullptr)
+      check_drawing(main, sys(), screenshot_dir(), picture_name("main_dialog_dpi_change"),
+                    expected_view(area, sys(), to), to);
+
+    press(main, VK_RETURN);
+    HWND registers = wait_for_dialog(ui_thread, "CPUID実行結果");
+    ASSERT_NE(registers, nullptr);
+    HWND rows = GetDlgItem(registers, IDC_REGISTER_LIST);
+    RECT register_frame{};
+    GetWindowRect(registers, &register_frame);
+    const RECT rows_before = rect_in_dialog(registers, rows);
+    RECT client_before{};
+    GetClientRect(registers, &client_before);
+    RECT register_suggested{register_frame.left, register_frame.top,
+                            register_frame.left + rescaled(register_frame.right - register_frame.left, from, to),
+                            register_frame.top + rescaled(register_frame.bottom - register_frame.top, from, to)};
+    SendMessage(registers, WM_DPICHANGED, MAKEWPARAM(to, to), reinterpret_cast<LPARAM>(&register_suggested));
+    const std::vector<ListColumn> columns = register_columns_at(to);
+    for (std::size_t c = 0; c < columns.size(); ++c)
+      EXPECT_EQ(ListView_GetColumnWidth(rows, static_cast<int>(c)), columns[c].width) << "column " << c;
+    RECT register_client{};
+    GetClientRect(registers, &register_client);
+    const RECT rows_after = rect_in_dialog(registers, rows);
+    // The list keeps its distances to the right and bottom edges, at the new DPI.
+    EXPECT_NEAR(rows_after.right, register_client.right - rescaled(client_before.right - rows_before.right, from, to), 1)
+        << "the list keeps its margin to the right edge";
+    EXPECT_NEAR(rows_after.left, rescaled(rows_before.left, from, to), 1);
+    EXPECT_LE(rows_after.bottom, rect_in_dialog(registers, GetDlgItem(registers, IDOK)).top);
+    press(registers, VK_ESCAPE);
+    EXPECT_TRUE(wait_until([&] { return !IsWindow(registers); }));
+  });
+}
 
 }  // namespace

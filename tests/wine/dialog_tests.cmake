@@ -10,14 +10,31 @@ endforeach()
 target_compile_definitions(dialog_test_wide PRIVATE UNICODE _UNICODE)
 target_compile_definitions(dialog_test_mbcs PRIVATE _MBCS)
 
-# Under a display, so in the display prefix and holding its lock (see CMakeLists.txt). The pictures
-# land in pictures/: main_dialog.png of the wide build, main_dialog_mbcs.png of the multibyte build,
-# and each large machine at the start and scrolled to the end.
+# Under a display, at 96, 144 and 192 DPI. Wine has one DPI for the whole display, which its prefix
+# keeps: the tests at 96 DPI run in the display prefix and hold its lock (see CMakeLists.txt), those
+# at the other DPIs each in a prefix of their own, under a lock of their own. The pictures land in
+# pictures/: main_dialog.png of the wide build, main_dialog_mbcs.png of the multibyte build, each
+# large machine at the start and scrolled to the end, and the same with _144dpi and _192dpi.
+foreach(dpi IN ITEMS 144 192)
+  set(env_${dpi} ${wine_common_env} WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/wineprefix-display-${dpi}dpi)
+  add_test(NAME wine_display_${dpi}dpi_prefix COMMAND bash -c "[ -f \"$WINEPREFIX/system.reg\" ] || wineboot --init")
+  set_tests_properties(wine_display_${dpi}dpi_prefix PROPERTIES
+    ENVIRONMENT "${env_${dpi}}" FIXTURES_SETUP wine_display_${dpi}dpi_prefix RESOURCE_LOCK wine_display_${dpi}dpi)
+endforeach()
+set(env_96 ${wine_display_env})
 foreach(build IN ITEMS wide mbcs)
-  add_test(NAME dialog_${build}
-    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/dialog_test.sh $<TARGET_FILE:dialog_test_${build}>
-            ${CMAKE_CURRENT_BINARY_DIR}/dialog_${build} ${CMAKE_CURRENT_BINARY_DIR}/pictures)
-  set_tests_properties(dialog_${build} PROPERTIES
-    ENVIRONMENT "${wine_display_env}" FIXTURES_REQUIRED wine_display_prefix RESOURCE_LOCK wine_display
-    TIMEOUT 600)
+  foreach(dpi IN ITEMS 96 144 192)
+    if(dpi EQUAL 96)
+      set(prefix wine_display_prefix)
+      set(lock wine_display)
+    else()
+      set(prefix wine_display_${dpi}dpi_prefix)
+      set(lock wine_display_${dpi}dpi)
+    endif()
+    add_test(NAME dialog_${build}_${dpi}dpi
+      COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/dialog_test.sh $<TARGET_FILE:dialog_test_${build}>
+              ${CMAKE_CURRENT_BINARY_DIR}/dialog_${build}_${dpi}dpi ${CMAKE_CURRENT_BINARY_DIR}/pictures ${dpi})
+    set_tests_properties(dialog_${build}_${dpi}dpi PROPERTIES
+      ENVIRONMENT "${env_${dpi}}" FIXTURES_REQUIRED ${prefix} RESOURCE_LOCK ${lock} TIMEOUT 600)
+  endforeach()
 endforeach()

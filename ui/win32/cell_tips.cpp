@@ -10,7 +10,8 @@
 namespace {
 
 // The tool record without the field that version 6 of the common controls added, so that the
-// tooltip of the version without a manifest (the multibyte build) takes it too.
+// tooltip takes it whichever version the system activates (one without side-by-side assemblies
+// keeps version 5 despite the manifest).
 const UINT kToolInfoSize = CCSIZEOF_STRUCT(TOOLINFO, lParam);
 
 bool same(const RECT& a, const RECT& b) {
@@ -19,14 +20,14 @@ bool same(const RECT& a, const RECT& b) {
 
 }  // namespace
 
-CellTips::CellTips(HWND owner, HWND list, SummaryList shown, TextMeasure measure)
-    : list_(list), shown_(std::move(shown)), measure_(std::move(measure)) {
+CellTips::CellTips(HWND owner, HWND list, SummaryList shown, TextMeasure measure, int dpi)
+    : list_(list), shown_(std::move(shown)), measure_(std::move(measure)), dpi_(dpi) {
   // Shown whether or not the dialog is active, and the texts' ampersands kept.
   tip_ = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr,
                         reinterpret_cast<HINSTANCE>(GetWindowLongPtr(owner, GWLP_HINSTANCE)), nullptr);
   // A long text wraps into lines no wider than the widest column.
-  SendMessage(tip_, TTM_SETMAXTIPWIDTH, 0, kMaxSummaryColumnWidth);
+  SendMessage(tip_, TTM_SETMAXTIPWIDTH, 0, scaled(kMaxSummaryColumnWidth, dpi_));
   follow();
 }
 
@@ -85,7 +86,7 @@ void CellTips::follow() {
     // Other widths cut other cells: a tool for each cell cut now.
     remove_tools();
     widths_ = std::move(widths);
-    cut_ = cut_cells(shown_, widths_, measure_);
+    cut_ = cut_cells(shown_, widths_, measure_, dpi_);
     for (std::size_t i = 0; i < cut_.size(); ++i) {
       tstring text = to_tchar(cut_[i].text);
       rects_.push_back(cell_rect(cut_[i]));

@@ -10,8 +10,8 @@
 class CellTips {
  public:
   // A tooltip owned by `owner` over the cells of `list`, which shows `shown`; `measure` measures a
-  // text as the list draws it.
-  CellTips(HWND owner, HWND list, SummaryList shown, TextMeasure measure);
+  // text as the list draws it, at `dpi`.
+  CellTips(HWND owner, HWND list, SummaryList shown, TextMeasure measure, int dpi);
   ~CellTips();  // destroys the tooltip, which lets go of the list's mouse messages
   CellTips(const CellTips&) = delete;
   CellTips& operator=(const CellTips&) = delete;
@@ -29,6 +29,7 @@ class CellTips {
   HWND tip_;
   SummaryList shown_;
   TextMeasure measure_;
+  int dpi_;
   std::vector<int> widths_;   // the widths that cut_ was found for
   std::vector<CutCell> cut_;  // tool i is over cut_[i]
   std::vector<RECT> rects_;   // and stands at rects_[i], in the list's client area

@@ -2,6 +2,17 @@
 
 #include <algorithm>
 
+RECT rect_in_dialog(HWND dialog, HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+void place_at(HWND window, const RECT& r) {
+  SetWindowPos(window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void centre_on_owner(HWND dialog) {
   RECT work{}, outer{}, own{};
   SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);

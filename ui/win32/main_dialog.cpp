@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "ui/summary_display.h"
@@ -12,6 +13,7 @@
 #include "ui/win32/dialog_ids.h"
 #include "ui/win32/dialog_place.h"
 #include "ui/win32/dialogs.h"
+#include "ui/win32/dpi.h"
 #include "ui/win32/label_column.h"
 #include "ui/win32/list_view.h"
 #include "ui/win32/register_dialog.h"
@@ -33,6 +35,17 @@ void fill_summary_list(HWND list, const SummaryList& summary) {
       set_cell(list, static_cast<int>(r), static_cast<int>(p + 1), summary.cells[p][r]);
 }
 
+// Sent to itself after a DPI change, once the system has handled the change too: the list's columns
+// and tips are fitted to the new DPI and the controls placed again.
+constexpr UINT kRefit = WM_APP + 1;
+
+// Where the template put the controls, in pixels at the DPI the dialog opened with.
+struct TemplatePlaces {
+  RECT area, list, ok, cancel;
+  SIZE client, frame;
+  SIZE area_edge;  // the drawing area's border, window less client
+};
+
 class MainDialog {
  public:
   MainDialog(HINSTANCE instance, const CPU_SYS& sys) : instance_(instance), sys_(sys) {}
@@ -53,16 +66,32 @@ class MainDialog {
   INT_PTR handle(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
       case WM_INITDIALOG: {
+        dpi_ = template_dpi_ = window_dpi(dialog);
         HWND list = GetDlgItem(dialog, IDC_SUMMARY_LIST);
-        const SummaryList summary = displayed_summary(sys_, summary_list(sys_), string_width(list));
+        const SummaryList summary = displayed_summary(sys_, summary_list(sys_), string_width(list), dpi_);
         init_summary_columns(list, summary);
         fill_summary_list(list, summary);
         labels_ = std::make_unique<LabelColumn>(list);
-        tips_ = std::make_unique<CellTips>(dialog, list, summary, string_width(list));
-        area_ = std::make_unique<TopologyArea>(GetDlgItem(dialog, IDC_TOPOLOGY), sys_);
+        tips_ = std::make_unique<CellTips>(dialog, list, summary, string_width(list), dpi_);
+        area_ = std::make_unique<TopologyArea>(GetDlgItem(dialog, IDC_TOPOLOGY), sys_, dpi_);
+        places_ = template_places(dialog);
         centre_on_owner(dialog);
         return TRUE;
       }
+      case WM_GETMINMAXINFO:
+        // No smaller than the template; it arrives before WM_INITDIALOG too, when nothing is placed.
+        if (places_.frame.cx == 0) return FALSE;
+        reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {at_dpi(places_.frame.cx), at_dpi(places_.frame.cy)};
+        return TRUE;
+      case WM_SIZE:
+        if (area_ && wparam != SIZE_MINIMIZED) place_controls(dialog, LOWORD(lparam), HIWORD(lparam));
+        return FALSE;
+      case WM_DPICHANGED:
+        on_dpi_changed(dialog, dpi_change(wparam, lparam));
+        return FALSE;  // the system's own handling (the dialog's font) follows
+      case kRefit:
+        refit(dialog);
+        return TRUE;
       case WM_PAINT:
         if (area_) area_->paint();
         return FALSE;
@@ -102,6 +131,77 @@ class MainDialog {
     }
   }
 
+  // The seam of a DPI change: `change` as WM_DPICHANGED brings it.
+  void on_dpi_changed(HWND dialog, const DpiChange& change) {
+    dpi_ = change.dpi;
+    place_at(dialog, change.suggested);
+    PostMessage(dialog, kRefit, 0, 0);
+  }
+
+  void refit(HWND dialog) {
+    if (!area_) return;
+    HWND list = GetDlgItem(dialog, IDC_SUMMARY_LIST);
+    const SummaryList summary = displayed_summary(sys_, summary_list(sys_), string_width(list), dpi_);
+    for (std::size_t i = 0; i < summary.columns.size(); ++i)
+      ListView_SetColumnWidth(list, static_cast<int>(i), summary.columns[i].width);
+    tips_.reset();
+    tips_ = std::make_unique<CellTips>(dialog, list, summary, string_width(list), dpi_);
+    RECT client{};
+    GetClientRect(dialog, &client);
+    place_controls(dialog, client.right, client.bottom);
+  }
+
+  static TemplatePlaces template_places(HWND dialog) {
+    TemplatePlaces p{};
+    p.area = rect_in_dialog(dialog, GetDlgItem(dialog, IDC_TOPOLOGY));
+    p.list = rect_in_dialog(dialog, GetDlgItem(dialog, IDC_SUMMARY_LIST));
+    p.ok = rect_in_dialog(dialog, GetDlgItem(dialog, IDOK));
+    p.cancel = rect_in_dialog(dialog, GetDlgItem(dialog, IDCANCEL));
+    RECT client{}, frame{}, area_client{};
+    GetClientRect(dialog, &client);
+    GetWindowRect(dialog, &frame);
+    GetClientRect(GetDlgItem(dialog, IDC_TOPOLOGY), &area_client);
+    p.client = {client.right, client.bottom};
+    p.frame = {frame.right - frame.left, frame.bottom - frame.top};
+    p.area_edge = {p.area.right - p.area.left - area_client.right, p.area.bottom - p.area.top - area_client.bottom};
+    return p;
+  }
+
+  // A length of the template's places at the dialog's DPI now.
+  int at_dpi(int pixels) const { return rescaled(pixels, template_dpi_, dpi_); }
+
+  // The controls for a client area of width × height: the drawing and the list as wide as the
+  // template's margins leave, the buttons as far from the bottom edge as in the template and centred,
+  // and between them the drawing as tall as its picture needs (no lower than in the template) while
+  // the list keeps its template height, the list taking the rest.
+  void place_controls(HWND dialog, int width, int height) {
+    const TemplatePlaces& p = places_;
+    if (p.client.cx == 0) return;
+    const int left = at_dpi(p.area.left), top = at_dpi(p.area.top);
+    const int inner = std::max(0, width - left - at_dpi(p.client.cx - p.area.right));
+    const int buttons = height - at_dpi(p.client.cy - p.ok.top);
+    const int gap = at_dpi(p.list.top - p.area.bottom);
+    const int room = std::max(0, buttons - at_dpi(p.ok.top - p.list.bottom) - gap - top);
+    const int least_area = at_dpi(p.area.bottom - p.area.top), least_list = at_dpi(p.list.bottom - p.list.top);
+    const int most_area = std::max(least_area, room - least_list);
+    const int wanted = area_->height_for(inner - p.area_edge.cx, most_area - p.area_edge.cy) + p.area_edge.cy;
+    const int area_height = std::clamp(wanted, least_area, most_area);
+    const int list_height = std::max(0, room - area_height);
+    const int shift = (width - at_dpi(p.client.cx)) / 2;
+    HDWP moves = BeginDeferWindowPos(4);
+    auto move = [&](int id, int x, int y, int cx, int cy) {
+      if (moves != nullptr)
+        moves = DeferWindowPos(moves, GetDlgItem(dialog, id), nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    move(IDC_TOPOLOGY, left, top, inner, area_height);
+    move(IDC_SUMMARY_LIST, left, top + area_height + gap, inner, list_height);
+    for (const auto& [id, r] : {std::pair{IDOK, p.ok}, std::pair{IDCANCEL, p.cancel}})
+      move(id, at_dpi(r.left) + shift, buttons, at_dpi(r.right - r.left), at_dpi(r.bottom - r.top));
+    if (moves != nullptr) EndDeferWindowPos(moves);
+    area_->relayout(dpi_);
+    InvalidateRect(dialog, nullptr, TRUE);
+  }
+
   // Text widths as the list view draws its cells.
   static TextMeasure string_width(HWND list) {
     return [list](const std::string& text) {
@@ -112,6 +212,8 @@ class MainDialog {
 
   HINSTANCE instance_;
   const CPU_SYS& sys_;
+  int dpi_ = USER_DEFAULT_SCREEN_DPI, template_dpi_ = USER_DEFAULT_SCREEN_DPI;  // now, and as the dialog opened
+  TemplatePlaces places_{};
   std::unique_ptr<TopologyArea> area_;  // the drawing area while the dialog lives
   std::unique_ptr<LabelColumn> labels_;  // the summary list's row labels, kept in sight
   std::unique_ptr<CellTips> tips_;       // the whole texts of its cut cells

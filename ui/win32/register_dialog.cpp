@@ -7,7 +7,9 @@
 
 #include "ui/win32/dialog_ids.h"
 #include "ui/win32/dialog_place.h"
+#include "ui/win32/dpi.h"
 #include "ui/win32/list_view.h"
+#include "ui/topology_layout.h"
 #include "ui/win32/tchar_text.h"
 
 void set_reg_cells(HWND list, int row, const std::vector<std::string>& cells) {
@@ -47,6 +49,9 @@ INT_PTR RegisterDialog::handle(HWND dialog, UINT message, WPARAM wparam, LPARAM 
     case WM_SIZE:
       if (wparam != SIZE_MINIMIZED) on_size(dialog, LOWORD(lparam), HIWORD(lparam));
       return FALSE;
+    case WM_DPICHANGED:
+      on_dpi_changed(dialog, dpi_change(wparam, lparam));
+      return FALSE;  // the system's own handling (the dialog's font) follows
     case WM_COMMAND:
       if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
         EndDialog(dialog, 1);
@@ -63,7 +68,9 @@ INT_PTR RegisterDialog::handle(HWND dialog, UINT message, WPARAM wparam, LPARAM 
 void RegisterDialog::on_init(HWND dialog) {
   list_ = GetDlgItem(dialog, IDC_REGISTER_LIST);
   sockets_ = GetDlgItem(dialog, IDC_SOCKET_LIST);
-  const std::vector<ListColumn> columns = labelled_register_columns();
+  dpi_ = window_dpi(dialog);
+  std::vector<ListColumn> columns = labelled_register_columns();
+  for (ListColumn& column : columns) column.width = scaled(column.width, dpi_);
   for (std::size_t i = 0; i < columns.size(); ++i) insert_column(list_, static_cast<int>(i), columns[i]);
   // Entry i stands for package i; the entry of the package shown is the one selected.
   for (const std::string& entry : socket_entries(sys_)) ListBox_AddString(sockets_, to_tchar(entry).c_str());
@@ -81,17 +88,10 @@ void RegisterDialog::on_init(HWND dialog) {
   // The controls keep their distances to the frame's right and bottom edges as the frame changes.
   RECT client{};
   GetClientRect(dialog, &client);
-  list_rect_ = child_rect(dialog, list_);
-  button_rect_ = child_rect(dialog, GetDlgItem(dialog, IDOK));
+  list_rect_ = rect_in_dialog(dialog, list_);
+  button_rect_ = rect_in_dialog(dialog, GetDlgItem(dialog, IDOK));
   client_ = {client.right, client.bottom};
   centre_on_owner(dialog);
-}
-
-RECT RegisterDialog::child_rect(HWND dialog, HWND control) {
-  RECT r{};
-  GetWindowRect(control, &r);
-  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
-  return r;
 }
 
 void RegisterDialog::on_size(HWND dialog, int width, int height) {
@@ -104,6 +104,20 @@ void RegisterDialog::on_size(HWND dialog, int width, int height) {
   SetWindowPos(GetDlgItem(dialog, IDOK), nullptr, button_rect_.left + dx / 2, button_rect_.top + dy, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(dialog, nullptr, TRUE);
+}
+
+// The seam of a DPI change: the places kept for the resize and the columns' widths go to the new
+// DPI, then the frame to where the system suggests.
+void RegisterDialog::on_dpi_changed(HWND dialog, const DpiChange& change) {
+  const int from = dpi_;
+  dpi_ = change.dpi;
+  list_rect_ = rescaled(list_rect_, from, dpi_);
+  button_rect_ = rescaled(button_rect_, from, dpi_);
+  client_ = {rescaled(client_.cx, from, dpi_), rescaled(client_.cy, from, dpi_)};
+  const std::vector<ListColumn> columns = labelled_register_columns();
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    ListView_SetColumnWidth(list_, static_cast<int>(i), scaled(columns[i].width, dpi_));
+  place_at(dialog, change.suggested);
 }
 
 void RegisterDialog::on_socket_change() {

@@ -9,6 +9,7 @@
 
 #include "capture/cpu_sys.h"
 #include "ui/register_list.h"
+#include "ui/win32/dpi.h"
 
 class RegisterDialog {
  public:
@@ -26,7 +27,7 @@ class RegisterDialog {
   void add_kind_list(HWND dialog);
   void show_package(std::size_t index);
   void on_size(HWND dialog, int width, int height);
-  static RECT child_rect(HWND dialog, HWND control);
+  void on_dpi_changed(HWND dialog, const DpiChange& change);
   std::size_t package_count() const;
 
   HINSTANCE instance_;
@@ -37,6 +38,7 @@ class RegisterDialog {
   std::vector<RegisterKind> shown_kinds_;        // its entries for the package shown
   RECT list_rect_{}, button_rect_{};  // where the template put them, in the dialog's client area
   SIZE client_{};                     // the client area they were put in
+  int dpi_ = USER_DEFAULT_SCREEN_DPI;  // the dialog's, to which those and the columns are scaled
 };
 
 // Appends the package's rows to the register list (or a kind's rows, given the kind's record).

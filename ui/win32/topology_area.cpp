@@ -22,15 +22,67 @@ TextMeasure measure_in(HWND area) {
   };
 }
 
-TopologyArea::TopologyArea(HWND area, const CPU_SYS& sys) : area_(area) {
+TopologyArea::TopologyArea(HWND area, const CPU_SYS& sys, int dpi)
+    : area_(area), sys_(sys), labels_(core_kind_labels(sys)), dpi_(dpi) {
   RECT client{};
   GetClientRect(area_, &client);
-  view_ = topology_view(sys, core_kind_labels(sys), client.right, client.bottom, measure_in(area_),
-                        GetSystemMetrics(SM_CXVSCROLL));
+  view_ = view_for(client.right, client.bottom);
   SetWindowLongPtr(area_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   original_ = reinterpret_cast<WNDPROC>(
       SetWindowLongPtr(area_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TopologyArea::area_proc)));
   update_bars();
+}
+
+// A layout measures every number many times over, and the main dialog lays out again as its frame
+// is dragged: each text is measured once.
+TextSize TopologyArea::measure(const std::string& text) {
+  const auto found = sizes_.find(text);
+  if (found != sizes_.end()) return found->second;
+  const TextSize size = measure_in(area_)(text);
+  sizes_.emplace(text, size);
+  return size;
+}
+
+TopologyView TopologyArea::view_for(int width, int height) {
+  return topology_view(sys_, labels_, width, height, [this](const std::string& text) { return measure(text); },
+                       GetSystemMetrics(SM_CXVSCROLL), dpi_);
+}
+
+void TopologyArea::relayout(int dpi) {
+  if (dpi != dpi_) sizes_.clear();
+  dpi_ = dpi;
+  // The whole client area, the scroll bars that it shows now included: the layout takes them out
+  // again where the picture needs them.
+  RECT client{};
+  GetClientRect(area_, &client);
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  const LONG_PTR style = GetWindowLongPtr(area_, GWL_STYLE);
+  view_ = view_for(client.right + ((style & WS_VSCROLL) ? bar : 0), client.bottom + ((style & WS_HSCROLL) ? bar : 0));
+  x_ = std::clamp(x_, 0, std::max(view_.width - view_.view_width, 0));
+  y_ = std::clamp(y_, 0, std::max(view_.height - view_.view_height, 0));
+  if (!view_.horizontal_bar) x_ = 0;
+  if (!view_.vertical_bar) y_ = 0;
+  update_bars();
+  InvalidateRect(area_, nullptr, TRUE);
+}
+
+int TopologyArea::height_for(int width, int most) {
+  auto fits = [&](int height) {
+    const TopologyView view = view_for(width, height);
+    return !view.horizontal_bar && !view.vertical_bar;
+  };
+  if (!fits(most)) return most;
+  // A taller area never needs a bar that a shorter one does not: the lowest height that fits.
+  int low = 0, high = most;
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    if (fits(middle)) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return high;
 }
 
 TopologyArea::~TopologyArea() {

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <map>
+#include <string>
+
 #include "capture/cpu_sys.h"
 #include "ui/topology_layout.h"
 
@@ -13,8 +16,8 @@ TextMeasure measure_in(HWND area);
 class TopologyArea {
  public:
   // Takes over the messages of the dialog's drawing area (a static control) and lays the machine out
-  // for the area's size.
-  TopologyArea(HWND area, const CPU_SYS& sys);
+  // for the area's size at `dpi`, the dialog's.
+  TopologyArea(HWND area, const CPU_SYS& sys, int dpi);
   ~TopologyArea();
   TopologyArea(const TopologyArea&) = delete;
   TopologyArea& operator=(const TopologyArea&) = delete;
@@ -25,6 +28,13 @@ class TopologyArea {
   // WM_MOUSEHWHEEL or with Shift held.
   void wheel(int wheel_delta, bool horizontal);
 
+  // Lays the machine out again for the area's size now and `dpi`, keeping the scroll position where
+  // the picture still reaches.
+  void relayout(int dpi);
+  // The smallest client height, up to `most`, at which the whole picture fits `width` without a
+  // scroll bar; `most` when none does.
+  int height_for(int width, int most);
+
   const TopologyView& view() const { return view_; }
 
  private:
@@ -34,9 +44,15 @@ class TopologyArea {
   void scroll_by(int bar, int delta);
   void on_scroll(int bar, WPARAM wparam);
   void update_bars();
+  TopologyView view_for(int width, int height);
+  TextSize measure(const std::string& text);
 
   HWND area_;
   WNDPROC original_;
+  const CPU_SYS& sys_;
+  std::vector<std::vector<std::string>> labels_;
+  int dpi_;
+  std::map<std::string, TextSize> sizes_;  // the texts measured so far, in the font of the area
   TopologyView view_;
   int x_ = 0, y_ = 0;  // the picture's pixel at the area's top-left corner
 };
