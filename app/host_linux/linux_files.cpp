@@ -80,8 +80,8 @@ bool write_all(int fd, std::string_view bytes) {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// This run's temporary file beside `path`, open for writing (`fd`) and locked through a second
-// descriptor (`lock`), so that the write's own descriptor can be closed, and its errors seen, before the
+// This run's temporary file beside `path`, open for writing (`fd`) and locked, the lock held also by a
+// second descriptor (`lock`) so that the write's own one can be closed, and its errors seen, before the
 // swap. A name that is taken (by anything) means another name; a file that a clean-up removed between
 // its creation and the lock has no link left, and then another is made.
 bool create_temporary(const std::filesystem::path& path, std::filesystem::path& temporary, int& fd, int& lock) {
@@ -92,25 +92,22 @@ bool create_temporary(const std::filesystem::path& path, std::filesystem::path& 
       if (errno == EEXIST) continue;
       return false;
     }
-    struct stat written, locked;
-    lock = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (lock >= 0 && ::fstat(fd, &written) == 0 && ::fstat(lock, &locked) == 0 && same_file(written, locked)) {
-      int held;
-      while ((held = ::flock(lock, LOCK_EX)) != 0 && errno == EINTR) {
-      }
-      // A file system without locks: no clean-up can lock the file either, so it is as safe.
-      if ((held == 0 || errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) && ::fstat(lock, &locked) == 0 &&
-          locked.st_nlink > 0)
-        return true;
+    int held;
+    while ((held = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
     }
-    const int error = errno;
-    if (::fstat(fd, &written) == 0 && written.st_nlink > 0) ::unlink(temporary.c_str());
-    if (lock >= 0) ::close(lock);
-    ::close(fd);
-    if (lock < 0) {
+    // A file system without locks: no clean-up can lock the file either, so it is as safe.
+    struct stat created;
+    if ((held == 0 || errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) && ::fstat(fd, &created) == 0 &&
+        created.st_nlink > 0) {
+      lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+      if (lock >= 0) return true;
+      const int error = errno;
+      ::unlink(temporary.c_str());
+      ::close(fd);
       errno = error;
       return false;
     }
+    ::close(fd);
   }
   errno = EEXIST;
   return false;
