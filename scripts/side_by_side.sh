@@ -83,7 +83,7 @@ done
 kill -TERM "$reader"
 wait "$reader" || true
 read -r reads empty partial <"$work/reader.txt"
-left="$(find "$shared" -name '*.leafscope-*.tmp' | wc -l)"
+left="$(find "$shared" -name '*.tmp' | wc -l)"
 echo "side by side: $rounds rounds of $runs runs, $total runs, $failed failed"
 echo "reader: $reads reads, $empty of 0 bytes, $partial neither version"
 echo "temporary files left: $left"
@@ -102,9 +102,9 @@ for k in $(seq "$kills"); do
   sleep "$(awk -v r=$RANDOM -v d="$duration_ms" 'BEGIN{printf "%.3f", (r % d) / 1000}')"
   kill -KILL "$victim" 2>/dev/null || true
   wait "$victim" 2>/dev/null || true
-  leftovers=$((leftovers + $(find "$killed_dir" -name '*.leafscope-*.tmp' | wc -l)))
+  leftovers=$((leftovers + $(find "$killed_dir" -name '*.tmp' | wc -l)))
   run "$killed_dir" a /dev/null || after_failed=$((after_failed + 1))
-  survivors=$((survivors + $(find "$killed_dir" -name '*.leafscope-*.tmp' | wc -l)))
+  survivors=$((survivors + $(find "$killed_dir" -name '*.tmp' | wc -l)))
 done
 for name in $names; do cmp -s "$killed_dir/$name" "$work/alone-a/$name" || after_failed=$((after_failed + 1)); done
 echo "killed: $kills runs cut within ${duration_ms} ms, $leftovers temporary files left by them," \

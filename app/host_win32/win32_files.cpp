@@ -129,11 +129,17 @@ bool platform_replace_file(const std::filesystem::path& path, std::string_view b
     HANDLE file = create_temporary(path, temporary_path);
     if (file == INVALID_HANDLE_VALUE) return fail(GetLastError());
     const wchar_t* temporary = temporary_path.c_str();
-    const bool moved = write_all(file, bytes) && move_into_place(temporary, target);
+    const bool whole = write_all(file, bytes);
+    const bool moved = whole && move_into_place(temporary, target);
     const DWORD error = GetLastError();
     if (!moved) DeleteFileW(temporary);  // shared for deletion: gone once the handle closes
     CloseHandle(file);
     if (moved) return true;
+    // The move refused for two seconds: a reader still holding the file is the likely cause.
+    if (whole && error == ERROR_ACCESS_DENIED) {
+      reason = reason_of(error) + " (ほかのプログラムが開いている可能性があります)";
+      return false;
+    }
     if (error != ERROR_FILE_NOT_FOUND || attempt == 2) return fail(error);
   }
 }

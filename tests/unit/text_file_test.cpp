@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -159,5 +160,38 @@ TEST_F(TextFileTest, ADirectoryAtTheNameIsAFailureThatLeavesIt) {
   EXPECT_EQ(names_in(dir_), std::vector<std::string>{"a_cpuid.txt"}) << "no temporary file is left";
   EXPECT_TRUE(files.written().empty());
 }
+
+#ifdef _WIN32
+// A reader that opened the file without sharing its deletion (as most programs open files) blocks the
+// move while it reads: a short read only delays the write; one that outlasts the retries is reported,
+// and the earlier file stays whole.
+TEST_F(TextFileTest, AReaderHoldingTheFileDelaysTheMoveOrIsReported) {
+  struct Case {
+    int held_ms;
+    bool written;
+  };
+  for (const Case& c : {Case{300, true}, Case{5000, false}}) {
+    std::ofstream(dir_ / "a_cpuid.txt") << "earlier";
+    HANDLE reader = CreateFileW((dir_ / "a_cpuid.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    std::thread closer([&] {
+      Sleep(static_cast<DWORD>(c.held_ms));
+      CloseHandle(reader);
+    });
+    OutputFiles files(dir_, Encoding::mbcs);
+    const bool written = files.write("a_cpuid.txt", "new\n");
+    closer.join();
+    EXPECT_EQ(written, c.written) << c.held_ms;
+    EXPECT_EQ(slurp(dir_ / "a_cpuid.txt"), c.written ? "new\r\n" : "earlier") << c.held_ms;
+    if (!c.written) {
+      ASSERT_EQ(files.failures().size(), 1u);
+      EXPECT_NE(files.failures()[0].find("a_cpuid.txt (アクセスが拒否されました (ほかのプログラムが開いている可能性があります))"), std::string::npos)
+          << files.failures()[0];
+    }
+    EXPECT_EQ(names_in(dir_), std::vector<std::string>{"a_cpuid.txt"}) << "no temporary file is left";
+  }
+}
+#endif
 
 }  // namespace
