@@ -66,5 +66,6 @@ void clear_abandoned_temporaries(const std::filesystem::path& dir);
 
 extern const char kTemporaryHost;
 unsigned long platform_process_id();
-// Removes the temporary file at `path` when no run holds it open; a directory or a held file stays.
+// Removes the temporary file at `path` when no run holds it open, and a link there (the link itself);
+// a directory or a held file stays.
 void platform_remove_abandoned(const std::filesystem::path& path);

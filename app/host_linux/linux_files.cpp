@@ -117,7 +117,12 @@ bool create_temporary(const std::filesystem::path& path, std::filesystem::path& 
 
 void platform_remove_abandoned(const std::filesystem::path& path) {
   struct stat named, held;
-  if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return;
+  if (::lstat(path.c_str(), &named) != 0) return;
+  if (S_ISLNK(named.st_mode)) {  // never a writer's (it makes files): the link itself goes
+    ::unlink(path.c_str());
+    return;
+  }
+  if (!S_ISREG(named.st_mode)) return;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return;
   // Locked: no writer holds it; still at the name: nobody swapped it away meanwhile.
