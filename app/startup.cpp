@@ -31,27 +31,27 @@ void write_json(const CPU_SYS& sys, const Host& host, const std::filesystem::pat
   written.insert(written.end(), here.written().begin(), here.written().end());
 }
 
-// Where a written name lands: the folder as the system finds it (links followed) and the last part,
-// which the writer replaces rather than follows.
+// A name as the file system compares it: Windows names differ in case only on the screen.
+std::filesystem::path::string_type compared(const std::filesystem::path& path) {
+  std::filesystem::path::string_type text = path.native();
+#ifdef _WIN32
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+#endif
+  return text;
+}
+
+// Whether two written names land on one file: the same folder as the system finds it (links followed,
+// the same folder under two names) and the same last part, which the writer replaces rather than
+// follows.
 bool same_place(const std::filesystem::path& a, const std::filesystem::path& b) {
   namespace fs = std::filesystem;
+  if (compared(a.filename()) != compared(b.filename())) return false;
   std::error_code error;
-  const fs::path a_name = a.filename(), b_name = b.filename();
-#ifdef _WIN32
-  // Windows names differ in case only on the screen.
-  auto folded = [](const fs::path& name) {
-    std::wstring text = name.native();
-    for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-    return text;
-  };
-  if (folded(a_name) != folded(b_name)) return false;
-#else
-  if (a_name != b_name) return false;
-#endif
   if (fs::equivalent(a.parent_path(), b.parent_path(), error)) return true;
   const fs::path a_folder = fs::weakly_canonical(a.parent_path(), error);
   if (error) return false;
-  return a_folder == fs::weakly_canonical(b.parent_path(), error) && !error;
+  const fs::path b_folder = fs::weakly_canonical(b.parent_path(), error);
+  return !error && compared(a_folder) == compared(b_folder);
 }
 
 }  // namespace
