@@ -8,7 +8,7 @@
 # never sees a file that is not whole one of the two versions, and no temporary file outlives a run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-rounds="${1:-20}" runs="${2:-12}" kills="${3:-20}"
+rounds="${1:-20}" runs="${2:-12}" kills="${3:-100}"
 read -r -a program <<<"${LEAFSCOPE_RUN:-$root/build/linux-sanitize/app/host_linux/leafscope}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/leafscope-side-by-side.XXXXXX")"
 trap 'kill "$reader" 2>/dev/null || true; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
@@ -88,7 +88,7 @@ echo "side by side: $rounds rounds of $runs runs, $total runs, $failed failed"
 echo "reader: $reads reads, $empty of 0 bytes, $partial neither version"
 echo "temporary files left: $left"
 
-# Killed runs: each is cut at a random moment of its run; the next run in the folder clears whatever
+# Killed runs: each is cut at a random moment of the second half of its run; the next run in the folder clears whatever
 # the killed one left, and is itself whole.
 killed_dir="$work/killed"
 mkdir -p "$killed_dir"
@@ -99,7 +99,8 @@ leftovers=0 survivors=0 after_failed=0
 for k in $(seq "$kills"); do
   (cd "$killed_dir" && exec "${program[@]}" --no-ui --replay "$work/b.raw" --json capture.json >/dev/null 2>&1) &
   victim=$!
-  sleep "$(awk -v r=$RANDOM -v d="$duration_ms" 'BEGIN{printf "%.3f", (r % d) / 1000}')"
+  # In the run's second half, where it writes its files.
+  sleep "$(awk -v r=$RANDOM -v d="$duration_ms" 'BEGIN{printf "%.3f", (d / 2 + r % (d / 2 + 1)) / 1000}')"
   kill -KILL "$victim" 2>/dev/null || true
   wait "$victim" 2>/dev/null || true
   leftovers=$((leftovers + $(find "$killed_dir" -name '*.tmp' | wc -l)))
