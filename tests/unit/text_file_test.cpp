@@ -138,8 +138,8 @@ TEST_F(TextFileTest, KilledRunsLeftoversGoAndNothingElse) {
   EXPECT_EQ(names_in(dir_), expected);
 }
 
-// Neither a directory at an earlier version's temporary name nor one at a name of this run's form
-// stops the write.
+// A directory at an earlier version's temporary name (which blocked that name on every run) does not
+// stop the write: each run's temporary name is its own.
 TEST_F(TextFileTest, ADirectoryAtATemporaryNameDoesNotBlockTheFile) {
   fs::create_directory(dir_ / "a_cpuid.txt.tmp");
   OutputFiles files(dir_, Encoding::mbcs);
