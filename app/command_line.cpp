@@ -44,13 +44,16 @@ Options parse_command_line(const std::vector<std::string>& args) {
                         (name.empty() ? std::string() : ": " + name);
         return options;
       }
-    } else if (a == "--json" && i + 1 < args.size()) {
-      options.json = args[++i];
-    } else if (a.rfind("--json=", 0) == 0 && a.size() > 7) {
-      options.json = a.substr(7);
+    } else if (a == "--json" || a.rfind("--json=", 0) == 0) {
+      // An empty name, in either form, is refused: it would be no JSON at all, silently.
+      if (a != "--json") options.json = a.substr(7);
+      else if (i + 1 < args.size()) options.json = args[++i];
+      if (options.json.empty()) {
+        options.error = "--json には書き出すファイルを指定してください (- は標準出力)";
+        return options;
+      }
     } else {
-      options.error = a == "--json" ? "--json には書き出すファイルを指定してください (- は標準出力)"
-                                    : "不明な引数です: " + a;
+      options.error = "不明な引数です: " + a;
       return options;
     }
   }

@@ -11,14 +11,8 @@ int run(const Options& options, Host& host) {
     host.report_failure(options.error + "\n" + kUsage);
     return 2;
   }
-  if (options.help) {
-    host.out(kUsage);
-    return 0;
-  }
-  if (options.version) {
-    host.out(kVersion);
-    return 0;
-  }
+  if (options.help) return print_out(host, kUsage) ? 0 : 1;
+  if (options.version) return print_out(host, kVersion) ? 0 : 1;
 
   std::unique_ptr<Machine> machine;
   if (options.replay.empty()) {

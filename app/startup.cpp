@@ -2,6 +2,7 @@
 // result on screen.
 #include "app/startup.h"
 
+#include <cwctype>
 #include <new>
 
 #include "app/make_tag.h"
@@ -14,6 +15,8 @@
 #include "report/register_dump.h"
 
 namespace {
+
+constexpr const char* kStdoutFailure = "標準出力に書き込めません";
 
 // The JSON after the other files, so that it can name those that were written. A file goes through
 // the same writer as they do, relative to the working directory; a failure joins theirs.
@@ -30,7 +33,36 @@ void write_json(const CPU_SYS& sys, const Host& host, const std::filesystem::pat
   written.insert(written.end(), here.written().begin(), here.written().end());
 }
 
+// A name as the file system compares it: Windows names differ in case only on the screen.
+std::filesystem::path::string_type compared(const std::filesystem::path& path) {
+  std::filesystem::path::string_type text = path.native();
+#ifdef _WIN32
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+#endif
+  return text;
+}
+
+// Whether two written names land on one file: the same folder as the system finds it (links followed,
+// the same folder under two names) and the same last part, which the writer replaces rather than
+// follows.
+bool same_place(const std::filesystem::path& a, const std::filesystem::path& b) {
+  namespace fs = std::filesystem;
+  if (compared(a.filename()) != compared(b.filename())) return false;
+  std::error_code error;
+  if (fs::equivalent(a.parent_path(), b.parent_path(), error)) return true;
+  const fs::path a_folder = fs::weakly_canonical(a.parent_path(), error);
+  if (error) return false;
+  const fs::path b_folder = fs::weakly_canonical(b.parent_path(), error);
+  return !error && compared(a_folder) == compared(b_folder);
+}
+
 }  // namespace
+
+bool print_out(const Host& host, const std::string& text) {
+  if (host.out(text)) return true;
+  host.report_failure(kStdoutFailure);
+  return false;
+}
 
 int run_startup(const Host& host, Machine& machine, const std::filesystem::path& work_dir, const Options& options) {
   CPU_SYS sys;
@@ -45,16 +77,29 @@ int run_startup(const Host& host, Machine& machine, const std::filesystem::path&
 
   const std::string tag = package_tag(*packages[0]);
   OutputFiles files(work_dir / "cpuid", options.encoding.value_or(host.encoding));
+  const std::string report_name =
+      packages.size() == 1 ? strf("%s_cpuid.txt", tag.c_str())
+                           : strf("%s__%d_cpuid.txt", tag.c_str(), static_cast<int>(packages.size()));
+  const std::string summary_name = strf("%s_summary.txt", tag.c_str());
+  if (!options.json.empty() && options.json != "-") {
+    // Refused before anything is written: the JSON would replace a file that this run writes.
+    const std::filesystem::path json = OutputFiles(work_dir, host.encoding).path_of(options.json);
+    std::vector<std::string> names = {report_name, summary_name};
+    for (const EmuHeader& header : emu_headers(sys, package_tag)) names.push_back(header.name);
+    for (const std::string& name : names)
+      if (same_place(json, files.path_of(name))) {
+        host.report_failure(strf("--json の書き出し先がこの実行の出力ファイルと同じです: %s",
+                                 path_text(files.path_of(name)).c_str()));
+        return 2;
+      }
+  }
   if (files.prepare()) {
     std::string report;
     print_dump(sys, report);
     print_analysis(sys, report);
-    files.write(packages.size() == 1 ? strf("%s_cpuid.txt", tag.c_str())
-                                     : strf("%s__%d_cpuid.txt", tag.c_str(), static_cast<int>(packages.size())),
-                report);
+    files.write(report_name, report);
     write_emu(sys, files, package_tag);
-    files.write(strf("%s_summary.txt", tag.c_str()),
-                strf("%s%s\n", kSummaryHeading, print_summary(*packages[0]).c_str()));
+    files.write(summary_name, strf("%s%s\n", kSummaryHeading, print_summary(*packages[0]).c_str()));
   }
   std::vector<std::string> failures = files.failures();
   std::vector<std::string> written = files.written();
@@ -62,11 +107,16 @@ int run_startup(const Host& host, Machine& machine, const std::filesystem::path&
 
   for (const std::string& failure : failures) host.report_failure(failure);
   // With the JSON on standard output, it stands there alone: its "files" says where the others went.
+  bool said = true;
   if (options.json != "-")
-    for (const std::string& path : written) host.out(path + "\n");
+    for (const std::string& path : written)
+      if (!(said = print_out(host, path + "\n"))) break;
 
-  if (!options.no_ui && host.show) host.show(sys);
-  return failures.empty() ? 0 : 1;
+  if (!options.no_ui && host.show && !host.show(sys) && said) {
+    host.report_failure(kStdoutFailure);
+    said = false;
+  }
+  return failures.empty() && said ? 0 : 1;
 }
 
 std::string exception_message(const std::exception& error) {

@@ -17,15 +17,20 @@
 struct Host {
   std::function<std::unique_ptr<Machine>()> live_machine;  // the processor underneath
   Encoding encoding;  // the text files' encoding unless --encoding names another
-  std::function<void(const std::string& text)> out;             // --help, --version, where the files went
+  // Each writer of standard output answers false when standard output is there and cannot take the text.
+  std::function<bool(const std::string& text)> out;             // --help, --version, where the files went
   std::function<void(const std::string& message)> report_failure;  // stderr line or message box
-  std::function<void(const CPU_SYS& sys)> show;                    // the dialog or the console view
-  std::function<bool(const std::string& ascii)> write_stdout;      // --json -; false when stdout cannot take it
+  std::function<bool(const CPU_SYS& sys)> show;                    // the dialog or the console view
+  std::function<bool(const std::string& ascii)> write_stdout;      // --json -
 };
+
+// Writes `text` through host.out; false, with the failure reported, when standard output cannot take it.
+bool print_out(const Host& host, const std::string& text);
 
 // Captures every package of `machine`, writes the report, the emulation headers and the summary into
 // `work_dir`/cpuid (and the JSON when options.json asks, relative to `work_dir`), then shows the result
-// unless options.no_ui. Returns the exit status: 0, or 1 when a file could not be written.
+// unless options.no_ui. Returns the exit status: 0, 1 when a file or standard output could not be
+// written, 2 when the JSON would land on one of the other files.
 int run_startup(const Host& host, Machine& machine, const std::filesystem::path& work_dir, const Options& options);
 
 // What the user is told of an exception that ends the run (memory running out, above all).

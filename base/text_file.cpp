@@ -1,13 +1,69 @@
 #include "base/text_file.h"
 
+#include <chrono>
+#include <random>
 #include <system_error>
 
 #include "base/text_format.h"
 
+namespace {
+
+constexpr std::string_view kTemporaryMark = ".leafscope-";
+constexpr std::string_view kTemporaryEnd = ".tmp";
+constexpr std::size_t kRandomDigits = 16;
+
+bool all_of(std::string_view text, bool (*accept)(char)) {
+  for (const char c : text)
+    if (!accept(c)) return false;
+  return !text.empty();
+}
+
+}  // namespace
+
 std::filesystem::path temporary_path_of(const std::filesystem::path& path) {
+  std::random_device random;
+  const unsigned long long digits = (static_cast<unsigned long long>(random()) << 32) | random();
   std::filesystem::path temporary = path;
-  temporary += ".tmp";
+  temporary += text_path(strf("%s%c%lu-%016llx%s", std::string(kTemporaryMark).c_str(), kTemporaryHost,
+                              platform_process_id(), digits,
+                              std::string(kTemporaryEnd).c_str()));
   return temporary;
+}
+
+char temporary_host_of(const std::filesystem::path& filename) {
+  const std::string name = path_text(filename);
+  if (!name.ends_with(kTemporaryEnd)) return 0;
+  const std::size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string::npos || mark == 0) return 0;
+  // What follows the mark: the host letter, the process id, "-", the random digits.
+  const std::string_view rest =
+      std::string_view(name).substr(mark + kTemporaryMark.size(),
+                                    name.size() - mark - kTemporaryMark.size() - kTemporaryEnd.size());
+  const std::size_t dash = rest.find('-');
+  if (rest.size() < 2 || (rest[0] != 'l' && rest[0] != 'w') || dash == std::string_view::npos) return 0;
+  const std::string_view pid = rest.substr(1, dash - 1), digits = rest.substr(dash + 1);
+  if (!all_of(pid, [](char c) { return c >= '0' && c <= '9'; }) || digits.size() != kRandomDigits ||
+      !all_of(digits, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+    return 0;
+  return rest[0];
+}
+
+void clear_abandoned_temporaries(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  // The other host's writer takes well under a second; an hour leaves room for any stalled one.
+  constexpr auto kForeignAge = std::chrono::hours(1);
+  std::error_code error;
+  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    const char host = temporary_host_of(it->path().filename());
+    if (host == kTemporaryHost) {
+      platform_remove_abandoned(it->path());
+    } else if (host != 0) {
+      std::error_code ignored;
+      const auto changed = fs::last_write_time(it->path(), ignored);
+      if (!ignored && fs::file_time_type::clock::now() - changed > kForeignAge && !it->is_directory(ignored))
+        fs::remove(it->path(), ignored);
+    }
+  }
 }
 
 bool OutputFiles::prepare() {
@@ -28,6 +84,7 @@ bool OutputFiles::write_utf8(const std::string& name, std::string_view utf8) { r
 
 bool OutputFiles::store(const std::string& name, std::string_view bytes) {
   const std::filesystem::path path = path_of(name);
+  if (cleared_.insert(path.parent_path()).second) clear_abandoned_temporaries(path.parent_path());
   std::string reason;
   if (!platform_replace_file(path, bytes, reason)) return fail(name, reason);
   written_.push_back(path_text(path));

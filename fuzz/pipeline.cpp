@@ -251,11 +251,15 @@ Result run(std::optional<Encoding> chosen) {
   };
   host.encoding = Encoding::utf8;
   const Encoding encoding = chosen.value_or(host.encoding);
-  host.out = [&](const std::string& text) { result.written.push_back(text); };
+  host.out = [&](const std::string& text) {
+    result.written.push_back(text);
+    return true;
+  };
   host.report_failure = [&](const std::string& text) { result.failures.push_back(text); };
   host.show = [&](const CPU_SYS& sys) {
     fuzz_check(!result.shown, "the result is shown once");
     result.shown = observe(sys);
+    return true;
   };
   Options options;
   options.replay = kRecording;

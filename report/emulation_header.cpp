@@ -222,16 +222,22 @@ std::string print_emu(const CPU_PKG& pkg, const std::string& tag) {
   return out;
 }
 
-void write_emu(const CPU_SYS& sys, OutputFiles& files, std::string (*tag_of)(const CPU_PKG&)) {
+std::vector<EmuHeader> emu_headers(const CPU_SYS& sys, std::string (*tag_of)(const CPU_PKG&)) {
+  std::vector<EmuHeader> headers;
   const CPU_PKG* previous = nullptr;
   for (const auto& pkg : sys.packages()) {
     // Only neighbours are compared; the first package always has its file, whatever its key.
     const bool same = previous != nullptr && leaf1_eax(*pkg) == leaf1_eax(*previous) &&
                       raw_brand(*pkg) == raw_brand(*previous);
     if (!same) {
-      const std::string tag = tag_of(*pkg);
-      files.write(tag + "_emu.h", print_emu(*pkg, tag));
+      std::string tag = tag_of(*pkg);
+      headers.push_back({pkg.get(), tag, tag + "_emu.h"});
     }
     previous = pkg.get();
   }
+  return headers;
+}
+
+void write_emu(const CPU_SYS& sys, OutputFiles& files, std::string (*tag_of)(const CPU_PKG&)) {
+  for (const EmuHeader& header : emu_headers(sys, tag_of)) files.write(header.name, print_emu(*header.pkg, header.tag));
 }

@@ -2,12 +2,20 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "capture/cpu_sys.h"
 #include "base/text_file.h"
 
 // The header text of one package, named after `tag`.
 std::string print_emu(const CPU_PKG& pkg, const std::string& tag);
-// One "<tag>_emu.h" for every package that differs from the package before it, each named by `tag_of`
-// (the start-up sequence's file tag of that package).
+struct EmuHeader {
+  const CPU_PKG* pkg;
+  std::string tag;   // the start-up sequence's file tag of that package
+  std::string name;  // "<tag>_emu.h"
+};
+// The headers a run writes: one for every package that differs from the package before it, each
+// named by `tag_of`.
+std::vector<EmuHeader> emu_headers(const CPU_SYS& sys, std::string (*tag_of)(const CPU_PKG&));
+// Writes those headers.
 void write_emu(const CPU_SYS& sys, OutputFiles& files, std::string (*tag_of)(const CPU_PKG&));

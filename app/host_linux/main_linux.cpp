@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
   Host host;
   host.live_machine = [] { return std::make_unique<LinuxMachine>(); };
   host.encoding = Encoding::utf8;  // what every Linux tool reads; --encoding utf-16 gives the wide build's bytes
-  host.out = [](const std::string& text) { std::fputs(text.c_str(), stdout); };
+  // Flushed at once, so that a failure shows while the run can still say so and end with status 1.
+  host.out = [](const std::string& text) { return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0; };
   host.report_failure = [](const std::string& text) { std::fprintf(stderr, "leafscope: %s\n", text.c_str()); };
   host.write_stdout = [](const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
@@ -26,7 +27,10 @@ int main(int argc, char** argv) {
     const Options options = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
     // Standard output that carries the JSON carries nothing else; the console view then goes to stderr.
     FILE* const view = options.json == "-" ? stderr : stdout;
-    host.show = [view](const CPU_SYS& sys) { std::fputs(console_view(sys).c_str(), view); };
+    // A view on stderr has nowhere to say that it failed.
+    host.show = [view](const CPU_SYS& sys) {
+      return (std::fputs(console_view(sys).c_str(), view) >= 0 && std::fflush(view) == 0) || view != stdout;
+    };
     return program_main(options, host);
   } catch (const std::exception& error) {
     host.report_failure(exception_message(error));

@@ -57,17 +57,21 @@ HANDLE stream_handle(DWORD which) {
   return console;
 }
 
+enum class Written { yes, nowhere, failed };
+
 // Writes core text to stdout or stderr: UTF-16 to a console, and to a file or pipe the build's own
 // narrow text (UTF-8 from the wide build, code page 932 from the multibyte build), always ending in a
-// line break. False when there is nowhere to write.
-bool write_stream(DWORD which, std::string text) {
+// line break. A program started without the stream (from Explorer) has nowhere to write it.
+Written write_stream(DWORD which, std::string text) {
   if (text.empty() || text.back() != '\n') text += '\n';
   HANDLE handle = stream_handle(which);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == INVALID_HANDLE_VALUE) return Written::nowhere;
   DWORD mode = 0, done = 0;
+  bool ok;
   if (GetConsoleMode(handle, &mode)) {
     const std::u16string wide = to_wide(text);
-    return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr) != 0;
+    ok = WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr) != 0;
+    return ok ? Written::yes : Written::failed;
   }
   std::string bytes;
   if (kEncoding == Encoding::mbcs) {
@@ -76,7 +80,8 @@ bool write_stream(DWORD which, std::string text) {
     const std::u16string wide = to_wide(text);
     bytes = utf16_to_utf8(reinterpret_cast<const wchar_t*>(wide.data()), static_cast<int>(wide.size()));
   }
-  return WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) != 0;
+  ok = WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) != 0 && done == bytes.size();
+  return ok ? Written::yes : Written::failed;
 }
 
 void message_box(const std::string& text, UINT icon) {
@@ -104,18 +109,23 @@ int run(HINSTANCE instance) {
   host.live_machine = [] { return std::make_unique<Win32Machine>(); };
   host.encoding = kEncoding;
   host.out = [=](const std::string& text) {
-    if (!write_stream(STD_OUTPUT_HANDLE, text) && asked && !no_ui) message_box(text, MB_ICONINFORMATION);
+    const Written written = write_stream(STD_OUTPUT_HANDLE, text);
+    if (written == Written::nowhere && asked && !no_ui) message_box(text, MB_ICONINFORMATION);
+    return written != Written::failed;
   };
   host.report_failure = [=](const std::string& text) {
     if (dialog_run) {
       message_box(text, MB_ICONERROR);
-    } else if (!write_stream(STD_ERROR_HANDLE, text) && !no_ui) {
+    } else if (write_stream(STD_ERROR_HANDLE, text) != Written::yes && !no_ui) {
       message_box(text, MB_ICONERROR);
     }
   };
   // The JSON is ASCII, which both builds' stream encodings leave as it is.
-  host.write_stdout = [](const std::string& text) { return write_stream(STD_OUTPUT_HANDLE, text); };
-  host.show = [instance](const CPU_SYS& sys) { show_main_dialog(instance, sys); };
+  host.write_stdout = [](const std::string& text) { return write_stream(STD_OUTPUT_HANDLE, text) == Written::yes; };
+  host.show = [instance](const CPU_SYS& sys) {
+    show_main_dialog(instance, sys);
+    return true;
+  };
 
   try {
     return program_main(options, host);

@@ -1,6 +1,10 @@
-// The file writer's Windows side: a temporary file beside the target, moved over it. MoveFileEx
-// replaces the directory entry, so the name holds either the old file or the new one, both whole, and
-// a symbolic link at the name is replaced rather than written through.
+// The file writer's Windows side: a temporary file of the run's own beside the target, moved over it.
+// MoveFileEx replaces the directory entry, so the name holds either the old file or the new one, both
+// whole, and a symbolic link at the name is replaced rather than written through.
+//
+// The writer keeps its temporary file open, shared for nothing but the move, until the move is done;
+// another run's clean-up removes a temporary file only when it can open it alone, so never one that is
+// being written.
 #include <windows.h>
 
 #include <string>
@@ -8,65 +12,134 @@
 #include "base/text_file.h"
 #include "base/text_format.h"
 
+const char kTemporaryHost = 'w';
+
+unsigned long platform_process_id() { return GetCurrentProcessId(); }
+
 namespace {
 
+struct ErrorText {
+  DWORD error;
+  const char* text;
+};
+
+// The errors a file write meets, in words; any other is said in the system's own words.
+constexpr ErrorText kErrorTexts[] = {
+    {ERROR_DISK_FULL, "空き容量がありません"},
+    {ERROR_HANDLE_DISK_FULL, "空き容量がありません"},
+    {ERROR_ACCESS_DENIED, "アクセスが拒否されました"},
+    {ERROR_SHARING_VIOLATION, "ほかのプログラムが使用中です"},
+    {ERROR_LOCK_VIOLATION, "ほかのプログラムが使用中です"},
+    {ERROR_WRITE_PROTECT, "書き込み禁止です"},
+    {ERROR_PATH_NOT_FOUND, "ディレクトリがありません"},
+    {ERROR_FILE_NOT_FOUND, "ファイルがありません"},
+    {ERROR_FILENAME_EXCED_RANGE, "名前が長すぎます"},
+    {ERROR_DIRECTORY, "同じ名前のディレクトリがあります"},
+    {ERROR_FILE_EXISTS, "同じ名前のファイルがあります"},
+    {ERROR_ALREADY_EXISTS, "同じ名前のファイルがあります"},
+    {ERROR_INVALID_NAME, "名前に使えない文字があります"},
+    {ERROR_TOO_MANY_OPEN_FILES, "開いているファイルが多すぎます"},
+    {ERROR_NOT_ENOUGH_MEMORY, "メモリが足りません"},
+    {ERROR_OUTOFMEMORY, "メモリが足りません"},
+    {ERROR_NOT_SAME_DEVICE, "別のドライブには移動できません"},
+};
+
 std::string reason_of(DWORD error) {
-  switch (error) {
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return "空き容量がありません";
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return "アクセスが拒否されました";
-    case ERROR_WRITE_PROTECT: return "書き込み禁止です";
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_FILE_NOT_FOUND: return "ディレクトリがありません";
-    case ERROR_FILENAME_EXCED_RANGE: return "名前が長すぎます";
-    case ERROR_DIRECTORY:
-    case ERROR_ALREADY_EXISTS: return "同じ名前のディレクトリがあります";
-    default: return strf("エラー番号 %lu", static_cast<unsigned long>(error));
-  }
+  for (const ErrorText& row : kErrorTexts)
+    if (row.error == error) return row.text;
+  wchar_t words[256];
+  DWORD size = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, words,
+                              sizeof words / sizeof words[0], nullptr);
+  while (size > 0 && (words[size - 1] == L'\r' || words[size - 1] == L'\n' || words[size - 1] == L' ')) --size;
+  char utf8[1024];
+  const int length = size == 0 ? 0
+                               : WideCharToMultiByte(CP_UTF8, 0, words, static_cast<int>(size), utf8,
+                                                     static_cast<int>(sizeof utf8), nullptr, nullptr);
+  if (length > 0) return strf("システムのエラーです (%s)", std::string(utf8, static_cast<std::size_t>(length)).c_str());
+  return strf("不明なシステムのエラーです (%lu)", static_cast<unsigned long>(error));
 }
 
-// Creates the temporary file; one left behind by a run that was killed is removed first.
-HANDLE create_temporary(const wchar_t* temporary) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    HANDLE file = CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS || attempt > 0) return file;
-    if (!DeleteFileW(temporary)) return INVALID_HANDLE_VALUE;
+// This run's temporary file beside `path`, open for writing and shared only for deletion (the move
+// and the removal after a failure are deletions of the name); a name that is taken means another name.
+HANDLE create_temporary(const std::filesystem::path& path, std::filesystem::path& temporary) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    temporary = temporary_path_of(path);
+    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
   }
+  SetLastError(ERROR_FILE_EXISTS);
   return INVALID_HANDLE_VALUE;
 }
 
-}  // namespace
-
-bool platform_replace_file(const std::filesystem::path& path, std::string_view bytes, std::string& reason) {
-  const std::filesystem::path temporary_path = temporary_path_of(path);
-  const wchar_t* target = path.c_str();
-  const wchar_t* temporary = temporary_path.c_str();
-  auto fail = [&](DWORD error, bool remove) {
-    if (remove) DeleteFileW(temporary);
-    reason = reason_of(error);
-    return false;
-  };
-
-  const DWORD attributes = GetFileAttributesW(target);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-      !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-    return fail(ERROR_DIRECTORY, false);
-
-  HANDLE file = create_temporary(temporary);
-  if (file == INVALID_HANDLE_VALUE) return fail(GetLastError(), false);
+bool write_all(HANDLE file, std::string_view bytes) {
   while (!bytes.empty()) {
     const DWORD piece = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
     DWORD done = 0;
     if (!WriteFile(file, bytes.data(), piece, &done, nullptr) || done == 0) {
-      const DWORD error = GetLastError();
-      CloseHandle(file);
-      return fail(error == ERROR_SUCCESS ? ERROR_HANDLE_DISK_FULL : error, true);
+      if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_HANDLE_DISK_FULL);
+      return false;
     }
     bytes.remove_prefix(done);
   }
-  if (!CloseHandle(file)) return fail(GetLastError(), true);
-  if (!MoveFileExW(temporary, target, MOVEFILE_REPLACE_EXISTING)) return fail(GetLastError(), true);
   return true;
+}
+
+// A reader that holds the old file open without sharing its deletion (most programs open files so)
+// blocks the move for as long as it reads; the move is tried for about two seconds before it fails.
+bool move_into_place(const wchar_t* temporary, const wchar_t* target) {
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(temporary, target, MOVEFILE_REPLACE_EXISTING)) return true;
+    const DWORD error = GetLastError();
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION) ||
+        attempt == 80)
+      return false;
+    Sleep(25);
+  }
+}
+
+}  // namespace
+
+void platform_remove_abandoned(const std::filesystem::path& path) {
+  // Opened alone, it has no writer; a link is opened itself, not what it points at.
+  HANDLE file = CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  FILE_DISPOSITION_INFO remove{TRUE};
+  SetFileInformationByHandle(file, FileDispositionInfo, &remove, sizeof remove);
+  CloseHandle(file);
+}
+
+bool platform_replace_file(const std::filesystem::path& path, std::string_view bytes, std::string& reason) {
+  const wchar_t* target = path.c_str();
+  auto fail = [&](DWORD error) {
+    reason = reason_of(error);
+    return false;
+  };
+  // A clean-up of a run in another Wine prefix cannot see this run's handle and may remove the file
+  // before the move; the file is then written again under another name.
+  for (int attempt = 0;; ++attempt) {
+    const DWORD attributes = GetFileAttributesW(target);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      return fail(ERROR_DIRECTORY);
+
+    std::filesystem::path temporary_path;
+    HANDLE file = create_temporary(path, temporary_path);
+    if (file == INVALID_HANDLE_VALUE) return fail(GetLastError());
+    const wchar_t* temporary = temporary_path.c_str();
+    const bool whole = write_all(file, bytes);
+    const bool moved = whole && move_into_place(temporary, target);
+    const DWORD error = GetLastError();
+    if (!moved) DeleteFileW(temporary);  // shared for deletion: gone once the handle closes
+    CloseHandle(file);
+    if (moved) return true;
+    // The move refused for two seconds: a reader still holding the file is the likely cause.
+    if (whole && error == ERROR_ACCESS_DENIED) {
+      reason = reason_of(error) + " (ほかのプログラムが開いている可能性があります)";
+      return false;
+    }
+    if (error != ERROR_FILE_NOT_FOUND || attempt == 2) return fail(error);
+  }
 }

@@ -8,8 +8,13 @@
 #include <sstream>
 #include <string>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include "tests/pipeline/program_run.h"
 
@@ -53,14 +58,17 @@ TEST(FileWriter, AFullDiskLeavesTheEarlierFilesWholeAndNoPartialFile) {
   EXPECT_EQ(slurp(dir / "out.txt").find(kReport), std::string::npos) << "a file not written is not announced";
 }
 
-// A link at an output name, or at the temporary name beside it, is replaced; what it points at stays.
+// A link at an output name is replaced, one at a killed run's temporary name removed, one at an earlier
+// version's temporary name left alone; what they point at stays.
 TEST(FileWriter, LinksAtTheNamesAreReplacedNeverFollowed) {
   const fs::path dir = fresh_dir("links");
   const fs::path out = dir / "cpuid";
   fs::create_directory(out);
-  for (const char* victim : {"victim-report", "victim-temporary"}) std::ofstream(dir / victim) << "keep";
+  for (const char* victim : {"victim-report", "victim-temporary", "victim-earlier"}) std::ofstream(dir / victim) << "keep";
+  const std::string killed_runs = kHeader + ".leafscope-l1-0123456789abcdef.tmp";
   fs::create_symlink(dir / "victim-report", out / kReport);
-  fs::create_symlink(dir / "victim-temporary", out / (kHeader + ".tmp"));
+  fs::create_symlink(dir / "victim-temporary", out / killed_runs);
+  fs::create_symlink(dir / "victim-earlier", out / (kHeader + ".tmp"));
   fs::create_symlink(dir / "created-through-link", out / kSummary);  // dangling
 
   const fs::path clean = fresh_dir("links-clean");
@@ -69,15 +77,60 @@ TEST(FileWriter, LinksAtTheNamesAreReplacedNeverFollowed) {
                             "' >out.txt 2>err.txt";
     ASSERT_EQ(status_of(std::system(cmd.c_str())), 0) << slurp(where / "err.txt");
   }
-  EXPECT_EQ(slurp(dir / "victim-report"), "keep");
-  EXPECT_EQ(slurp(dir / "victim-temporary"), "keep");
+  for (const char* victim : {"victim-report", "victim-temporary", "victim-earlier"})
+    EXPECT_EQ(slurp(dir / victim), "keep") << victim;
   EXPECT_FALSE(fs::exists(dir / "created-through-link"));
   for (const std::string& name : {kReport, kHeader, kSummary}) {
     EXPECT_FALSE(fs::is_symlink(out / name)) << name;
     EXPECT_EQ(slurp(out / name), slurp(clean / "cpuid" / name)) << name << " is not what a run without links writes";
   }
-  EXPECT_FALSE(fs::exists(fs::symlink_status(out / (kHeader + ".tmp"))));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(out / killed_runs)));
+  EXPECT_TRUE(fs::is_symlink(out / (kHeader + ".tmp")));
   fs::remove_all(clean);
+}
+
+// A run killed while it writes leaves its temporary file, unlocked once the kernel has closed its
+// descriptors; the next run removes it, and leaves the temporary file of a run still writing.
+TEST(FileWriter, AKilledRunsTemporaryFileGoesWithTheNextRunAndAWritersStays) {
+  const fs::path dir = fresh_dir("killed");
+  const fs::path out = dir / "cpuid";
+  fs::create_directory(out);
+  // Each child takes its temporary file as the writer does (created, then locked) and waits.
+  auto writer = [&](const std::string& name) {
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const std::string path = (out / (name + ".leafscope-l" + std::to_string(::getpid()) + "-00000000000000ff.tmp"));
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+      const bool held = fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::write(fd, "half", 4) == 4;
+      (void)!::write(ready[1], held ? "y" : "n", 1);
+      ::pause();
+      ::_exit(0);
+    }
+    char answer = 0;
+    EXPECT_EQ(::read(ready[0], &answer, 1), 1);
+    EXPECT_EQ(answer, 'y');
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return child;
+  };
+  const pid_t killed = writer(kReport), writing = writer(kSummary);
+  ::kill(killed, SIGKILL);
+  ::waitpid(killed, nullptr, 0);
+
+  const std::string cmd = "cd '" + dir.string() + "' && '" LEAFSCOPE_EXE "' --no-ui --replay '" + kRecording +
+                          "' >out.txt 2>err.txt";
+  const int status = status_of(std::system(cmd.c_str()));
+  ::kill(writing, SIGKILL);
+  ::waitpid(writing, nullptr, 0);
+  ASSERT_EQ(status, 0) << slurp(dir / "err.txt");
+  std::vector<std::string> temporaries;
+  for (const auto& entry : fs::directory_iterator(out))
+    if (entry.path().extension() == ".tmp") temporaries.push_back(entry.path().filename().string());
+  ASSERT_EQ(temporaries.size(), 1u);
+  EXPECT_EQ(temporaries[0], kSummary + ".leafscope-l" + std::to_string(writing) + "-00000000000000ff.tmp");
+  EXPECT_GT(fs::file_size(out / kReport), 1000u) << "the report is written";
 }
 
 }  // namespace

@@ -93,6 +93,46 @@ TEST(Json, AFailureIsReportedAndEveryOtherFileIsStillWritten) {
   }
 }
 
+// A JSON name that lands on a file of the run's own is refused before anything is written, however it
+// is spelt; a link at the JSON's name is the JSON's to replace, whatever it points at.
+TEST(Json, ANameThatLandsOnTheRunsOwnFileIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    std::string name;
+    std::string json;  // relative to the run's directory; "@" stands for that directory
+    int status;
+  };
+  const Case cases[] = {
+      {"report", kReport, 2},
+      {"summary_roundabout", "./cpuid/../cpuid//Xeon_Gold_6230_2100MHz_summary.txt", 2},
+      {"header_absolute", std::string("@/") + kHeader, 2},
+      {"header_through_a_linked_folder", "alias/Xeon_Gold_6230_2100MHz_emu.h", 2},
+      {"a_link_at_the_json_name", "link.json", 0},
+      {"beside_them", "cpuid/capture.json", 0},
+  };
+  for (const Case& c : cases) {
+    const fs::path dir = fresh_dir("json-own-" + c.name);
+    fs::create_directory(dir / "cpuid");
+    for (const char* name : {kReport, kSummary, kHeader}) std::ofstream(dir / name) << "earlier";
+    fs::create_directory_symlink("cpuid", dir / "alias");
+    fs::create_symlink(kReport, dir / "link.json");
+    std::string json = c.json;
+    if (json.starts_with("@")) json = dir.string() + json.substr(1);
+    const RunResult r = run_on_cascade_lake(dir, "--no-ui --json '" + json + "'");
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+    for (const char* name : {kReport, kSummary, kHeader}) {
+      const std::string text = slurp(dir / name);
+      if (c.status == 0) EXPECT_NE(text, "earlier") << c.name << ": " << name;
+      else EXPECT_EQ(text, "earlier") << c.name << ": " << name;
+    }
+    if (c.status == 2) {
+      EXPECT_NE(r.err.find("--json"), std::string::npos) << c.name << ": " << r.err;
+      EXPECT_EQ(r.out, "") << c.name;
+    } else {
+      EXPECT_EQ(nlohmann::json::parse(slurp(dir / json))["format"], "leafscope/1") << c.name;
+    }
+  }
+}
+
 TEST(Json, WithoutTheOutputDirectoryTheJsonStillComesAndNamesNoFile) {
   const fs::path dir = fresh_dir("json-nodir");
   std::ofstream(dir / "cpuid") << "a file where the directory should be";

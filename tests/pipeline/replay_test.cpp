@@ -117,6 +117,8 @@ TEST(CommandLine, StatusAndMessages) {
       {"--encoding", 2, "", "--encoding には utf-8、utf-16、cp932"},
       {"--encoding utf16le --replay bad.raw", 2, "", "utf16le"},
       {"--encoding= --no-ui", 2, "", "--encoding"},
+      {"--no-ui --replay bad.raw --json ''", 2, "", "--json"},
+      {"--no-ui --replay bad.raw --json=", 2, "", "--json"},
       {"--no-ui --replay bad.raw", 1, "", "bad.raw:2:"},
       {"--no-ui --replay missing.raw", 1, "", "missing.raw"},
   };
@@ -132,6 +134,36 @@ TEST(CommandLine, StatusAndMessages) {
     }
   }
   EXPECT_FALSE(fs::exists(dir / "cpuid")) << "a refused recording writes nothing";
+}
+
+// Standard output that cannot take what the run says there (the files' names, the console view, the
+// usage) fails the run, and stderr says so once.
+TEST(CommandLine, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  const std::string recording = "--replay '" + kData + "/fixtures/hwloc/Intel-CascadeLake-2xXeon6230.raw'";
+  struct Case {
+    std::string name;
+    std::string args;
+    bool blocked;     // a file where the directory goes: nothing is written, only the view is said
+    std::string err;  // a part of stderr besides the failure of standard output
+  };
+  const Case cases[] = {
+      {"names", "--no-ui " + recording, false, ""},
+      {"names_and_view", recording, false, ""},
+      {"view", recording, true, "ディレクトリを作成できません"},
+      {"usage", "--help", false, ""},
+      {"version", "--version", false, ""},
+  };
+  for (const Case& c : cases) {
+    const fs::path dir = fresh_dir("stdout-" + c.name);
+    if (c.blocked) std::ofstream(dir / "cpuid") << "not a directory";
+    const RunResult r = run_in(dir, c.args, "/dev/full");
+    EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
+    const std::string said = "標準出力に書き込めません";
+    const std::size_t at = r.err.find(said);
+    EXPECT_NE(at, std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.find(said, at + 1), std::string::npos) << c.name << ": said once: " << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << ": " << r.err;
+  }
 }
 
 }  // namespace

@@ -1,11 +1,22 @@
 // The file writer on either host (this suite also runs under Wine): a file is replaced whole, a
-// temporary file left by a killed run is cleared, and a failure leaves what stood at the name.
+// temporary file left by a killed run is cleared (and only such), and a failure leaves what stood at
+// the name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 #include "base/text_file.h"
 
@@ -27,6 +38,36 @@ std::vector<std::string> names_in(const fs::path& dir) {
   return names;
 }
 
+// Holds a file open as a writer holds its temporary file while it writes.
+class HeldFile {
+ public:
+  explicit HeldFile(const fs::path& path) {
+#ifdef _WIN32
+    handle_ = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(handle_, INVALID_HANDLE_VALUE);
+#else
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+#endif
+  }
+  ~HeldFile() {
+#ifdef _WIN32
+    CloseHandle(handle_);
+#else
+    ::close(fd_);
+#endif
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+ private:
+#ifdef _WIN32
+  HANDLE handle_;
+#else
+  int fd_;
+#endif
+};
+
 class TextFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,15 +80,72 @@ class TextFileTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(TextFileTest, ALongerEarlierFileAndALeftoverTemporaryAreReplaced) {
+TEST_F(TextFileTest, ALongerEarlierFileIsReplacedWhole) {
   std::ofstream(dir_ / "a_summary.txt") << std::string(100000, 'x');
-  std::ofstream(dir_ / "a_summary.txt.tmp") << "left by a run that was killed";
   OutputFiles files(dir_, Encoding::mbcs);
   ASSERT_TRUE(files.write("a_summary.txt", "名称\n")) << files.failures()[0];
   EXPECT_EQ(slurp(dir_ / "a_summary.txt"), "\x96\xBC\x8F\xCC\r\n");
-  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"a_summary.txt"});
+  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"a_summary.txt"}) << "no temporary file is left";
   ASSERT_EQ(files.written().size(), 1u);
   EXPECT_TRUE(files.written()[0].ends_with("a_summary.txt")) << files.written()[0];
+}
+
+TEST(TemporaryName, EachIsTheRunsOwnAndKnownByItsForm) {
+  const fs::path first = temporary_path_of("d/a_cpuid.txt"), second = temporary_path_of("d/a_cpuid.txt");
+  EXPECT_NE(first, second);
+  const std::string own = first.filename().string();
+  EXPECT_TRUE(own.starts_with("a_cpuid.txt.leafscope-" + std::string(1, kTemporaryHost) +
+                              std::to_string(platform_process_id()) + "-"))
+      << own;
+  EXPECT_EQ(temporary_host_of(first.filename()), kTemporaryHost);
+  struct Case {
+    const char* name;
+    char host;
+  };
+  const Case cases[] = {
+      {"a.txt.leafscope-l12-0123456789abcdef.tmp", 'l'},
+      {"a.txt.leafscope-w7-fedcba9876543210.tmp", 'w'},
+      {"a.txt.tmp", 0},                                   // an earlier version's, or the user's
+      {"a.txt.leafscope-x12-0123456789abcdef.tmp", 0},   // no such host
+      {"a.txt.leafscope-l-0123456789abcdef.tmp", 0},     // no process id
+      {"a.txt.leafscope-l12-0123456789ABCDEF.tmp", 0},   // not this program's digits
+      {"a.txt.leafscope-l12-0123456789abcde.tmp", 0},    // fifteen digits
+      {".leafscope-l12-0123456789abcdef.tmp", 0},        // the temporary of no name
+      {"a.txt.leafscope-l12-0123456789abcdef.tmp.x", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(temporary_host_of(c.name), c.host) << c.name;
+}
+
+// A killed run's temporary file (nobody holds it) goes with the next write into the folder; one that
+// a writer holds, a directory of that form, the other host's recent one and names of other forms stay.
+TEST_F(TextFileTest, KilledRunsLeftoversGoAndNothingElse) {
+  const char other = kTemporaryHost == 'l' ? 'w' : 'l';
+  const std::string stale = temporary_path_of("b_emu.h").string();
+  const std::string held = temporary_path_of("b_emu.h").string();
+  const std::string foreign_recent = std::string("c.h.leafscope-") + other + "1-00000000000000aa.tmp";
+  const std::string foreign_old = std::string("c.h.leafscope-") + other + "1-00000000000000bb.tmp";
+  const std::string directory = temporary_path_of("d.h").string();
+  for (const std::string& name : {stale, held, foreign_recent, foreign_old, std::string("a_summary.txt.tmp")})
+    std::ofstream(dir_ / name) << "left";
+  fs::last_write_time(dir_ / foreign_old, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  fs::create_directory(dir_ / directory);
+  const HeldFile holder(dir_ / held);
+
+  OutputFiles files(dir_, Encoding::mbcs);
+  ASSERT_TRUE(files.write("a_summary.txt", "x\n")) << files.failures()[0];
+  std::vector<std::string> expected = {"a_summary.txt", "a_summary.txt.tmp", directory, foreign_recent, held};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in(dir_), expected);
+}
+
+// A directory at an earlier version's temporary name (which blocked that name on every run) does not
+// stop the write: each run's temporary name is its own.
+TEST_F(TextFileTest, ADirectoryAtATemporaryNameDoesNotBlockTheFile) {
+  fs::create_directory(dir_ / "a_cpuid.txt.tmp");
+  OutputFiles files(dir_, Encoding::mbcs);
+  EXPECT_TRUE(files.write("a_cpuid.txt", "text\n")) << files.failures()[0];
+  EXPECT_EQ(slurp(dir_ / "a_cpuid.txt"), "text\r\n");
+  EXPECT_TRUE(fs::is_directory(dir_ / "a_cpuid.txt.tmp"));
 }
 
 TEST_F(TextFileTest, ADirectoryAtTheNameIsAFailureThatLeavesIt) {
@@ -62,5 +160,38 @@ TEST_F(TextFileTest, ADirectoryAtTheNameIsAFailureThatLeavesIt) {
   EXPECT_EQ(names_in(dir_), std::vector<std::string>{"a_cpuid.txt"}) << "no temporary file is left";
   EXPECT_TRUE(files.written().empty());
 }
+
+#ifdef _WIN32
+// A reader that opened the file without sharing its deletion (as most programs open files) blocks the
+// move while it reads: a short read only delays the write; one that outlasts the retries is reported,
+// and the earlier file stays whole.
+TEST_F(TextFileTest, AReaderHoldingTheFileDelaysTheMoveOrIsReported) {
+  struct Case {
+    int held_ms;
+    bool written;
+  };
+  for (const Case& c : {Case{300, true}, Case{5000, false}}) {
+    std::ofstream(dir_ / "a_cpuid.txt") << "earlier";
+    HANDLE reader = CreateFileW((dir_ / "a_cpuid.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    std::thread closer([&] {
+      Sleep(static_cast<DWORD>(c.held_ms));
+      CloseHandle(reader);
+    });
+    OutputFiles files(dir_, Encoding::mbcs);
+    const bool written = files.write("a_cpuid.txt", "new\n");
+    closer.join();
+    EXPECT_EQ(written, c.written) << c.held_ms;
+    EXPECT_EQ(slurp(dir_ / "a_cpuid.txt"), c.written ? "new\r\n" : "earlier") << c.held_ms;
+    if (!c.written) {
+      ASSERT_EQ(files.failures().size(), 1u);
+      EXPECT_NE(files.failures()[0].find("a_cpuid.txt (アクセスが拒否されました (ほかのプログラムが開いている可能性があります))"), std::string::npos)
+          << files.failures()[0];
+    }
+    EXPECT_EQ(names_in(dir_), std::vector<std::string>{"a_cpuid.txt"}) << "no temporary file is left";
+  }
+}
+#endif
 
 }  // namespace

@@ -2,7 +2,8 @@
 # option (or encoding) is refused with status 2 on stderr (no message box: the test runs under a
 # display), and a recording whose name lies outside ASCII and outside code page 932 is read, which only
 # a program that takes the wide command line can do; the same for the JSON's name, and --json - prints
-# that JSON alone.
+# that JSON alone; a JSON name that is empty or lands on the run's own file is refused, and a full
+# stdout is a failure.
 #   host_command_line.sh EXE wide|mbcs RECORDING
 source "$(dirname "$0")/host_common.sh"
 exe=$1 encoding=$2 recording=$3
@@ -37,4 +38,22 @@ run_exe "$exe" --no-ui --replay "$name" --json "$json" > out 2> err || fail "--j
 grep -q '"format": "leafscope/1"' "$json" || fail "--json $json wrote no JSON"
 run_exe "$exe" --no-ui --replay "$name" --json - > out 2> err || fail "--json - exited with $?: $(as_utf8 err)"
 cmp out "$json" || fail "--json - printed other bytes than the file holds"
+
+# An empty JSON name, and one that lands on the run's own report (in another case, through the other
+# separator), are refused with status 2 before anything is written.
+report=$(cd cpuid && ls *_cpuid.txt)
+rm -rf cpuid
+for bad in '' "CPUID\\${report^^}" "./cpuid/../cpuid/$report"; do
+  run_exe "$exe" --no-ui --replay "$name" --json "$bad" > out 2> err
+  status=$?
+  [ $status -eq 2 ] || fail "--json '$bad' gave status $status: $(as_utf8 err)"
+  as_utf8 err | grep -q -- '--json' || fail "--json '$bad': stderr: $(as_utf8 err)"
+  [ ! -e cpuid ] || fail "--json '$bad' wrote files"
+done
+
+# Standard output that cannot take the files' names fails the run, and stderr says so.
+run_exe "$exe" --no-ui --replay "$name" > /dev/full 2> err
+status=$?
+[ $status -eq 1 ] || fail "a full standard output gave status $status"
+as_utf8 err | grep -q '標準出力に書き込めません' || fail "a full standard output: stderr: $(as_utf8 err)"
 echo "PASS"
