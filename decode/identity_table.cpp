@@ -28,7 +28,9 @@ constexpr IDENTITY_ROW kRows[] = {
     {kIntel, 6, 0x08, 0x08, 0, 15, nullptr, "Coppermine", "P6", nullptr, nullptr},
     {kIntel, 6, 0x0B, 0x0B, 0, 15, nullptr, "Tualatin", "P6", nullptr, nullptr},
     // Pentium M and its successors: the same document; model numbers as the Linux kernel's
-    // arch/x86/include/asm/intel-family.h names them.
+    // arch/x86/include/asm/intel-family.h names them. The Core 2 models are named by their die, as
+    // that list names them: one model is many products (Conroe, Kentsfield, Woodcrest, ...) that
+    // neither the stepping nor a reliable brand text tells apart.
     {kIntel, 6, 0x09, 0x09, 0, 15, nullptr, "Banias", "Pentium M", nullptr, nullptr},
     {kIntel, 6, 0x0D, 0x0D, 0, 15, nullptr, "Dothan", "Pentium M", nullptr, nullptr},
     {kIntel, 6, 0x0E, 0x0E, 0, 15, nullptr, "Yonah", "Enhanced Pentium M", nullptr, nullptr},
@@ -38,16 +40,19 @@ constexpr IDENTITY_ROW kRows[] = {
     {kIntel, 6, 0x1D, 0x1D, 0, 15, nullptr, "Dunnington", "Penryn", nullptr, nullptr},
     // Nehalem to Rocket Lake: intel-family.h and Intel's identification document; where one model is
     // several products (desktop and mobile, client and Xeon) the brand tells them apart.
-    {kIntel, 6, 0x1A, 0x1A, 0, 15, nullptr, "Nehalem-EP", "Nehalem", nullptr, nullptr},
+    {kIntel, 6, 0x1A, 0x1A, 0, 15, "Core(TM) i7", "Bloomfield", "Nehalem", nullptr, nullptr},
+    {kIntel, 6, 0x1A, 0x1A, 0, 15, " W35", "Bloomfield", "Nehalem", nullptr, nullptr},
+    {kIntel, 6, 0x1A, 0x1A, 0, 15, nullptr, "Gainestown", "Nehalem", nullptr, nullptr},
     {kIntel, 6, 0x1E, 0x1E, 0, 15, " Q ", "Clarksfield", "Nehalem", nullptr, nullptr},
     {kIntel, 6, 0x1E, 0x1E, 0, 15, " X 9", "Clarksfield", "Nehalem", nullptr, nullptr},
     {kIntel, 6, 0x1E, 0x1E, 0, 15, nullptr, "Lynnfield", "Nehalem", nullptr, nullptr},
-    {kIntel, 6, 0x2E, 0x2E, 0, 15, nullptr, "Nehalem-EX", "Nehalem", nullptr, nullptr},
+    {kIntel, 6, 0x2E, 0x2E, 0, 15, nullptr, "Beckton", "Nehalem", nullptr, nullptr},
     {kIntel, 6, 0x25, 0x25, 0, 15, " M ", "Arrandale", "Westmere", nullptr, nullptr},
     {kIntel, 6, 0x25, 0x25, 0, 15, " U ", "Arrandale", "Westmere", nullptr, nullptr},
     {kIntel, 6, 0x25, 0x25, 0, 15, " P4", "Arrandale", "Westmere", nullptr, nullptr},
     {kIntel, 6, 0x25, 0x25, 0, 15, " P6", "Arrandale", "Westmere", nullptr, nullptr},
     {kIntel, 6, 0x25, 0x25, 0, 15, nullptr, "Clarkdale", "Westmere", nullptr, nullptr},
+    {kIntel, 6, 0x2C, 0x2C, 0, 15, " W36", "Gulftown", "Westmere", nullptr, nullptr},
     {kIntel, 6, 0x2C, 0x2C, 0, 15, "Xeon", "Westmere-EP", "Westmere", nullptr, nullptr},
     {kIntel, 6, 0x2C, 0x2C, 0, 15, nullptr, "Gulftown", "Westmere", nullptr, nullptr},
     {kIntel, 6, 0x2F, 0x2F, 0, 15, nullptr, "Westmere-EX", "Westmere", nullptr, nullptr},

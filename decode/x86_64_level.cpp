@@ -14,7 +14,9 @@ struct LEVEL_BIT {
 
 // The features of each level in Table 3.1 of the x86-64 psABI ("Micro-Architecture Levels"), at the
 // bits where the Intel SDM and the AMD APM place them. Level 1's OSFXSR is a control register bit that
-// CPUID cannot show; FXSR stands for it.
+// CPUID cannot show; FXSR stands for it. SCE is SYSCALL's bit, which Intel's processors set only when
+// CPUID runs in 64-bit mode (the SDM lists it among the CPUID fields that change with the mode), so a
+// recording made by a 32-bit program shows it clear; on Intel long mode stands for it.
 constexpr LEVEL_BIT kLevelBits[] = {
     {1, {1, EDX, 15, "CMOV"}},        {1, {1, EDX, 8, "CX8"}},        {1, {1, EDX, 0, "FPU"}},
     {1, {1, EDX, 24, "FXSR"}},        {1, {1, EDX, 23, "MMX"}},       {1, {kExt, EDX, 11, "SCE"}},
@@ -30,6 +32,12 @@ constexpr LEVEL_BIT kLevelBits[] = {
 };
 
 constexpr FEATURE_BIT kLongMode = {kExt, EDX, 29, "LM"};
+constexpr uint32_t kSyscallBit = 11;
+
+bool stated(const CPU_PKG& pkg, const FEATURE_BIT& f) {
+  if (f.leaf == kExt && f.reg == EDX && f.bit == kSyscallBit && vendor_of(pkg.cpuid_tbl[0]) == Vendor::intel) return true;
+  return feature_set(pkg, f);
+}
 
 }  // namespace
 
@@ -37,7 +45,7 @@ std::optional<int> x86_64_level(const CPU_PKG& pkg) {
   if (!feature_set(pkg, kLongMode)) return std::nullopt;
   int missing_from = 5;  // the lowest level with a feature the package lacks
   for (const LEVEL_BIT& b : kLevelBits)
-    if (b.level < missing_from && !feature_set(pkg, b.bit)) missing_from = b.level;
+    if (b.level < missing_from && !stated(pkg, b.bit)) missing_from = b.level;
   if (missing_from == 1) return std::nullopt;
   return missing_from - 1;
 }
