@@ -129,14 +129,17 @@ TEST(Identity, EveryCoveredMachineOfTheCorpusIsNamed) {
   EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
 }
 
-CPU_PKG& with_leaves(CPU_PKG& pkg, const char (&vendor)[13], uint32_t eax1, std::vector<REG32> extended = {},
-                     const char* brand = "") {
-  REG32 leaf0{1, 0, 0, 0};
+// Leaf 0 with its highest leaf and the vendor's twelve bytes in EBX, EDX, ECX.
+REG32 leaf0_of(const char (&vendor)[13], uint32_t highest) {
+  REG32 leaf0{highest, 0, 0, 0};
   std::memcpy(&leaf0.ebx, vendor, 4);
   std::memcpy(&leaf0.edx, vendor + 4, 4);
   std::memcpy(&leaf0.ecx, vendor + 8, 4);
-  pkg.set_table(CPU_PKG::Table::basic, {leaf0, {eax1, 0, 0, 0}});
-  if (!extended.empty()) pkg.set_table(CPU_PKG::Table::extended, std::move(extended));
+  return leaf0;
+}
+
+CPU_PKG& with_leaves(CPU_PKG& pkg, const char (&vendor)[13], uint32_t eax1, const char* brand = "") {
+  pkg.set_table(CPU_PKG::Table::basic, {leaf0_of(vendor, 1), {eax1, 0, 0, 0}});
   std::memset(pkg.name, 0, sizeof pkg.name);
   std::memcpy(pkg.name, brand, std::min(std::strlen(brand), sizeof pkg.name));
   return pkg;
@@ -173,7 +176,7 @@ TEST(Identity, RowsFitOnlyTheirOwnSignature) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.vendor) + " " + std::to_string(c.eax1) + " " + c.brand);
     CPU_PKG pkg;
-    with_leaves(pkg, c.vendor, c.eax1, {}, c.brand);
+    with_leaves(pkg, c.vendor, c.eax1, c.brand);
     EXPECT_EQ(codename(pkg), c.codename);
     EXPECT_EQ(microarchitecture(pkg, pkg), c.core);
   }
@@ -248,12 +251,8 @@ TEST(X86_64Level, EachLevelNeedsEveryFeatureOfItAndBelow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CPU_PKG pkg;
-    REG32 leaf0{7, 0, 0, 0};
-    std::memcpy(&leaf0.ebx, c.vendor, 4);
-    std::memcpy(&leaf0.edx, c.vendor + 4, 4);
-    std::memcpy(&leaf0.ecx, c.vendor + 8, 4);
     std::vector<REG32> basic(8, REG32{});
-    basic[0] = leaf0;
+    basic[0] = leaf0_of(c.vendor, 7);
     basic[1] = {0, 0, c.ecx1, c.edx1};
     basic[7] = {0, c.ebx7, 0, 0};
     pkg.set_table(CPU_PKG::Table::basic, basic);
@@ -263,7 +262,7 @@ TEST(X86_64Level, EachLevelNeedsEveryFeatureOfItAndBelow) {
   }
   // A leaf past the highest the processor states counts as absent, whatever the record holds.
   CPU_PKG short_leaf;
-  short_leaf.set_table(CPU_PKG::Table::basic, {{1, 0x68747541, 0x444d4163, 0x69746e65}, {0, 0, 0, v1_edx}});
+  short_leaf.set_table(CPU_PKG::Table::basic, {leaf0_of("AuthenticAMD", 1), {0, 0, 0, v1_edx}});
   short_leaf.set_table(CPU_PKG::Table::extended, {{0x80000000, 0, 0, 0}, {0, 0, 0, lm | sce}});
   EXPECT_EQ(x86_64_level(short_leaf), std::nullopt);
 }
