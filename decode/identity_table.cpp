@@ -28,14 +28,48 @@ constexpr IDENTITY_ROW kRows[] = {
     {kIntel, 6, 0x08, 0x08, 0, 15, nullptr, "Coppermine", "P6", nullptr, nullptr},
     {kIntel, 6, 0x0B, 0x0B, 0, 15, nullptr, "Tualatin", "P6", nullptr, nullptr},
     // Pentium M and its successors: the same document; model numbers as the Linux kernel's
-    // arch/x86/include/asm/intel-family.h names them. The Core 2 models are named by their die, as
-    // that list names them: one model is many products (Conroe, Kentsfield, Woodcrest, ...) that
-    // neither the stepping nor a reliable brand text tells apart.
+    // arch/x86/include/asm/intel-family.h names them. The Core 2 models are each many products, told
+    // apart by the letter and digits of the part number (Intel's Core 2 and Xeon 3000/5000
+    // specification updates); a part whose number says nothing more keeps its die's name.
     {kIntel, 6, 0x09, 0x09, 0, 15, nullptr, "Banias", "Pentium M", nullptr, nullptr},
     {kIntel, 6, 0x0D, 0x0D, 0, 15, nullptr, "Dothan", "Pentium M", nullptr, nullptr},
     {kIntel, 6, 0x0E, 0x0E, 0, 15, nullptr, "Yonah", "Enhanced Pentium M", nullptr, nullptr},
+    {kIntel, 6, 0x0F, 0x0F, 0, 15, " Q6", "Kentsfield", "Core", nullptr, nullptr},
+    {kIntel, 6, 0x0F, 0x0F, 0, 15, "Quad", "Kentsfield", "Core", nullptr, nullptr},
+    {kIntel, 6, 0x0F, 0x0F, 0, 15, "Xeon*X32", "Kentsfield", "Core", nullptr, nullptr},
+    {kIntel, 6, 0x0F, 0x0F, 0, 15, "Xeon*E53", "Clovertown", "Core", nullptr, nullptr},
+    {kIntel, 6, 0x0F, 0x0F, 0, 15, "Xeon*L53", "Clovertown", "Core", nullptr, nullptr},
+    {kIntel, 6, 0x0F, 0x0F, 0, 15, "Xeon*X53", "Clovertown", "Core", nullptr, nullptr},
+    {kIntel, 6, 0x0F, 0x0F, 0, 15, " T5", "Merom", "Core", nullptr, nullptr},
+    {kIntel, 6, 0x0F, 0x0F, 0, 15, " T7", "Merom", "Core", nullptr, nullptr},
+    {kIntel, 6, 0x0F, 0x0F, 0, 15, " L7", "Merom", "Core", nullptr, nullptr},
+    {kIntel, 6, 0x0F, 0x0F, 0, 15, " U7", "Merom", "Core", nullptr, nullptr},
+    {kIntel, 6, 0x0F, 0x0F, 0, 15, " X7", "Merom", "Core", nullptr, nullptr},
+    {kIntel, 6, 0x0F, 0x0F, 0, 15, " E1", "Allendale", "Core", nullptr, nullptr},
+    {kIntel, 6, 0x0F, 0x0F, 0, 15, " E2", "Allendale", "Core", nullptr, nullptr},
+    {kIntel, 6, 0x0F, 0x0F, 0, 15, " E4", "Allendale", "Core", nullptr, nullptr},
+    {kIntel, 6, 0x0F, 0x0F, 0, 15, "Core(TM)2", "Conroe", "Core", nullptr, nullptr},
     {kIntel, 6, 0x0F, 0x0F, 0, 15, nullptr, "Merom", "Core", nullptr, nullptr},
+    {kIntel, 6, 0x16, 0x16, 0, 15, "Celeron(R) CPU", "Conroe-L", "Core", nullptr, nullptr},
     {kIntel, 6, 0x16, 0x16, 0, 15, nullptr, "Merom-L", "Core", nullptr, nullptr},
+    {kIntel, 6, 0x17, 0x17, 0, 15, "Xeon*E54", "Harpertown", "Penryn", nullptr, nullptr},
+    {kIntel, 6, 0x17, 0x17, 0, 15, "Xeon*L54", "Harpertown", "Penryn", nullptr, nullptr},
+    {kIntel, 6, 0x17, 0x17, 0, 15, "Xeon*X54", "Harpertown", "Penryn", nullptr, nullptr},
+    {kIntel, 6, 0x17, 0x17, 0, 15, "Xeon*E52", "Wolfdale-DP", "Penryn", nullptr, nullptr},
+    {kIntel, 6, 0x17, 0x17, 0, 15, "Xeon*L52", "Wolfdale-DP", "Penryn", nullptr, nullptr},
+    {kIntel, 6, 0x17, 0x17, 0, 15, "Xeon*X52", "Wolfdale-DP", "Penryn", nullptr, nullptr},
+    {kIntel, 6, 0x17, 0x17, 0, 15, "Xeon*X33", "Yorkfield", "Penryn", nullptr, nullptr},
+    {kIntel, 6, 0x17, 0x17, 0, 15, "Xeon*L33", "Yorkfield", "Penryn", nullptr, nullptr},
+    {kIntel, 6, 0x17, 0x17, 0, 15, "Quad", "Yorkfield", "Penryn", nullptr, nullptr},
+    {kIntel, 6, 0x17, 0x17, 0, 15, " Q8", "Yorkfield", "Penryn", nullptr, nullptr},
+    {kIntel, 6, 0x17, 0x17, 0, 15, " Q9", "Yorkfield", "Penryn", nullptr, nullptr},
+    {kIntel, 6, 0x17, 0x17, 0, 15, " X96", "Yorkfield", "Penryn", nullptr, nullptr},
+    {kIntel, 6, 0x17, 0x17, 0, 15, " X97", "Yorkfield", "Penryn", nullptr, nullptr},
+    {kIntel, 6, 0x17, 0x17, 0, 15, " E3", "Wolfdale", "Penryn", nullptr, nullptr},
+    {kIntel, 6, 0x17, 0x17, 0, 15, " E5", "Wolfdale", "Penryn", nullptr, nullptr},
+    {kIntel, 6, 0x17, 0x17, 0, 15, " E6", "Wolfdale", "Penryn", nullptr, nullptr},
+    {kIntel, 6, 0x17, 0x17, 0, 15, " E7", "Wolfdale", "Penryn", nullptr, nullptr},
+    {kIntel, 6, 0x17, 0x17, 0, 15, " E8", "Wolfdale", "Penryn", nullptr, nullptr},
     {kIntel, 6, 0x17, 0x17, 0, 15, nullptr, "Penryn", "Penryn", nullptr, nullptr},
     {kIntel, 6, 0x1D, 0x1D, 0, 15, nullptr, "Dunnington", "Penryn", nullptr, nullptr},
     // Nehalem to Rocket Lake: intel-family.h and Intel's identification document; where one model is
@@ -69,13 +103,13 @@ constexpr IDENTITY_ROW kRows[] = {
     {kIntel, 6, 0x3F, 0x3F, 4, 4, "Xeon", "Haswell-EX", "Haswell", nullptr, nullptr},
     {kIntel, 6, 0x3F, 0x3F, 0, 15, "Xeon", "Haswell-EP", "Haswell", nullptr, nullptr},
     {kIntel, 6, 0x3F, 0x3F, 0, 15, nullptr, "Haswell-E", "Haswell", nullptr, nullptr},
-    {kIntel, 6, 0x3D, 0x3D, 0, 15, "Y", "Broadwell-Y", "Broadwell", nullptr, nullptr},
+    {kIntel, 6, 0x3D, 0x3D, 0, 15, "5Y", "Broadwell-Y", "Broadwell", nullptr, nullptr},
     {kIntel, 6, 0x3D, 0x3D, 0, 15, nullptr, "Broadwell-U", "Broadwell", nullptr, nullptr},
     {kIntel, 6, 0x47, 0x47, 0, 15, nullptr, "Broadwell-H", "Broadwell", nullptr, nullptr},
     {kIntel, 6, 0x4F, 0x4F, 0, 15, "Xeon", "Broadwell-EP", "Broadwell", nullptr, nullptr},
     {kIntel, 6, 0x4F, 0x4F, 0, 15, nullptr, "Broadwell-E", "Broadwell", nullptr, nullptr},
     {kIntel, 6, 0x56, 0x56, 0, 15, nullptr, "Broadwell-DE", "Broadwell", nullptr, nullptr},
-    {kIntel, 6, 0x4E, 0x4E, 0, 15, "Y", "Skylake-Y", "Skylake", nullptr, nullptr},
+    {kIntel, 6, 0x4E, 0x4E, 0, 15, "6Y", "Skylake-Y", "Skylake", nullptr, nullptr},
     {kIntel, 6, 0x4E, 0x4E, 0, 15, nullptr, "Skylake-U", "Skylake", nullptr, nullptr},
     {kIntel, 6, 0x5E, 0x5E, 0, 15, "HQ ", "Skylake-H", "Skylake", nullptr, nullptr},
     {kIntel, 6, 0x5E, 0x5E, 0, 15, "HK ", "Skylake-H", "Skylake", nullptr, nullptr},
@@ -104,8 +138,8 @@ constexpr IDENTITY_ROW kRows[] = {
     {kIntel, 6, 0x8E, 0x8E, 10, 10, "-8109U", "Coffee Lake-U", "Skylake", nullptr, nullptr},
     {kIntel, 6, 0x8E, 0x8E, 10, 10, nullptr, "Kaby Lake-R", "Skylake", nullptr, nullptr},
     {kIntel, 6, 0x8E, 0x8E, 11, 11, nullptr, "Whiskey Lake-U", "Skylake", nullptr, nullptr},
-    {kIntel, 6, 0x8E, 0x8E, 12, 12, "-8", "Whiskey Lake-U", "Skylake", nullptr, nullptr},
     {kIntel, 6, 0x8E, 0x8E, 12, 12, "Y ", "Amber Lake-Y", "Skylake", nullptr, nullptr},
+    {kIntel, 6, 0x8E, 0x8E, 12, 12, "-8", "Whiskey Lake-U", "Skylake", nullptr, nullptr},
     {kIntel, 6, 0x8E, 0x8E, 12, 12, nullptr, "Comet Lake-U", "Skylake", nullptr, nullptr},
     {kIntel, 6, 0x9E, 0x9E, 9, 9, "-8705G", "Kaby Lake-G", "Skylake", nullptr, nullptr},
     {kIntel, 6, 0x9E, 0x9E, 9, 9, "-8706G", "Kaby Lake-G", "Skylake", nullptr, nullptr},
@@ -183,7 +217,7 @@ constexpr IDENTITY_ROW kRows[] = {
     {kIntel, 6, 0xB6, 0xB6, 0, 15, nullptr, "Grand Ridge", "Crestmont", nullptr, nullptr},
     // Xeon Phi: intel-family.h (family 6) and Intel's Xeon Phi coprocessor datasheet (family 0Bh).
     {kIntel, 6, 0x57, 0x57, 0, 15, nullptr, "Knights Landing", "Knights Landing", nullptr, nullptr},
-    {kIntel, 6, 0x85, 0x85, 0, 15, nullptr, "Knights Mill", "Knights Landing", nullptr, nullptr},
+    {kIntel, 6, 0x85, 0x85, 0, 15, nullptr, "Knights Mill", "Knights Mill", nullptr, nullptr},
     {kIntel, 11, 0x01, 0x01, 0, 15, nullptr, "Knights Corner", "Knights Corner", nullptr, nullptr},
     // NetBurst (family 0Fh): Intel's identification document and the Pentium 4, Pentium D and Xeon
     // specification updates; the dies by model, the dual-die Pentium D by its brand.
@@ -356,15 +390,29 @@ constexpr IDENTITY_ROW kRows[] = {
     {kShanghai, 7, 0x5B, 0x5B, 0, 15, nullptr, "YongFeng", "YongFeng", nullptr, nullptr},
 };
 
-bool contains_folded(std::string_view text, std::string_view part) {
+// Where `part` stands in `text` from `from` on, compared without case; npos when nowhere.
+std::size_t find_folded(std::string_view text, std::string_view part, std::size_t from) {
   auto fold = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
-  if (part.size() > text.size()) return false;
-  for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
+  for (std::size_t at = from; at + part.size() <= text.size(); ++at) {
     std::size_t i = 0;
     while (i < part.size() && fold(text[at + i]) == fold(part[i])) ++i;
-    if (i == part.size()) return true;
+    if (i == part.size()) return at;
   }
-  return false;
+  return std::string_view::npos;
+}
+
+// A row's brand text: its pieces between '*' stand in the brand in that order ("Xeon*E54").
+bool brand_fits(std::string_view brand, std::string_view pattern) {
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t star = pattern.find('*');
+    const std::string_view piece = pattern.substr(0, star);
+    at = find_folded(brand, piece, at);
+    if (at == std::string_view::npos) return false;
+    at += piece.size();
+    if (star == std::string_view::npos) return true;
+    pattern.remove_prefix(star + 1);
+  }
 }
 
 const char* kind_core(const IDENTITY_ROW& row, KIND_CLASS cls) {
@@ -397,7 +445,7 @@ const IDENTITY_ROW* find_identity(const CPU_PKG& pkg) {
     if (vendor != row.vendor || sig.display_family != row.family) continue;
     if (model < row.model_first || model > row.model_last) continue;
     if (sig.stepping < row.stepping_first || sig.stepping > row.stepping_last) continue;
-    if (row.brand != nullptr && !contains_folded(brand, row.brand)) continue;
+    if (row.brand != nullptr && !brand_fits(brand, row.brand)) continue;
     return &row;
   }
   return nullptr;

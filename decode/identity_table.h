@@ -20,7 +20,7 @@ struct IDENTITY_ROW {
   uint16_t family;     // display family
   uint8_t model_first, model_last;  // display model; Zhaoxin's family 7 counts the extended model too
   uint8_t stepping_first, stepping_last;
-  const char* brand;          // null: any brand
+  const char* brand;          // null: any brand; "Xeon*E54": each piece, in this order
   const char* codename;       // "Raptor Lake-S", "Turin"
   const char* core;           // the cores' microarchitecture; the performance cores' on a hybrid part
   const char* efficiency;     // the efficiency cores', null on a product of one kind

@@ -45,7 +45,8 @@ TEST(Identity, RealRecordingsGetTheirMakersNames) {
       {"libcpuid/intel/ia-32/p6/intel-pentium-iii-katmai.raw", "Katmai", {"P6"}},
       {"libcpuid/intel/ia-32/netburst/intel-pentium-m-processor-1.60ghz.raw", "Dothan", {"Pentium M"}},
       {"libcpuid/intel/ia-32/netburst/intel-pentium-4-cpu-2.80ghz.raw", "Northwood", {"NetBurst"}},
-      {"hwloc/Intel-Core-2xXeon-E5345.raw", "Merom", {"Core"}},
+      {"hwloc/Intel-Core-2xXeon-E5345.raw", "Clovertown", {"Core"}},
+      {"libcpuid/intel/x86-64/core/intel-core2-quad-cpu-q9450.raw", "Yorkfield", {"Penryn"}},
       {"hwloc/Intel-Nehalem-2xXeon-X5550.raw", "Gainestown", {"Nehalem"}},
       {"libcpuid/intel/x86-64/haswell/intel-core-i7-4770-cpu.raw", "Haswell", {"Haswell"}},
       {"libcpuid/intel/x86-64/skylake/intel-xeon-gold-6154-cpu.raw", "Skylake-SP", {"Skylake"}},
@@ -170,6 +171,9 @@ TEST(Identity, RowsFitOnlyTheirOwnSignature) {
       {"GenuineIntel", 0x00050657, "INTEL(R) XEON(R) GOLD 6230", "Cascade Lake-SP", "Cascade Lake"},
       {"GenuineIntel", 0x00050657, "Intel(R) Core(TM) i9-10940X CPU @ 3.30GHz", "Cascade Lake-X", "Cascade Lake"},
       {"GenuineIntel", 0x00000000, "", std::nullopt, std::nullopt},
+      {"GenuineIntel", 0x00010676, "Intel(R) Xeon(R) CPU           E5420  @ 2.50GHz", "Harpertown", "Penryn"},
+      {"GenuineIntel", 0x00010676, "Pentium(R) Dual-Core  CPU      E5200  @ 2.50GHz", "Wolfdale", "Penryn"},
+      {"GenuineIntel", 0x00010676, "CPU E5420 Xeon", "Wolfdale", "Penryn"},  // the pieces in the wrong order
       {"HygonGenuine", 0x00900F01, "", "Dhyana", "Zen"},
       {"GenuineIntel", 0x00900F01, "", std::nullopt, std::nullopt},   // Hygon's signature from another vendor
   };
