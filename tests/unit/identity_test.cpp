@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -106,10 +107,11 @@ TEST(Identity, EveryCoveredMachineOfTheCorpusIsNamed) {
   };
   const fs::path fixtures = LEAFSCOPE_FIXTURES;
   if (!fs::is_directory(fixtures)) GTEST_SKIP() << fixtures << " is not here";
-  int named = 0;
+  int named = 0, recordings = 0;
   std::vector<std::string> left;
   for (const auto& e : fs::recursive_directory_iterator(fixtures)) {
     if (e.path().extension() != ".raw") continue;
+    ++recordings;
     const CPU_SYS sys = replay(e.path());
     const CPU_PKG& pkg = *sys.pkg.at(0);
     const SIGNATURE sig = signature(pkg.cpuid_tbl[1].eax);
@@ -128,6 +130,7 @@ TEST(Identity, EveryCoveredMachineOfTheCorpusIsNamed) {
   }
   EXPECT_GT(named, 400);
   EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+  std::printf("%d of %d recordings named; %zu known to be unknown\n", named, recordings, unknown.size());
 }
 
 // Leaf 0 with its highest leaf and the vendor's twelve bytes in EBX, EDX, ECX.
