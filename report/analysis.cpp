@@ -9,6 +9,8 @@
 #include "decode/hypervisor.h"
 #include "base/text_format.h"
 #include "decode/feature_summary.h"
+#include "decode/identity_table.h"
+#include "decode/x86_64_level.h"
 
 namespace {
 
@@ -47,6 +49,18 @@ void print_kinds(const CPU_PKG& pkg, std::string& out) {
             static_cast<int>(k.threads.size()));
   appendf(out, "\tレジスタ値\t論理CPU %d (%s) で読み取り\n", pkg.threadvec ? pkg.threadvec[0] : 0,
           kind_name(pkg.kind_of(0)->kind).c_str());
+}
+
+// Which processor this is: the product's codename, each kind's microarchitecture and the x86-64
+// level, each said to be unknown where the table does not know it.
+void print_identity(const CPU_PKG& pkg, std::string& out) {
+  appendf(out, "\tコードネーム\t%s\n", codename(pkg).value_or(kUnknownName).c_str());
+  for (const PACKAGE_KIND& k : kinds_of(pkg)) {
+    const std::string core = microarchitecture(pkg, *k.capture).value_or(kUnknownName);
+    if (k.name.empty()) appendf(out, "\tマイクロアーキテクチャ\t%s\n", core.c_str());
+    else appendf(out, "\tマイクロアーキテクチャ (%s)\t%s\n", k.name.c_str(), core.c_str());
+  }
+  appendf(out, "\tx86-64レベル\t%s\n", x86_64_level_text(pkg).c_str());
 }
 
 // The rows of a cache table; `threads` numbers its record's threads in the Thread line.
@@ -228,6 +242,7 @@ void print_package_analysis(const CPU_PKG& pkg, uint32_t index, std::string& out
   out += "    詳細\n";
   appendf(out, "\tCore\t%d 個\n\tThread\t%d 個\n", static_cast<int>(pkg.coreMax), static_cast<int>(pkg.threadMax));
   print_kinds(pkg, out);
+  print_identity(pkg, out);
   appendf(out, "\t%s\n", print_features(pkg).c_str());
   print_cache(pkg, out);
   print_topology(pkg, out);

@@ -10,6 +10,8 @@
 #include "decode/feature_summary.h"
 #include "decode/hypervisor.h"
 #include "base/text_format.h"
+#include "decode/identity_table.h"
+#include "decode/x86_64_level.h"
 
 namespace {
 
@@ -56,6 +58,9 @@ Json package_json(const CPU_PKG& pkg, uint32_t index, const std::vector<JSON_KIN
   } else {
     j["family"] = j["model"] = j["stepping"] = nullptr;
   }
+  j["codename"] = optional_text(codename(pkg));
+  const std::optional<int> level = x86_64_level(pkg);
+  j["x86_64_level"] = level ? Json(*level) : Json(nullptr);
   j["cores"] = pkg.coreMax;
   j["threads"] = pkg.threadMax;
   j["features"] = Json::array();
@@ -64,6 +69,7 @@ Json package_json(const CPU_PKG& pkg, uint32_t index, const std::vector<JSON_KIN
   for (const JSON_KIND& kind : kinds) {
     Json k;
     k["kind"] = optional_text(kind.kind);
+    k["microarchitecture"] = optional_text(kind.microarchitecture);
     k["cores"] = kind.cores;
     k["threads"] = kind.threads;
     k["processors"] = kind.processors;
@@ -89,6 +95,7 @@ std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg) {
     const CPU_PKG& rec = *k.capture;
     JSON_KIND kind;
     if (!k.name.empty()) kind.kind = k.name;
+    kind.microarchitecture = microarchitecture(pkg, rec);
     kind.cores = k.cores;
     kind.threads = static_cast<uint32_t>(k.processors.size());
     kind.processors = k.processors;

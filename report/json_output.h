@@ -25,6 +25,7 @@ struct JSON_CACHE {
 // The processors of a package that share one core design, with their counts and caches.
 struct JSON_KIND {
   std::optional<std::string> kind;  // "performance", "efficiency", ...; empty in a package of one kind
+  std::optional<std::string> microarchitecture;  // "Raptor Cove"; empty where the identity table has none
   uint32_t cores = 0;
   uint32_t threads = 0;
   std::vector<uint32_t> processors;  // system processor numbers, in package order

@@ -7,6 +7,8 @@
 #include "decode/hypervisor.h"
 #include "base/text_format.h"
 #include "decode/feature_summary.h"
+#include "decode/identity_table.h"
+#include "decode/x86_64_level.h"
 
 namespace {
 
@@ -21,9 +23,10 @@ constexpr const char* kRowLabels[] = {
     "CPUID",
     "Extended CPUID",
     "拡張",
+    "識別",  // after the ten rows the list began with, so that they keep their positions
 };
 
-// Added after the ten rows only on a virtual machine, so that the rows of a physical machine, and
+// Added after the eleven rows only on a virtual machine, so that the rows of a physical machine, and
 // their positions, stay as they were.
 constexpr const char* kVirtualLabel = "仮想マシン";
 
@@ -74,6 +77,21 @@ std::string display_signature_cell(const CPU_PKG& pkg) {
   return strf("\t\tExt Family %.2x,Ext Model %.2x\n", sig.display_family, sig.display_model);
 }
 
+// "Raptor Lake-S / Raptor Cove + Gracemont / x86-64-v3": the codename, each kind's microarchitecture
+// (a name that two kinds share said once), the x86-64 level; a name the table lacks as unknown.
+std::string identity_cell(const CPU_PKG& pkg) {
+  std::string cores;
+  std::vector<std::string> seen;
+  for (const PACKAGE_KIND& k : kinds_of(pkg)) {
+    const std::string core = microarchitecture(pkg, *k.capture).value_or(kUnknownName);
+    if (std::find(seen.begin(), seen.end(), core) != seen.end()) continue;
+    if (!seen.empty()) cores += " + ";
+    cores += core;
+    seen.push_back(core);
+  }
+  return codename(pkg).value_or(kUnknownName) + " / " + cores + " / " + x86_64_level_text(pkg);
+}
+
 std::vector<std::string> package_cells(const CPU_PKG& pkg) {
   return {
       brand_cell(pkg),
@@ -86,6 +104,7 @@ std::vector<std::string> package_cells(const CPU_PKG& pkg) {
       signature_cell(pkg),
       display_signature_cell(pkg),
       print_features(pkg),
+      identity_cell(pkg),
   };
 }
 

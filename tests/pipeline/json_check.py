@@ -28,6 +28,8 @@ TRACE_ROW = re.compile(r"^\t   Trace Cache\tL(\d+) +(\d+)way (\d+)kμOPs / (\d+)
 # A package of several kinds names each thread's kind after its system processor number.
 TOPOLOGY_ROW = re.compile(r"^\t +(\d+) +(\d+) +(\d+)(?: (\w+))?$")
 KIND_ROW = re.compile(r"^\t  (\w+)\tCore\t(\d+) 個\tThread\t(\d+) 個$")
+CORE_ROW = re.compile(r"^\tマイクロアーキテクチャ(?: \((\w+)\))?\t(.+)$")
+UNKNOWN = "不明"
 
 
 def run(leafscope, recording, workdir):
@@ -60,7 +62,7 @@ def report_packages(lines):
         m = re.match(r"^  パッケージ (\d+)$", line)
         if m:
             packages.append({"cores": None, "threads": None, "features": None, "caches": {}, "kinds": {},
-                             "topology": []})
+                             "topology": [], "codename": None, "cores_of": {}, "level": None})
             section = "head"
             continue
         if not packages:
@@ -84,6 +86,12 @@ def report_packages(lines):
                 p["kinds"][m[1]] = (int(m[2]), int(m[3]))
             elif line.startswith("\tコアの種類\t") or line.startswith("\tレジスタ値\t"):
                 pass
+            elif line.startswith("\tコードネーム\t"):
+                p["codename"] = line.split("\t", 2)[2]
+            elif m := CORE_ROW.match(line):
+                p["cores_of"][m[1]] = m[2]
+            elif line.startswith("\tx86-64レベル\t"):
+                p["level"] = line.split("\t", 2)[2]
             elif line.startswith("\t"):
                 p["features"] = line[1:]
         elif section == "cache":
@@ -112,6 +120,44 @@ def first_processor_row(recording, leaf):
         if m and int(m[1], 16) == leaf:
             return [int(m[i], 16) for i in range(2, 6)]
     return None
+
+
+# The features of each x86-64 level as the psABI's Table 3.1 lists them, as (leaf, register, bit)
+# where the Intel SDM and the AMD APM place them. OSFXSR, a control register bit, stands as FXSR.
+PSABI_LEVELS = {
+    1: {"CMOV": (1, "edx", 15), "CX8": (1, "edx", 8), "FPU": (1, "edx", 0), "FXSR": (1, "edx", 24),
+        "MMX": (1, "edx", 23), "SCE": (0x80000001, "edx", 11), "SSE": (1, "edx", 25), "SSE2": (1, "edx", 26)},
+    2: {"CMPXCHG16B": (1, "ecx", 13), "LAHF-SAHF": (0x80000001, "ecx", 0), "POPCNT": (1, "ecx", 23),
+        "SSE3": (1, "ecx", 0), "SSE4_1": (1, "ecx", 19), "SSE4_2": (1, "ecx", 20), "SSSE3": (1, "ecx", 9)},
+    3: {"AVX": (1, "ecx", 28), "AVX2": (7, "ebx", 5), "BMI1": (7, "ebx", 3), "BMI2": (7, "ebx", 8),
+        "F16C": (1, "ecx", 29), "FMA": (1, "ecx", 12), "LZCNT": (0x80000001, "ecx", 5), "MOVBE": (1, "ecx", 22),
+        "OSXSAVE": (1, "ecx", 27)},
+    4: {"AVX512F": (7, "ebx", 16), "AVX512BW": (7, "ebx", 30), "AVX512CD": (7, "ebx", 28),
+        "AVX512DQ": (7, "ebx", 17), "AVX512VL": (7, "ebx", 31)},
+}
+REGISTERS = {"eax": 0, "ebx": 1, "ecx": 2, "edx": 3}
+
+
+def x86_64_level_of(recording):
+    """The level straight from the recording's first processor: a leaf above the highest that leaf 0 or
+    80000000h states counts as zeros; none without long mode (80000001h EDX bit 29) or level 1. Intel
+    sets SYSCALL's bit only when CPUID runs in 64-bit mode, so there long mode stands for it."""
+    def row(leaf):
+        highest = first_processor_row(recording, leaf & 0x80000000)
+        if highest is None or leaf > highest[0]:
+            return [0, 0, 0, 0]
+        return first_processor_row(recording, leaf) or [0, 0, 0, 0]
+    leaf0 = first_processor_row(recording, 0) or [0, 0, 0, 0]
+    intel = leaf0[1:] == [0x756E6547, 0x6C65746E, 0x49656E69]
+    if not row(0x80000001)[3] >> 29 & 1:
+        return None
+    level = None
+    for n in sorted(PSABI_LEVELS):
+        for name, (leaf, register, bit) in PSABI_LEVELS[n].items():
+            if not (row(leaf)[REGISTERS[register]] >> bit & 1 or (name == "SCE" and intel)):
+                return level
+        level = n
+    return level
 
 
 def hypervisor_of(recording):
@@ -198,9 +244,19 @@ def check_machine(leafscope, validator, recording):
     if recording and capture["packages"][0]["hypervisor"] != hypervisor_of(recording):
         problems.append(f"hypervisor {capture['packages'][0]['hypervisor']!r}, "
                         f"the recording {hypervisor_of(recording)!r}")
+    if recording and capture["packages"][0]["x86_64_level"] != x86_64_level_of(recording):
+        problems.append(f"x86-64 level {capture['packages'][0]['x86_64_level']}, "
+                        f"the recording's bits {x86_64_level_of(recording)}")
     processors = {p["number"]: p for p in capture["processors"]}
     for index, (pkg, rep) in enumerate(zip(capture["packages"], report)):
         where = f"package {index}"
+        level = "なし" if pkg["x86_64_level"] is None else f"x86-64-v{pkg['x86_64_level']}"
+        if (pkg["codename"] or UNKNOWN, level) != (rep["codename"], rep["level"]):
+            problems.append(f"{where}: codename {pkg['codename']!r}, level {level}, "
+                            f"the report {rep['codename']!r}, {rep['level']}")
+        cores = {k["kind"]: k["microarchitecture"] or UNKNOWN for k in pkg["kinds"]}
+        if cores != rep["cores_of"]:
+            problems.append(f"{where}: microarchitectures {cores}, the report {rep['cores_of']}")
         if (pkg["cores"], pkg["threads"]) != (rep["cores"], rep["threads"]):
             problems.append(f"{where}: cores/threads {pkg['cores']}/{pkg['threads']}, "
                             f"the report {rep['cores']}/{rep['threads']}")

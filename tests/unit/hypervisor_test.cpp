@@ -72,7 +72,7 @@ TEST(Hypervisor, AnalysisBlockSaysWhatTheRegistersSay) {
 
 // A virtual machine gets an eleventh row after the ten, so every row of a physical machine keeps its
 // place; a hypervisor that gives no signature is still named as one.
-TEST(Hypervisor, SummaryListRowAfterTheTen) {
+TEST(Hypervisor, SummaryListRowAfterTheEleven) {
   struct Case {
     char bytes[13];
     const char* cell;
@@ -82,12 +82,12 @@ TEST(Hypervisor, SummaryListRowAfterTheTen) {
     auto pkg = package(1, {0});
     pkg->set_leaf_rows({{0x40000000, 0, leaf_40000000(0x40000001, c.bytes)}});
     const SummaryList list = summary_list(system_of(std::move(pkg)));
-    ASSERT_EQ(list.labels.size(), 11u);
-    EXPECT_EQ(list.labels[10], "仮想マシン");
-    ASSERT_EQ(list.cells[0].size(), 11u);
-    EXPECT_EQ(list.cells[0][10], c.cell);
+    ASSERT_EQ(list.labels.size(), 12u);
+    EXPECT_EQ(list.labels[11], "仮想マシン");
+    ASSERT_EQ(list.cells[0].size(), 12u);
+    EXPECT_EQ(list.cells[0][11], c.cell);
   }
-  EXPECT_EQ(summary_list(system_of(package(1, {0}))).labels.size(), 10u);
+  EXPECT_EQ(summary_list(system_of(package(1, {0}))).labels.size(), 11u);
 }
 
 }  // namespace
