@@ -218,6 +218,46 @@ TEST(RecordingReader, ReadsEveryDumpFormAsItsWritingToolMeansIt) {
        "CPUID 0000000D: 0000000F-00000350-00001800-00000000\n"
        "CPUID 0000000D: 00000100-00000240-00000000-00000000\n",
        {{{0xD, 0, regs(0x207, 0x340, 0x988)}, {0xD, 1, regs(0xF, 0x350, 0x1800)}, {0xD, 2, regs(0x100, 0x240)}}}},
+      {"a full report: sections of other things before and between the blocks, a \"CPU \" line before any row, "
+       "the tool's other lines inside a block",
+       "------[ Versions ]------\n\nProgram Version    : 1.0.0\n\n"
+       "------[ CPU Info ]------\n\nCPU Type           : AMD Athlon 64 X2 Dual Core Processor 4800+\n"
+       "CPU Clock          : 2500 MHz\n\n"
+       "------[ Motherboard Info ]------\n\nMotherboard ID     : 0401\n\n"
+       "------[ All CPUs ]------\n\nCPU Count          : 2\n\n"
+       "------[ MSR Registers ]------\n\nMSR 0000001B: 0000-0000-FEE0-0900\n\n"
+       "------[ OC MailBox ]------\n\n"
+       "------[ APIC Base at FEE00000 ]------\n\nAPIC 0020: 0000-0000\n\n"
+       "------[ CPUID Registers / Logical CPU #0 ]------\n\nallcpu: Valid\n"
+       "CPUID 00000000: 00000001-68747541-444D4163-69746E65 [AuthenticAMD]\n"
+       "CPUID 00000001: 00040FB2-00020800-00000001-178BFBFF\n"
+       "MSR 0000001B: 0000-0000-FEE0-0900\n\n"
+       "------[ MSR Registers / Logical CPU #0 ]------\n\nMSR 00000010: 0000-0000-0000-0001\n\n"
+       "------[ CPUID Registers / Logical CPU #1 ]------\n\n"
+       "CPUID 00000000: 00000001-68747541-444D4163-69746E65 [AuthenticAMD]\n"
+       "CPUID 00000001: 00040FB2-01020800-00000001-178BFBFF\n\n"
+       "------[ MSR Registers / Logical CPU #1 ]------\n\nMSR 0000001B: 0000-0000-FEE0-0800\n",
+       {{{0, 0, regs(1, 0x68747541, 0x444D4163, 0x69746E65)}, {1, 0, regs(0x40FB2, 0x20800, 1, 0x178BFBFF)}},
+        {{0, 0, regs(1, 0x68747541, 0x444D4163, 0x69746E65)}, {1, 0, regs(0x40FB2, 0x1020800, 1, 0x178BFBFF)}}}},
+      {"several processors without headings, each starting again at leaf 0, any separator after the leaf",
+       "CPUID 00000000: 00000001-68747541-444D4163-69746E65\nCPUID 00000001: 00000F48-00000800-00000000-178BFBFF\n\n"
+       "CPUID 00000000  \t00000001-68747541-444D4163-69746E65\nCPUID 00000001  \t00000F48-01000800-00000000-178BFBFF\n"
+       "CPUID 00000000  00000001-68747541-444D4163-69746E65\nCPUID 00000001  00000F48-02000800-00000000-178BFBFF\n\n"
+       "CPUID 00000000 00000001-68747541-444D4163-69746E65\nCPUID 00000001 00000F48-03000800-00000000-178BFBFF\n",
+       {{{0, 0, regs(1, 0x68747541, 0x444D4163, 0x69746E65)}, {1, 0, regs(0xF48, 0x800, 0, 0x178BFBFF)}},
+        {{0, 0, regs(1, 0x68747541, 0x444D4163, 0x69746E65)}, {1, 0, regs(0xF48, 0x1000800, 0, 0x178BFBFF)}},
+        {{0, 0, regs(1, 0x68747541, 0x444D4163, 0x69746E65)}, {1, 0, regs(0xF48, 0x2000800, 0, 0x178BFBFF)}},
+        {{0, 0, regs(1, 0x68747541, 0x444D4163, 0x69746E65)}, {1, 0, regs(0xF48, 0x3000800, 0, 0x178BFBFF)}}}},
+      {"registers apart by blanks, a blank before the colon",
+       "CPUID 00000000: 00000001 68747541 444D4163 69746E65\n"
+       "CPUID 00000001 : 00000F48  00000800\t00000000 178BFBFF [SL 00]\n"
+       "CPUID 80000000 :80000008-00000000-00000000-00000000\n",
+       {{{0, 0, regs(1, 0x68747541, 0x444D4163, 0x69746E65)}, {1, 0, regs(0xF48, 0x800, 0, 0x178BFBFF)},
+         {0x80000000, 0, regs(0x80000008)}}}},
+      {"affinity masks with a capital X, in groups split by colons",
+       "CPU#000 AffMask: 0X0000000000000001:0000000000000000\nCPUID 00000001: 00000001-00000002-00000003-00000004\n"
+       "CPU#001 AffMask: 0X0000000000000002:0000000000000000\nCPUID 00000001: 00000005-00000006-00000007-00000008\n",
+       {{{1, 0, regs(1, 2, 3, 4)}}, {{1, 0, regs(5, 6, 7, 8)}}}},
       {"libcpuid's raw form: leaves up to the highest, the sub-leaf arrays",
        libcpuid_block(4, "intel_fn4[0]=00000121 00000000 00000000 00000000\nintel_fn4[1]=00000122 0 0 0\n"
                          "intel_fn11[0]=00000001 00000002 00000100 00000000\n"),
@@ -264,6 +304,14 @@ TEST(RecordingReader, RefusesCutOffAndUnknownDumpsNamingTheLine) {
       {"CPUID 0000000D: 00000003-00000240-00000240-00000000\nCPUID 0000000D: 00000100-00000240-00000000-00000000\n",
        "t:2: リーフ 0Dh のこの行がどの状態成分のものか決められません"},
       {"CPUID 00000001: 00000001-00000002-00000003-00000004\nCPU#000 AffMask: 0x1\n", "t:2: 見出しのないレジスタの行の後に"},
+      {"------[ CPUID Registers / Logical CPU #0 ]------\nCPUID 00000000: 00000001-68747541-444D4163-69746E65\n"
+       "------[ MSR Registers / Logical CPU #0 ]------\nCPUID 00000001: 00000F48-00000800-00000000-178BFBFF\n",
+       "t:4: CPUID の行がプロセッサのブロックの外（3 行目からの節）にあります"},
+      {"CPUID 00000000: 00000001-68747541 444D4163 69746E65\n", "t:1: CPUID の行が"},
+      {"CPUID 00000000 00000001 68747541-444D4163-69746E65\n", "t:1: CPUID の行が"},
+      {"CPU#000 AffMask: 0X\n", "t:1: ブロックの見出しが読めません"},
+      {"CPU#000 AffMask: 0x00000001 (CPU 0)\n", "t:1: ブロックの見出しが読めません"},
+
       {"_________________ Logical CPU #0 _________________\n_________________ Logical CPU #1 _________________\n" +
            libcpuid_block(1, ""),
        "t:2: basic_cpuid[0] がありません（記録が途中で切れています）"},
@@ -415,6 +463,22 @@ TEST(RecordingPairs, TheCopiesHereReadAsTheirConvertedForm) {
   GTEST_SKIP() << "the archives are unpacked with tar";
 #endif
   EXPECT_EQ(compare_pairs(kData, "copies"), 16);
+}
+
+// The forms of full reports and of dumps of several processors without headings, written by hand from
+// one machine's registers.
+TEST(RecordingPairs, TheHandWrittenFormsReadAsTheirMachine) {
+  const auto raw = answers(RecordedMachine::load((kData / "hwloc/AMD-K8-SantaRosa-2xOpteron-2218.raw").string()));
+  ASSERT_EQ(raw.size(), 4u);
+  for (const char* name : {"full-report.txt", "headless-processors.txt", "blank-separators.txt", "capital-x-masks.txt"}) {
+    SCOPED_TRACE(name);
+    try {
+      const auto read = answers(RecordedMachine::load((kData.parent_path() / "crafted/text-dumps" / name).string()));
+      EXPECT_EQ(read, raw) << describe(read, raw);
+    } catch (const RecordingError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
 }
 
 TEST(RecordingPairs, EveryMachineOfTheCorpusReadsAsItsConvertedForm) {
