@@ -3,6 +3,7 @@
 // read back the same.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 
 #include <cstdlib>
@@ -11,6 +12,13 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <thread>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "recording/recorded_machine.h"
 
@@ -311,7 +319,6 @@ TEST(RecordingReader, RefusesCutOffAndUnknownDumpsNamingTheLine) {
       {"CPUID 00000000 00000001 68747541-444D4163-69746E65\n", "t:1: CPUID の行が"},
       {"CPU#000 AffMask: 0X\n", "t:1: ブロックの見出しが読めません"},
       {"CPU#000 AffMask: 0x00000001 (CPU 0)\n", "t:1: ブロックの見出しが読めません"},
-
       {"_________________ Logical CPU #0 _________________\n_________________ Logical CPU #1 _________________\n" +
            libcpuid_block(1, ""),
        "t:2: basic_cpuid[0] がありません（記録が途中で切れています）"},
@@ -357,7 +364,7 @@ TEST(RecordingReader, AnHwlocGatherFolderIsReadGivenAsTheFolderOrAnyFileInIt) {
   ASSERT_FALSE(folder.empty());
   const auto raw = answers(RecordedMachine::load((kData / "hwloc/Intel-Nehalem-2xXeon-X5550.raw").string()));
   ASSERT_EQ(raw.size(), 16u);
-  for (const fs::path& given : {folder, folder / "pu7", folder / "hwloc-cpuid-info"}) {
+  for (const fs::path& given : {folder, folder / "pu7"}) {
     const auto read = answers(RecordedMachine::load(given.string()));
     EXPECT_EQ(read, raw) << given << ": " << describe(read, raw);
   }
@@ -375,6 +382,107 @@ TEST(RecordingReader, AnHwlocGatherFolderIsReadGivenAsTheFolderOrAnyFileInIt) {
   } catch (const RecordingError& e) {
     EXPECT_NE(std::string(e.what()).find("pu12:28: 「マスク"), std::string::npos) << e.what();
   }
+}
+
+// What `load` refuses, by its message; throws nothing when it reads.
+std::string refusal_of(const fs::path& path) {
+  try {
+    RecordedMachine::load(path.string());
+    return "read";
+  } catch (const RecordingError& e) {
+    return e.what();
+  }
+}
+
+// Each case fails the reader that took any file of the hwloc form for its folder, skipped pu names that
+// are not pu0, pu1, ..., read a directory as an empty file, waited on a FIFO for a writer, or said
+// nothing of why a file did not open.
+TEST(RecordingReader, AFileIsReadAsItselfAndWhatIsNoFileIsRefusedNamingIt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the archives are unpacked with tar";
+#else
+  const fs::path folder = unpack(kData / "hwloc/Intel-Nehalem-2xXeon-X5550.tar.bz2", "as-itself");
+  ASSERT_FALSE(folder.empty());
+  const auto raw = answers(RecordedMachine::load((kData / "hwloc/Intel-Nehalem-2xXeon-X5550.raw").string()));
+  ASSERT_EQ(raw.size(), 16u);
+
+  // One processor's file of that form, beside a gather and alone, is that processor.
+  fs::copy_file(folder / "pu3", folder / "epyc.txt");
+  const fs::path alone = temp_dir("alone");
+  fs::copy_file(folder / "pu5", alone / "one-processor");
+  for (const auto& [path, processor] : {std::pair{folder / "epyc.txt", 3}, std::pair{alone / "one-processor", 5}}) {
+    SCOPED_TRACE(path.string());
+    try {
+      EXPECT_EQ(answers(RecordedMachine::load(path.string())), std::vector<RecordedRows>{raw[processor]});
+    } catch (const RecordingError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+
+  const auto gather = [&](const std::string& tag, const std::function<void(const fs::path&)>& change) {
+    const fs::path copy = temp_dir(tag);
+    fs::copy(folder, copy);
+    change(copy);
+    return copy;
+  };
+  const fs::path pu07 = gather("pu07", [](const fs::path& d) { fs::copy_file(d / "pu7", d / "pu07"); });
+  const fs::path pu65536 = gather("pu65536", [](const fs::path& d) { fs::copy_file(d / "pu7", d / "pu65536"); });
+  const fs::path pu3_folder = gather("pu3-folder", [](const fs::path& d) {
+    fs::remove(d / "pu3");
+    fs::create_directory(d / "pu3");
+  });
+  const fs::path pu3_fifo = gather("pu3-fifo", [](const fs::path& d) {
+    fs::remove(d / "pu3");
+    ASSERT_EQ(mkfifo((d / "pu3").c_str(), 0600), 0);
+  });
+  const fs::path loop = alone / "loop";
+  fs::create_symlink(loop, loop);
+  const std::pair<fs::path, std::string> cases[] = {
+      {folder / "hwloc-cpuid-info", "hwloc-cpuid-info:1: プロセッサの記録がありません"},
+      {pu07, (pu07 / "pu07").string() + ": hwloc-gather-cpuid のプロセッサのファイル名ではありません（pu の後は 0 から 65535 まで"},
+      {pu07 / "pu07", (pu07 / "pu07").string() + ": hwloc-gather-cpuid のプロセッサのファイル名ではありません"},
+      {pu07 / "pu1", (pu07 / "pu07").string() + ": hwloc-gather-cpuid のプロセッサのファイル名ではありません"},
+      {pu65536, (pu65536 / "pu65536").string() + ": hwloc-gather-cpuid のプロセッサのファイル名ではありません"},
+      {pu3_folder, "記録を開けません: " + (pu3_folder / "pu3").string() + ": ディレクトリです（記録は通常のファイルで渡してください）"},
+      {pu3_fifo / "pu0", "記録を開けません: " + (pu3_fifo / "pu3").string() + ": 名前付きパイプです"},
+      {"/dev/null", "記録を開けません: /dev/null: デバイスです"},
+      {alone / "missing", "記録を開けません: " + (alone / "missing").string() + ": ファイルがありません"},
+      {folder / "pu0" / "pu0", "記録を開けません: " + (folder / "pu0" / "pu0").string() + ": ファイルがありません"},
+      {loop, "記録を開けません: " + loop.string() + ": シンボリックリンクが循環しています"},
+  };
+  // A reader that waits on the FIFO is let go after a while by a writer that writes nothing, so that the
+  // wait shows as a wrong message rather than a test that never ends.
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 100 && !done; ++i) {
+      const int fd = open((pu3_fifo / "pu3").c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        close(fd);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  for (const auto& [path, message] : cases) {
+    const std::string what = refusal_of(path);
+    EXPECT_NE(what.find(message), std::string::npos) << path << ": " << what;
+  }
+  done = true;
+  writer.join();
+#endif
+}
+
+TEST(RecordingReader, AFileThatMayNotBeReadIsRefusedSayingSo) {
+#ifdef _WIN32
+  GTEST_SKIP() << "read permission is the POSIX host's";
+#else
+  const fs::path locked = temp_dir("locked") / "locked.raw";
+  std::ofstream(locked) << "CPU 0:\n" << row(0, 0, 1) << "\n";
+  fs::permissions(locked, fs::perms::none);
+  if (std::ifstream(locked)) GTEST_SKIP() << "this user reads a file without read permission (root)";
+  const std::string what = refusal_of(locked);
+  EXPECT_NE(what.find("記録を開けません: " + locked.string() + ": アクセスが拒否されました"), std::string::npos) << what;
+#endif
 }
 
 // Machines whose original dump and converted `cpuid -r` form truly differ, the reason read from the
