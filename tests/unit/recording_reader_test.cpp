@@ -398,58 +398,63 @@ std::string refusal_of(const fs::path& path) {
 // are not pu0, pu1, ..., read a directory as an empty file, waited on a FIFO for a writer, or said
 // nothing of why a file did not open.
 TEST(RecordingReader, AFileIsReadAsItselfAndWhatIsNoFileIsRefusedNamingIt) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the archives are unpacked with tar";
-#else
-  const fs::path folder = unpack(kData / "hwloc/Intel-Nehalem-2xXeon-X5550.tar.bz2", "as-itself");
-  ASSERT_FALSE(folder.empty());
-  const auto raw = answers(RecordedMachine::load((kData / "hwloc/Intel-Nehalem-2xXeon-X5550.raw").string()));
-  ASSERT_EQ(raw.size(), 16u);
+  // A gather folder of four processors that tell themselves apart by their APIC ids.
+  const auto pu_text = [](int n) {
+    return "1 0 0 0 0 => 1 756e6547 6c65746e 49656e69\n1 1 0 0 0 => 306a9 " + std::to_string(n) + "100800 0 0\n";
+  };
+  const auto gather = [&](const std::string& tag, const std::function<void(const fs::path&)>& change) {
+    const fs::path dir = temp_dir(tag);
+    std::ofstream(dir / "hwloc-cpuid-info") << "Architecture: x86\n";
+    for (int n = 0; n < 4; ++n) std::ofstream(dir / ("pu" + std::to_string(n))) << pu_text(n);
+    change(dir);
+    return dir;
+  };
+  const auto processor = [&](int n) { return answers(RecordedMachine::parse(pu_text(n), "t")); };
 
   // One processor's file of that form, beside a gather and alone, is that processor.
-  fs::copy_file(folder / "pu3", folder / "epyc.txt");
+  const fs::path folder = gather("as-itself", [&](const fs::path& d) { std::ofstream(d / "epyc.txt") << pu_text(7); });
   const fs::path alone = temp_dir("alone");
-  fs::copy_file(folder / "pu5", alone / "one-processor");
-  for (const auto& [path, processor] : {std::pair{folder / "epyc.txt", 3}, std::pair{alone / "one-processor", 5}}) {
+  std::ofstream(alone / "one-processor") << pu_text(5);
+  EXPECT_EQ(answers(RecordedMachine::load((folder / "pu2").string())).size(), 4u);
+  for (const auto& [path, n] : {std::pair{folder / "epyc.txt", 7}, std::pair{alone / "one-processor", 5}}) {
     SCOPED_TRACE(path.string());
     try {
-      EXPECT_EQ(answers(RecordedMachine::load(path.string())), std::vector<RecordedRows>{raw[processor]});
+      EXPECT_EQ(answers(RecordedMachine::load(path.string())), processor(n));
     } catch (const RecordingError& e) {
       ADD_FAILURE() << e.what();
     }
   }
 
-  const auto gather = [&](const std::string& tag, const std::function<void(const fs::path&)>& change) {
-    const fs::path copy = temp_dir(tag);
-    fs::copy(folder, copy);
-    change(copy);
-    return copy;
-  };
-  const fs::path pu07 = gather("pu07", [](const fs::path& d) { fs::copy_file(d / "pu7", d / "pu07"); });
-  const fs::path pu65536 = gather("pu65536", [](const fs::path& d) { fs::copy_file(d / "pu7", d / "pu65536"); });
+  const fs::path pu07 = gather("pu07", [&](const fs::path& d) { std::ofstream(d / "pu07") << pu_text(7); });
+  const fs::path pu65536 = gather("pu65536", [&](const fs::path& d) { std::ofstream(d / "pu65536") << pu_text(4); });
   const fs::path pu3_folder = gather("pu3-folder", [](const fs::path& d) {
     fs::remove(d / "pu3");
     fs::create_directory(d / "pu3");
   });
+  const auto named = [](const fs::path& path, const std::string& what) { return path.string() + ": " + what; };
+  const std::string not_pu = "hwloc-gather-cpuid のプロセッサのファイル名ではありません（pu の後は 0 から 65535 まで";
+  std::vector<std::pair<fs::path, std::string>> cases = {
+      {folder / "hwloc-cpuid-info", (folder / "hwloc-cpuid-info").string() + ":1: プロセッサの記録がありません"},
+      {pu07, named(pu07 / "pu07", not_pu)},
+      {pu07 / "pu07", named(pu07 / "pu07", not_pu)},
+      {pu07 / "pu1", named(pu07 / "pu07", not_pu)},
+      {pu65536, named(pu65536 / "pu65536", not_pu)},
+      {pu3_folder, "記録を開けません: " + named(pu3_folder / "pu3", "ディレクトリです（記録は通常のファイルで渡してください）")},
+      {alone / "missing", "記録を開けません: " + named(alone / "missing", "ファイルがありません")},
+      {folder / "pu0" / "pu0", "記録を開けません: " + named(folder / "pu0" / "pu0", "ファイルがありません")},
+  };
+#ifndef _WIN32
   const fs::path pu3_fifo = gather("pu3-fifo", [](const fs::path& d) {
     fs::remove(d / "pu3");
     ASSERT_EQ(mkfifo((d / "pu3").c_str(), 0600), 0);
   });
   const fs::path loop = alone / "loop";
   fs::create_symlink(loop, loop);
-  const std::pair<fs::path, std::string> cases[] = {
-      {folder / "hwloc-cpuid-info", "hwloc-cpuid-info:1: プロセッサの記録がありません"},
-      {pu07, (pu07 / "pu07").string() + ": hwloc-gather-cpuid のプロセッサのファイル名ではありません（pu の後は 0 から 65535 まで"},
-      {pu07 / "pu07", (pu07 / "pu07").string() + ": hwloc-gather-cpuid のプロセッサのファイル名ではありません"},
-      {pu07 / "pu1", (pu07 / "pu07").string() + ": hwloc-gather-cpuid のプロセッサのファイル名ではありません"},
-      {pu65536, (pu65536 / "pu65536").string() + ": hwloc-gather-cpuid のプロセッサのファイル名ではありません"},
-      {pu3_folder, "記録を開けません: " + (pu3_folder / "pu3").string() + ": ディレクトリです（記録は通常のファイルで渡してください）"},
-      {pu3_fifo / "pu0", "記録を開けません: " + (pu3_fifo / "pu3").string() + ": 名前付きパイプです"},
-      {"/dev/null", "記録を開けません: /dev/null: デバイスです"},
-      {alone / "missing", "記録を開けません: " + (alone / "missing").string() + ": ファイルがありません"},
-      {folder / "pu0" / "pu0", "記録を開けません: " + (folder / "pu0" / "pu0").string() + ": ファイルがありません"},
-      {loop, "記録を開けません: " + loop.string() + ": シンボリックリンクが循環しています"},
-  };
+  cases.insert(cases.end(), {
+                                {pu3_fifo / "pu0", "記録を開けません: " + named(pu3_fifo / "pu3", "名前付きパイプです")},
+                                {"/dev/null", "記録を開けません: /dev/null: デバイスです"},
+                                {loop, "記録を開けません: " + named(loop, "シンボリックリンクが循環しています")},
+                            });
   // A reader that waits on the FIFO is let go after a while by a writer that writes nothing, so that the
   // wait shows as a wrong message rather than a test that never ends.
   std::atomic<bool> done{false};
@@ -463,10 +468,12 @@ TEST(RecordingReader, AFileIsReadAsItselfAndWhatIsNoFileIsRefusedNamingIt) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   });
+#endif
   for (const auto& [path, message] : cases) {
     const std::string what = refusal_of(path);
     EXPECT_NE(what.find(message), std::string::npos) << path << ": " << what;
   }
+#ifndef _WIN32
   done = true;
   writer.join();
 #endif
