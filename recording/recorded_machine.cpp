@@ -34,19 +34,23 @@ RecordedMachine RecordedMachine::parse(const std::string& text, const std::strin
 
 RecordedMachine RecordedMachine::load(const std::string& path) {
   const fs::path file_path = text_path(path);
-  std::error_code error;
   if (path.empty()) throw RecordingError("記録を読み取れません: ファイル名が空です");
-  if (fs::is_directory(file_path, error)) return RecordedMachine(recording::read_hwloc_folder(path));
-  std::ifstream file(file_path, std::ios::binary);
-  if (!file) throw RecordingError("記録を開けません: " + path);
+  std::error_code error;
+  const bool folder = fs::is_directory(file_path, error);
+  if (error) recording::cannot_open(path, error);
+  if (folder) return RecordedMachine(recording::read_hwloc_folder(path));
+  std::ifstream file = recording::open_recording(file_path, path);
   std::size_t budget = kRecordingByteLimit;
   recording::LineReader lines(file, path, budget);
+  // One of a gather folder's pu files stands for the whole folder; any other file is read as itself.
+  const recording::PuName name = recording::pu_name(path_text(file_path.filename()));
   recording::Form form = recording::Form::none;
-  std::vector<RecordedRows> processors = recording::read(lines, &form, true);
-  if (form == recording::Form::hwloc) {
-    // One file of a gather folder stands for the whole folder.
-    const fs::path folder = file_path.has_parent_path() ? file_path.parent_path() : fs::path(".");
-    return RecordedMachine(recording::read_hwloc_folder(path_text(folder)));
+  std::vector<RecordedRows> processors = recording::read(lines, &form, name != recording::PuName::none);
+  if (form == recording::Form::hwloc && name == recording::PuName::other)
+    throw RecordingError("記録を読み取れません: " + path + ": " + recording::not_a_pu_name());
+  if (form == recording::Form::hwloc && name == recording::PuName::canonical) {
+    const fs::path parent = file_path.has_parent_path() ? file_path.parent_path() : fs::path(".");
+    return RecordedMachine(recording::read_hwloc_folder(path_text(parent)));
   }
   return RecordedMachine(std::move(processors));
 }

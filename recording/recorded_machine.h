@@ -52,7 +52,8 @@ class RecordedMachine : public Machine {
   // Parses a recording held in memory, in any of the forms above (an hwloc-gather file alone gives its
   // one processor); throws RecordingError naming `source` and the line.
   static RecordedMachine parse(const std::string& text, const std::string& source);
-  // Reads a recording file, or an hwloc-gather-cpuid folder given as the folder or as any file in it.
+  // Reads a recording file, or an hwloc-gather-cpuid folder given as the folder or as one of its pu
+  // files (any other file of that form is one processor's answers).
   static RecordedMachine load(const std::string& path);
 
   unsigned processor_count() const override { return static_cast<unsigned>(processors_.size()); }

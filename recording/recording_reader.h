@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <istream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "recording/recorded_machine.h"
@@ -138,7 +141,20 @@ Form recognise(std::string_view line);
 std::vector<RecordedRows> read(LineReader& lines, Form* form, bool form_only);
 
 // Reads an hwloc-gather-cpuid folder: the pu files in it or in its "cpuid" folder. Refuses a folder
-// that has none, saying so.
+// that has none, saying so, and one that holds a pu name other than pu0, pu1, ..., naming it.
 std::vector<RecordedRows> read_hwloc_folder(const std::string& folder);
+
+// What a file's name is to a gather folder: one of its processors' files (pu0, pu1, ... as
+// hwloc-gather-cpuid names them), "pu" and digits that are no such name (pu07, pu65536), or neither.
+enum class PuName { none, canonical, other };
+PuName pu_name(std::string_view filename);
+std::string not_a_pu_name();  // the refusal of a PuName::other
+
+// Opens the recording file at `path` (`source` in messages) for reading. Refuses, before opening it,
+// what is not a regular file (a FIFO would block the run for ever, a device gives no end), and says
+// why a path cannot be opened: missing, a loop of symbolic links, access denied.
+std::ifstream open_recording(const std::filesystem::path& path, const std::string& source);
+// "記録を開けません: source: why": the refusal of a path that cannot be opened.
+[[noreturn]] void cannot_open(const std::string& source, const std::error_code& error);
 
 }  // namespace recording
