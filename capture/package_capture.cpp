@@ -201,8 +201,10 @@ void CPU_PKG::set_name_from_extended() {
 }
 
 bool CPU_PKG::cpuid_capture(Machine& machine, const SCANNED_IDS& scanned) {
-  if (!machine.run_on(static_cast<unsigned>(threadvec[0]))) return false;
+  const auto first = static_cast<unsigned>(threadvec[0]);
+  if (!machine.run_on(first)) return false;
   read_leaves(machine);
+  if (!machine.still_on(first)) return false;  // some answers may be another processor's
   set_scanned_ids(scanned);
   return true;
 }

@@ -71,23 +71,33 @@ void CPU_SYS::cpu_scan(Machine& machine) {
   bool source_read = false;
   KIND_SOURCE source = KIND_SOURCE::none;
   for (uint32_t i = 0; i < cpuMax; ++i) {
+    if (!machine.present(i)) continue;
     if (!machine.run_on(i)) {
       unreachable.push_back(i);
       continue;
     }
     const TOPOLOGY_BITS t = topology_bits(machine);
+    const DWORD apic = machine.cpuid(1, 0).ebx >> 24;
+    const DWORD x2apic = machine.cpuid(0, 0).eax >= 0x0B ? machine.cpuid(0x0B, 0).edx : 0;
+    const KIND_SOURCE kinds_from = source_read ? source : kind_source(machine);
+    const SCANNED_KIND kind = kinds_from != KIND_SOURCE::none ? read_kind(machine, kinds_from) : SCANNED_KIND{};
+    // Answers the thread could not be held on the processor for are not the processor's.
+    if (!machine.still_on(i)) {
+      unreachable.push_back(i);
+      continue;
+    }
+    if (!source_read) {
+      source = kinds_from;
+      source_read = true;
+    }
     const uint32_t s = t.SMT_Mask_Width, c = t.CorePlus_Mask_Width;
     smtidvec[i] = t.apic & low_mask(s);
     coreidvec[i] = (t.apic & low_mask(c) & ~low_mask(s)) >> (s & 31);
     pkgidvec[i] = t.apic >> (c & 31);
     keyvec.push_back({pkgidvec[i], coreidvec[i], smtidvec[i], i});
-    apicvec[i] = machine.cpuid(1, 0).ebx >> 24;
-    x2apicvec[i] = machine.cpuid(0, 0).eax >= 0x0B ? machine.cpuid(0x0B, 0).edx : 0;
-    if (!source_read) {
-      source = kind_source(machine);
-      source_read = true;
-    }
-    if (source != KIND_SOURCE::none) scanned_kinds[i] = read_kind(machine, source);
+    apicvec[i] = apic;
+    x2apicvec[i] = x2apic;
+    scanned_kinds[i] = kind;
   }
   classify_kinds(scanned_kinds, kinds, kindvec);
   pkg_build();

@@ -62,10 +62,12 @@ bool Win32Machine::run_on(unsigned processor) {
   GROUP_AFFINITY previous{};
   HANDLE thread = GetCurrentThread();
   if (!SetThreadGroupAffinity(thread, &target, &previous)) return false;
-  // The scheduler moves the thread at its next dispatch; yielding hands it that dispatch.
-  for (int tries = 0; tries < 1000; ++tries) {
+  // The scheduler moves the thread at its next dispatch; yielding hands it that dispatch. Under Wine
+  // a cpuset change resets the affinity meanwhile, so now and then it is set again.
+  for (int tries = 1; tries <= 1000; ++tries) {
     if (place_now() == place) return true;
     SwitchToThread();
+    if (tries % 64 == 0 && !SetThreadGroupAffinity(thread, &target, nullptr)) break;
   }
   SetThreadGroupAffinity(thread, &previous, nullptr);
   return false;
