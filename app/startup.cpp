@@ -64,7 +64,9 @@ int run_startup(const Host& host, Machine& machine, const std::filesystem::path&
     for (const std::string& path : written) host.out(path + "\n");
 
   if (!options.no_ui && host.show) host.show(sys);
-  return failures.empty() ? 0 : 1;
+  // A file that could not be written weighs more than a processor left out: the files hold the rest.
+  if (!failures.empty()) return 1;
+  return sys.unreachable.empty() ? 0 : kUnreachableStatus;
 }
 
 std::string exception_message(const std::exception& error) {

@@ -160,12 +160,14 @@ TEST(CachedMachine, WhatTheFirstProcessorIsAskedWhileThePoolReadsIsKeptThere) {
 // Processor p has APIC id p (two packages of four threads, two to a core); every CPUID may first be
 // preceded by the system resetting the calling thread's affinity, which moves it to another processor
 // the cpuset holds, so that the answer is that one's. Processor `removed`, when set, leaves the cpuset
-// once `removal_at` CPUIDs have run. Every copy, one per thread, shares the counter.
+// once `removal_at` CPUIDs have run or once it has been moved to `moves_before_removal` times. Every
+// copy, one per thread, shares the counters.
 struct Resetting : Machine {
   struct Shared {
     std::atomic<uint64_t> executions{0};
+    std::atomic<unsigned> moves_to_removed{0};
     uint64_t seed = 0, removal_at = ~uint64_t{0};
-    unsigned removed = ~0u, reset_one_in = 8;
+    unsigned removed = ~0u, moves_before_removal = ~0u, reset_one_in = 8;
   };
   std::shared_ptr<Shared> shared = std::make_shared<Shared>();
   unsigned current = 0;
@@ -173,9 +175,11 @@ struct Resetting : Machine {
   static constexpr unsigned kCount = 8;
   unsigned processor_count() const override { return kCount; }
   bool allowed(unsigned p) const {
-    return p < kCount && !(p == shared->removed && shared->executions.load() >= shared->removal_at);
+    return p < kCount && !(p == shared->removed && (shared->executions.load() >= shared->removal_at ||
+                                                    shared->moves_to_removed.load() > shared->moves_before_removal));
   }
   bool run_on(unsigned processor) override {
+    if (processor == shared->removed) ++shared->moves_to_removed;
     if (!allowed(processor)) return false;
     current = processor;
     return true;
@@ -249,4 +253,20 @@ TEST(CachedMachine, AffinityResetsNeverRecordAnotherProcessorsRegisters) {
       EXPECT_EQ(pkg->cpuid11_tbl[0].edx, first) << "package of processor " << first << ": leaf 0Bh";
     }
   }
+}
+
+// Processor 4, the first of the second package, is read by the pool during the scan and is gone when
+// its package asks the leaves the pool did not: it is reported, and its package is left out rather
+// than recorded with zeros.
+TEST(CachedMachine, AProcessorLostAfterThePoolReadItIsReportedNotRecordedAsZeros) {
+  Resetting machine;
+  machine.shared->reset_one_in = ~0u;
+  machine.shared->removed = 4;
+  machine.shared->moves_before_removal = 1;
+  CPU_SYS sys;
+  capture_system(sys, machine);
+  EXPECT_EQ(machine.shared->moves_to_removed.load(), 2u) << "one move of the pool's, one of the capture's";
+  EXPECT_EQ(sys.unreachable, std::vector<unsigned>{4});
+  ASSERT_EQ(sys.pkg.size(), 1u);
+  EXPECT_EQ(sys.pkg[0]->threadvec[0], 0);
 }
