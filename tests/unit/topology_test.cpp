@@ -204,6 +204,33 @@ TEST(Topology, UnreachableProcessorsAreReportedAndLeftOut) {
   EXPECT_EQ(std::vector<int>(sys.pkg[0]->threadvec, sys.pkg[0]->threadvec + 2), (std::vector<int>{0, 2}));
 }
 
+// A `cpuid -r` recording of a machine whose processor 2 is offline: the processors keep the numbers of
+// their headings, and the gap is neither read nor reported; the order of the blocks does not matter.
+TEST(Topology, ARecordingsProcessorNumbersAreKeptWithTheirGaps) {
+  const std::string text =
+      "CPU 3:\n"
+      "   0x00000000 0x00: eax=0x0000000b ebx=0x00000000 ecx=0x00000000 edx=0x00000000\n"
+      "   0x0000000b 0x00: eax=0x00000001 ebx=0x00000002 ecx=0x00000100 edx=0x00000003\n"
+      "   0x0000000b 0x01: eax=0x00000002 ebx=0x00000004 ecx=0x00000201 edx=0x00000003\n"
+      "CPU 0:\n"
+      "   0x00000000 0x00: eax=0x0000000b ebx=0x00000000 ecx=0x00000000 edx=0x00000000\n"
+      "   0x0000000b 0x00: eax=0x00000001 ebx=0x00000002 ecx=0x00000100 edx=0x00000000\n"
+      "   0x0000000b 0x01: eax=0x00000002 ebx=0x00000004 ecx=0x00000201 edx=0x00000000\n"
+      "CPU 1:\n"
+      "   0x00000000 0x00: eax=0x0000000b ebx=0x00000000 ecx=0x00000000 edx=0x00000000\n"
+      "   0x0000000b 0x00: eax=0x00000001 ebx=0x00000002 ecx=0x00000100 edx=0x00000001\n"
+      "   0x0000000b 0x01: eax=0x00000002 ebx=0x00000004 ecx=0x00000201 edx=0x00000001\n";
+  RecordedMachine m = RecordedMachine::parse(text, "gap.txt");
+  ASSERT_EQ(m.processor_count(), 4u);
+  EXPECT_FALSE(m.present(2));
+  EXPECT_FALSE(m.run_on(2));
+  EXPECT_EQ(m.answer(3, 0x0B, 0).edx, 3u);
+  CPU_SYS sys;
+  sys.cpu_scan(m);
+  EXPECT_TRUE(sys.unreachable.empty());
+  EXPECT_EQ(scan(m), (std::vector<PackageShape>{{2, 3, {0, 1, 3}, {0, 0, 1}}}));
+}
+
 // Two packages (APIC ids 0, 1 and 4, 5 with a core field of two bits); processor 2, the first of the
 // second package, is reached by the scan but no longer when its package is captured.
 TEST(Topology, APackageWhoseFirstProcessorIsLostIsReportedAndLeftOut) {
