@@ -113,20 +113,22 @@ void CPU_SYS::pkg_build() {
 
   // One record per package id that some processor carries, in package-id order: a gap in the ids
   // (a socket the system does not report) makes no record without processors.
-  std::vector<int> threads, cores;
-  for (std::size_t k = 0; k < keyvec.size(); ++k) {
-    threads.push_back(static_cast<int>(keyvec[k].cpu));
-    cores.push_back(static_cast<int>(keyvec[k].core));
-    if (k + 1 < keyvec.size() && keyvec[k + 1].pkg == keyvec[k].pkg) continue;
-    auto record = std::make_unique<CPU_PKG>();
-    const std::size_t first = k + 1 - threads.size();
-    record->coreMax = 0;
-    for (std::size_t j = first; j <= k; ++j)
-      if (j == first || keyvec[j].core != keyvec[j - 1].core) ++record->coreMax;
-    record->set_threads(std::move(threads), std::move(cores));
-    threads.clear();
-    cores.clear();
-    pkg.push_back(std::move(record));
-  }
+  for (std::size_t k = 0; k < keyvec.size(); ++k)
+    if (k + 1 == keyvec.size() || keyvec[k + 1].pkg != keyvec[k].pkg) pkg.push_back(package_record(keyvec[k].pkg));
   pkgMax = static_cast<uint32_t>(pkg.size());
+}
+
+std::unique_ptr<CPU_PKG> CPU_SYS::package_record(uint32_t id) const {
+  std::vector<int> threads, cores;
+  auto record = std::make_unique<CPU_PKG>();
+  record->coreMax = 0;
+  for (const CPU_KEY& key : keyvec) {
+    if (key.pkg != id) continue;
+    if (cores.empty() || static_cast<uint32_t>(cores.back()) != key.core) ++record->coreMax;
+    threads.push_back(static_cast<int>(key.cpu));
+    cores.push_back(static_cast<int>(key.core));
+  }
+  if (threads.empty()) return nullptr;
+  record->set_threads(std::move(threads), std::move(cores));
+  return record;
 }

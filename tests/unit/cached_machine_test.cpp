@@ -256,8 +256,8 @@ TEST(CachedMachine, AffinityResetsNeverRecordAnotherProcessorsRegisters) {
 }
 
 // Processor 4, the first of the second package, is read by the pool during the scan and is gone when
-// its package asks the leaves the pool did not: it is reported, and its package is left out rather
-// than recorded with zeros.
+// its package asks the leaves the pool did not: it is reported, and its package is captured on
+// processor 5 rather than recorded with zeros.
 TEST(CachedMachine, AProcessorLostAfterThePoolReadItIsReportedNotRecordedAsZeros) {
   Resetting machine;
   machine.shared->reset_one_in = ~0u;
@@ -267,6 +267,8 @@ TEST(CachedMachine, AProcessorLostAfterThePoolReadItIsReportedNotRecordedAsZeros
   capture_system(sys, machine);
   EXPECT_EQ(machine.shared->moves_to_removed.load(), 2u) << "one move of the pool's, one of the capture's";
   EXPECT_EQ(sys.unreachable, std::vector<unsigned>{4});
-  ASSERT_EQ(sys.pkg.size(), 1u);
+  ASSERT_EQ(sys.pkg.size(), 2u);
   EXPECT_EQ(sys.pkg[0]->threadvec[0], 0);
+  EXPECT_EQ(sys.pkg[1]->threadvec[0], 5);
+  EXPECT_EQ(sys.pkg[1]->cpuid_tbl[1].ebx >> 24, 5u);
 }
