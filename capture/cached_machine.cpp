@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -30,6 +32,10 @@ struct CachedMachine::Pool {
   std::atomic<std::size_t> next{0};      // where the search for a processor nobody has taken goes on
   enum State : int { waiting, asked, called_off };
   std::atomic<int> state{waiting};
+  // For the sleep after the spin. A mutex and condition variable rather than the atomic's own wait,
+  // which in the mingw-w64 runtime can miss its notification and leave the pool asleep for good.
+  std::mutex mutex;
+  std::condition_variable changed;
   Answers questions;  // a copy, set before state turns to asked
   std::vector<std::thread> threads;
 
@@ -53,13 +59,21 @@ struct CachedMachine::Pool {
   bool wait_for_questions() {
     for (int spins = 0; spins < 4096 && state.load(std::memory_order_acquire) == waiting; ++spins)
       std::this_thread::yield();
-    for (int s; (s = state.load(std::memory_order_acquire)) == waiting;) state.wait(s);
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return state.load(std::memory_order_acquire) != waiting; });
     return state.load(std::memory_order_acquire) == asked;
   }
 
+  void set(State how) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      state.store(how, std::memory_order_release);
+    }
+    changed.notify_all();
+  }
+
   void finish(State how) {
-    state.store(how, std::memory_order_release);
-    state.notify_all();
+    set(how);
     for (std::thread& t : threads) t.join();
     threads.clear();
   }
@@ -174,8 +188,7 @@ void CachedMachine::ask_pool(const Answers& questions) {
     pool_->finish(Pool::called_off);
   } else {
     pool_->questions = questions;  // this thread's own go on growing meanwhile
-    pool_->state.store(Pool::asked, std::memory_order_release);
-    pool_->state.notify_all();
+    pool_->set(Pool::asked);
     if (meanwhile_) meanwhile_(*this);
     pool_->finish(Pool::asked);
   }

@@ -28,6 +28,22 @@ fi
 (cd "$scratch/wide" && run_exe "$wide" "${args[@]}" > /dev/null) || fail "leafscope.exe exited with $?"
 (cd "$scratch/mbcs" && run_exe "$mbcs" "${args[@]}" > /dev/null) || fail "leafscope-mbcs.exe exited with $?"
 
+# The processors each build read, by number, from its JSON.
+processors_in() {
+  python3 -c 'import json, sys; print(" ".join(str(p["number"]) for p in json.load(open(sys.argv[1]))["processors"]))' "$1/capture.json"
+}
+if [ -z "$recording" ]; then
+  # On the processor underneath, Wine shows the processors it chooses (those of the affinity it was
+  # started with, numbered its own way in some versions); the files can be alike only where each build
+  # read the same processors.
+  seen_linux=$(processors_in "$scratch/linux") seen_wide=$(processors_in "$scratch/wide") seen_mbcs=$(processors_in "$scratch/mbcs")
+  echo "processors read: Linux host $seen_linux; leafscope.exe $seen_wide; leafscope-mbcs.exe $seen_mbcs"
+  if [ "$seen_wide" != "$seen_linux" ] || [ "$seen_mbcs" != "$seen_linux" ]; then
+    echo "SKIP: Wine shows other processors than the Linux host reads: the files cannot be alike"
+    exit 77
+  fi
+fi
+
 names=$(names_in "$scratch/linux")
 echo "files: $(echo $names)"
 [ "$(names_in "$scratch/wide")" = "$names" ] || fail "leafscope.exe wrote other files: $(names_in "$scratch/wide")"
