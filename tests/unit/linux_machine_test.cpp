@@ -74,7 +74,9 @@ TEST(LinuxMachine, WalksTheProcessorsOfItsStartingAffinity) {
   EXPECT_EQ(restricted.processor_count(), every.processor_count()) << "the numbers stay the system's";
   for (unsigned c = 0; c < every.processor_count(); ++c) {
     EXPECT_EQ(restricted.present(c), c == last) << "processor " << c;
-    if (c != last) EXPECT_FALSE(restricted.run_on(c)) << "processor " << c;
+    if (c != last) {
+      EXPECT_FALSE(restricted.run_on(c)) << "processor " << c;
+    }
   }
   EXPECT_TRUE(restricted.run_on(last));
 }
