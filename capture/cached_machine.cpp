@@ -32,8 +32,9 @@ struct CachedMachine::Pool {
   std::atomic<std::size_t> next{0};      // where the search for a processor nobody has taken goes on
   enum State : int { waiting, asked, called_off };
   std::atomic<int> state{waiting};
-  // For the sleep after the spin. A mutex and condition variable rather than the atomic's own wait,
-  // which in the mingw-w64 runtime can miss its notification and leave the pool asleep for good.
+  // For the sleep after the spin: a mutex and a condition variable rather than the atomic's own wait,
+  // with which a run of the mingw-w64 build under Wine was seen to keep a pool thread asleep for good
+  // after the questions had been posted.
   std::mutex mutex;
   std::condition_variable changed;
   Answers questions;  // a copy, set before state turns to asked
