@@ -178,8 +178,9 @@ struct CPU_PKG {
   CPU_PKG& operator=(const CPU_PKG&) = delete;
 
   // Capture (package_capture.cpp).
-  // Records every leaf on the package's first processor; the threads' ids come from the scan. False,
-  // recording nothing, when the thread cannot be moved to that processor.
+  // Records every leaf on the package's first processor; the threads' ids come from the scan. False
+  // when the thread cannot be moved to that processor or held there while it reads: what it recorded
+  // is then not that processor's, and the package is to be left out.
   [[nodiscard]] bool cpuid_capture(Machine& machine, const SCANNED_IDS& scanned);
   // Records every leaf as the processor the thread runs on answers it (the ids and caches aside).
   void read_leaves(Machine& machine);

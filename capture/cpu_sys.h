@@ -43,6 +43,8 @@ struct CPU_SYS {
 
   void cpu_scan(Machine& machine);
   void pkg_build();
+  // A record of the processors of keyvec (sorted) that carry package id `id`; null when none does.
+  std::unique_ptr<CPU_PKG> package_record(uint32_t id) const;
 };
 
 // cpu_scan, then cpuid_capture of every package in order: the whole capture of a machine.

@@ -71,23 +71,33 @@ void CPU_SYS::cpu_scan(Machine& machine) {
   bool source_read = false;
   KIND_SOURCE source = KIND_SOURCE::none;
   for (uint32_t i = 0; i < cpuMax; ++i) {
+    if (!machine.present(i)) continue;
     if (!machine.run_on(i)) {
       unreachable.push_back(i);
       continue;
     }
     const TOPOLOGY_BITS t = topology_bits(machine);
+    const DWORD apic = machine.cpuid(1, 0).ebx >> 24;
+    const DWORD x2apic = machine.cpuid(0, 0).eax >= 0x0B ? machine.cpuid(0x0B, 0).edx : 0;
+    const KIND_SOURCE kinds_from = source_read ? source : kind_source(machine);
+    const SCANNED_KIND kind = kinds_from != KIND_SOURCE::none ? read_kind(machine, kinds_from) : SCANNED_KIND{};
+    // Answers the thread could not be held on the processor for are not the processor's.
+    if (!machine.still_on(i)) {
+      unreachable.push_back(i);
+      continue;
+    }
+    if (!source_read) {
+      source = kinds_from;
+      source_read = true;
+    }
     const uint32_t s = t.SMT_Mask_Width, c = t.CorePlus_Mask_Width;
     smtidvec[i] = t.apic & low_mask(s);
     coreidvec[i] = (t.apic & low_mask(c) & ~low_mask(s)) >> (s & 31);
     pkgidvec[i] = t.apic >> (c & 31);
     keyvec.push_back({pkgidvec[i], coreidvec[i], smtidvec[i], i});
-    apicvec[i] = machine.cpuid(1, 0).ebx >> 24;
-    x2apicvec[i] = machine.cpuid(0, 0).eax >= 0x0B ? machine.cpuid(0x0B, 0).edx : 0;
-    if (!source_read) {
-      source = kind_source(machine);
-      source_read = true;
-    }
-    if (source != KIND_SOURCE::none) scanned_kinds[i] = read_kind(machine, source);
+    apicvec[i] = apic;
+    x2apicvec[i] = x2apic;
+    scanned_kinds[i] = kind;
   }
   classify_kinds(scanned_kinds, kinds, kindvec);
   pkg_build();
@@ -103,20 +113,22 @@ void CPU_SYS::pkg_build() {
 
   // One record per package id that some processor carries, in package-id order: a gap in the ids
   // (a socket the system does not report) makes no record without processors.
-  std::vector<int> threads, cores;
-  for (std::size_t k = 0; k < keyvec.size(); ++k) {
-    threads.push_back(static_cast<int>(keyvec[k].cpu));
-    cores.push_back(static_cast<int>(keyvec[k].core));
-    if (k + 1 < keyvec.size() && keyvec[k + 1].pkg == keyvec[k].pkg) continue;
-    auto record = std::make_unique<CPU_PKG>();
-    const std::size_t first = k + 1 - threads.size();
-    record->coreMax = 0;
-    for (std::size_t j = first; j <= k; ++j)
-      if (j == first || keyvec[j].core != keyvec[j - 1].core) ++record->coreMax;
-    record->set_threads(std::move(threads), std::move(cores));
-    threads.clear();
-    cores.clear();
-    pkg.push_back(std::move(record));
-  }
+  for (std::size_t k = 0; k < keyvec.size(); ++k)
+    if (k + 1 == keyvec.size() || keyvec[k + 1].pkg != keyvec[k].pkg) pkg.push_back(package_record(keyvec[k].pkg));
   pkgMax = static_cast<uint32_t>(pkg.size());
+}
+
+std::unique_ptr<CPU_PKG> CPU_SYS::package_record(uint32_t id) const {
+  std::vector<int> threads, cores;
+  auto record = std::make_unique<CPU_PKG>();
+  record->coreMax = 0;
+  for (const CPU_KEY& key : keyvec) {
+    if (key.pkg != id) continue;
+    if (cores.empty() || static_cast<uint32_t>(cores.back()) != key.core) ++record->coreMax;
+    threads.push_back(static_cast<int>(key.cpu));
+    cores.push_back(static_cast<int>(key.core));
+  }
+  if (threads.empty()) return nullptr;
+  record->set_threads(std::move(threads), std::move(cores));
+  return record;
 }

@@ -55,6 +55,8 @@ class CpuidR : public FrontEnd {
   }
 
   std::vector<RecordedRows> finish(long) override { return out_.finish(); }
+  // The tool's "CPU n:" is the number it moved itself to.
+  std::vector<long> numbers() const override { return out_.numbers(); }
 
  private:
   Builder out_;

@@ -169,6 +169,7 @@ void Builder::close() {
   }
   block_.clear();
   done_.push_back(std::move(rows));
+  numbers_.push_back(block_number_);
 }
 
 std::vector<RecordedRows> Builder::finish() {
@@ -229,7 +230,7 @@ Form recognise(std::string_view line) {
   return f != nullptr ? f->form : Form::none;
 }
 
-std::vector<RecordedRows> read(LineReader& lines, Form* form, bool form_only) {
+std::vector<RecordedRows> read(LineReader& lines, Form* form, bool form_only, std::vector<long>* numbers) {
   std::string line;
   std::unique_ptr<FrontEnd> reader;
   long first_free = 0;  // the first line that no form claims, before the form is known
@@ -257,6 +258,7 @@ std::vector<RecordedRows> read(LineReader& lines, Form* form, bool form_only) {
   }
   std::vector<RecordedRows> processors = reader->finish(lines.number());
   if (processors.empty()) fail(lines.source(), lines.number(), "プロセッサの記録がありません");
+  if (numbers != nullptr) *numbers = reader->numbers();
   return processors;
 }
 

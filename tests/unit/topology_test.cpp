@@ -204,9 +204,37 @@ TEST(Topology, UnreachableProcessorsAreReportedAndLeftOut) {
   EXPECT_EQ(std::vector<int>(sys.pkg[0]->threadvec, sys.pkg[0]->threadvec + 2), (std::vector<int>{0, 2}));
 }
 
+// A `cpuid -r` recording of a machine whose processor 2 is offline: the processors keep the numbers of
+// their headings, and the gap is neither read nor reported; the order of the blocks does not matter.
+TEST(Topology, ARecordingsProcessorNumbersAreKeptWithTheirGaps) {
+  const std::string text =
+      "CPU 3:\n"
+      "   0x00000000 0x00: eax=0x0000000b ebx=0x00000000 ecx=0x00000000 edx=0x00000000\n"
+      "   0x0000000b 0x00: eax=0x00000001 ebx=0x00000002 ecx=0x00000100 edx=0x00000003\n"
+      "   0x0000000b 0x01: eax=0x00000002 ebx=0x00000004 ecx=0x00000201 edx=0x00000003\n"
+      "CPU 0:\n"
+      "   0x00000000 0x00: eax=0x0000000b ebx=0x00000000 ecx=0x00000000 edx=0x00000000\n"
+      "   0x0000000b 0x00: eax=0x00000001 ebx=0x00000002 ecx=0x00000100 edx=0x00000000\n"
+      "   0x0000000b 0x01: eax=0x00000002 ebx=0x00000004 ecx=0x00000201 edx=0x00000000\n"
+      "CPU 1:\n"
+      "   0x00000000 0x00: eax=0x0000000b ebx=0x00000000 ecx=0x00000000 edx=0x00000000\n"
+      "   0x0000000b 0x00: eax=0x00000001 ebx=0x00000002 ecx=0x00000100 edx=0x00000001\n"
+      "   0x0000000b 0x01: eax=0x00000002 ebx=0x00000004 ecx=0x00000201 edx=0x00000001\n";
+  RecordedMachine m = RecordedMachine::parse(text, "gap.txt");
+  ASSERT_EQ(m.processor_count(), 4u);
+  EXPECT_FALSE(m.present(2));
+  EXPECT_FALSE(m.run_on(2));
+  EXPECT_EQ(m.answer(3, 0x0B, 0).edx, 3u);
+  CPU_SYS sys;
+  sys.cpu_scan(m);
+  EXPECT_TRUE(sys.unreachable.empty());
+  EXPECT_EQ(scan(m), (std::vector<PackageShape>{{2, 3, {0, 1, 3}, {0, 0, 1}}}));
+}
+
 // Two packages (APIC ids 0, 1 and 4, 5 with a core field of two bits); processor 2, the first of the
-// second package, is reached by the scan but no longer when its package is captured.
-TEST(Topology, APackageWhoseFirstProcessorIsLostIsReportedAndLeftOut) {
+// second package, is reached by the scan but no longer when its package is captured: it is reported,
+// and the package is captured on processor 3, the next of its own, never on another package's.
+TEST(Topology, APackageWhoseFirstProcessorIsLostIsCapturedOnItsNext) {
   struct Fading : RecordedMachine {
     using RecordedMachine::RecordedMachine;
     int visits_to_2 = 0;
@@ -215,10 +243,27 @@ TEST(Topology, APackageWhoseFirstProcessorIsLostIsReportedAndLeftOut) {
   CPU_SYS sys;
   capture_system(sys, m);
   EXPECT_EQ(sys.unreachable, std::vector<unsigned>{2});
-  ASSERT_EQ(sys.pkgMax, 1u);
-  ASSERT_EQ(sys.pkg.size(), 1u);
+  ASSERT_EQ(sys.pkgMax, 2u);
+  ASSERT_EQ(sys.pkg.size(), 2u);
   EXPECT_EQ(sys.pkg[0]->threadvec[0], 0);
-  EXPECT_EQ(m.visits_to_2, 2) << "the lost package is not read anywhere else";
+  ASSERT_EQ(sys.pkg[1]->threadMax, 1u);
+  EXPECT_EQ(sys.pkg[1]->threadvec[0], 3);
+  EXPECT_EQ(sys.pkg[1]->cpuid11_tbl[0].edx, 5u) << "the package's rows are processor 3's own";
+  EXPECT_EQ(m.visits_to_2, 2) << "processor 2's leaves are not read anywhere else";
+  // Without any processor of its own left, the package is left out.
+  struct Gone : RecordedMachine {
+    using RecordedMachine::RecordedMachine;
+    int visits_to_2 = 0, visits_to_3 = 0;
+    bool run_on(unsigned p) override {
+      if ((p == 2 && ++visits_to_2 > 1) || (p == 3 && ++visits_to_3 > 1)) return false;
+      return RecordedMachine::run_on(p);
+    }
+  } gone({leaf11_processor(0, 1, 2), leaf11_processor(1, 1, 2), leaf11_processor(4, 1, 2), leaf11_processor(5, 1, 2)});
+  CPU_SYS none_left;
+  capture_system(none_left, gone);
+  EXPECT_EQ(none_left.unreachable, (std::vector<unsigned>{2, 3}));
+  ASSERT_EQ(none_left.pkg.size(), 1u);
+  EXPECT_EQ(none_left.pkg[0]->threadvec[0], 0);
 }
 
 }  // namespace
