@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <sstream>
 
 #include "capture/recorded_machine.h"
@@ -329,46 +328,6 @@ TEST(RecordingReader, AnHwlocGatherFolderIsReadGivenAsTheFolderOrAnyFileInIt) {
   }
 }
 
-// Machines whose original dump and converted `cpuid -r` form truly differ, the reason read from the
-// registers, and the one change that makes them agree.
-struct Difference {
-  const char* why;
-  std::function<void(std::vector<RecordedRows>& raw)> undo;
-};
-
-void rename_row(std::vector<RecordedRows>& machine, uint32_t leaf, uint32_t from, uint32_t to) {
-  for (RecordedRows& rows : machine)
-    for (RecordedRow& r : rows)
-      if (r.leaf == leaf && r.sub == from) r.sub = to;
-}
-
-const Difference kXsaveRow{
-    "the dump lists leaf 0Dh without sub-leaf numbers; its second row (256 bytes at offset 576) is the AVX "
-    "state, sub-leaf 2, where the conversion counted it as sub-leaf 1",
-    [](std::vector<RecordedRows>& raw) { rename_row(raw, 0xD, 1, 2); }};
-const Difference kLeaf8000001D{
-    "libcpuid's ext_cpuid[29] holds leaf 8000001Dh sub-leaf 0 (libcpuid runs every leaf with ECX 0); the "
-    "conversion left the leaf out where the dump has no amd_fn8000001dh array",
-    nullptr};
-
-const std::map<std::string, const Difference*> kDifferences = {
-    {"amd/bulldozer/amd-a10-4600m-apu-with-radeon-hd-graphics", &kXsaveRow},
-    {"amd/bulldozer/amd-a10-5800k-apu-with-radeon-hd-graphics", &kXsaveRow},
-    {"amd/bulldozer/amd-fx-6100-six-core-processor", &kXsaveRow},
-    {"amd/bulldozer/amd-fx-8350-eight-core-processor", &kXsaveRow},
-    {"amd/bulldozer/amd-opteron-processor-6274-dual", &kXsaveRow},
-    {"amd/jaguar/amd-a4-5000-apu-with-radeon-hd-graphics", &kXsaveRow},
-    {"intel/x86-64/haswell/intel-core-i7-4500u-cpu", &kXsaveRow},
-    {"intel/x86-64/haswell/intel-xeon-cpu-e3-1245-v3", &kXsaveRow},
-    {"intel/x86-64/sandy-bridge/intel-core-i5-2400-cpu", &kXsaveRow},
-    {"intel/x86-64/sandy-bridge/intel-core-i7-2600-cpu", &kXsaveRow},
-    {"intel/x86-64/sandy-bridge/intel-core-i7-3770k-cpu", &kXsaveRow},
-    {"intel/x86-64/sandy-bridge/intel-core-i7-3960x-cpu", &kXsaveRow},
-    {"intel/x86-64/sandy-bridge/intel-xeon-cpu-e3-1230-v2", &kXsaveRow},
-    {"amd/bulldozer/amd-fx-9590-eight-core-processor", &kLeaf8000001D},
-    {"hygon/dhyana/hygon-c86-7185-32-core-processor", &kLeaf8000001D},
-};
-
 // Every NAME.test and NAME.tar.bz2 under `root` against the NAME.raw beside it; returns how many pairs.
 int compare_pairs(const fs::path& root, const std::string& tag) {
   int pairs = 0;
@@ -384,24 +343,9 @@ int compare_pairs(const fs::path& root, const std::string& tag) {
     SCOPED_TRACE(key);
     ++pairs;
     try {
-      std::vector<RecordedRows> raw = answers(RecordedMachine::load(raw_path.string()));
+      const std::vector<RecordedRows> raw = answers(RecordedMachine::load(raw_path.string()));
       const fs::path original = archive ? unpack(p, tag) : p;
       const std::vector<RecordedRows> read = answers(RecordedMachine::load(original.string()));
-      const auto known = kDifferences.find(key.substr(key.find('/') + 1));
-      if (known == kDifferences.end()) {
-        EXPECT_EQ(read, raw) << describe(read, raw);
-        continue;
-      }
-      EXPECT_NE(read, raw) << "listed as differing, but agrees";
-      if (known->second->undo) {
-        known->second->undo(raw);
-      } else {  // rows the original has and the conversion lost
-        std::vector<RecordedRows> kept = read;
-        for (RecordedRows& rows : kept)
-          std::erase_if(rows, [&](const RecordedRow& r) { return r.leaf == 0x8000001D; });
-        EXPECT_EQ(kept, raw) << describe(kept, raw);
-        continue;
-      }
       EXPECT_EQ(read, raw) << describe(read, raw);
     } catch (const RecordingError& e) {
       ADD_FAILURE() << e.what();
