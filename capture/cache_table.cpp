@@ -239,6 +239,21 @@ void CPU_PKG::cache_extended(Vendor vendor) {
   }
 }
 
+// Whether 8000001Dh's rows are a whole enumeration: a dump that kept only its first rows (libcpuid's
+// ext_cpuid holds sub-leaf 0 alone) stops before the levels that 80000006h states, and answers zeros
+// past them as if the enumeration had ended there. Such rows are not a table.
+bool CPU_PKG::enumeration_complete(const std::vector<REG32>& rows) const {
+  if (cpuid80000000_max <= 6) return true;
+  const REG32& l23 = cpuid80000000_tbl[6];
+  const uint32_t stated = bits(l23.edx, 15, 12) != 0 ? 3 : bits(l23.ecx, 15, 12) != 0 ? 2 : 1;
+  uint32_t enumerated = 0;
+  for (const REG32& r : rows) {
+    if (bits(r.eax, 4, 0) == kNullCache) break;
+    enumerated = std::max(enumerated, bits(r.eax, 7, 5));
+  }
+  return enumerated >= stated;
+}
+
 void CPU_PKG::cache_set() {
   cache.clear();
 
@@ -256,7 +271,7 @@ void CPU_PKG::cache_set() {
     if (vendor == Vendor::hygon || topology_extensions) {
       std::vector<REG32> rows;
       for (const LEAF_ROW& row : leaf_rows(0x8000001D)) rows.push_back(row.r);
-      deterministic = cache_deterministic(rows.data(), rows.size(), true);
+      if (enumeration_complete(rows)) deterministic = cache_deterministic(rows.data(), rows.size(), true);
     }
   }
   // Without either, every vendor but Intel (whose 80000005h is reserved) may describe its caches in

@@ -434,13 +434,15 @@ TEST(CacheTableOnRealMachines, CopiedRecordingsMatchTheirExpectations) {
   EXPECT_EQ(compared, 19);  // Pentium 4: l1d, trace, l2, no l3; Core 2: l1d, l1i, l2; the others four each
 }
 
-// Zen (8000001Dh), K8 (80000005h/80000006h, no L3), Hygon (8000001Dh without bit 22 needed), and a
-// VIA that answers leaf 4; the VIA C7 states no caches and is checked by its registers elsewhere.
+// Zen (8000001Dh), K8 (80000005h/80000006h, no L3), Hygon (8000001Dh without bit 22 needed), a VIA
+// that answers leaf 4 (the VIA C7 states no caches and is checked by its registers elsewhere), and an
+// FX-9590 whose dump kept only 8000001Dh sub-leaf 0, so that its caches come from 80000005h/80000006h.
 TEST(CacheTableOnRealMachines, CopiedRecordingsOfOtherVendorsMatchTheirExpectations) {
   const int compared = check_machines(cache_test::kTestData + "/fixtures",
                  {"hwloc/AMD-17h-Zen-2xEpyc-7451.raw", "hwloc/AMD-K8-SantaRosa-2xOpteron-2218.raw",
-                  "hwloc/Hygon-Dhyana-32cores.raw", "libcpuid/via/isaiah/via-eden-x4-c4250.raw"});
-  EXPECT_EQ(compared, 14);  // Zen and Hygon four each, K8 three (no L3), the VIA three (no L3)
+                  "hwloc/Hygon-Dhyana-32cores.raw", "libcpuid/via/isaiah/via-eden-x4-c4250.raw",
+                  "libcpuid/amd/bulldozer/amd-fx-9590-eight-core-processor.raw"});
+  EXPECT_EQ(compared, 18);  // Zen, Hygon and the FX four each, K8 three (no L3), the VIA three (no L3)
 }
 
 TEST(CacheTableOnRealMachines, EveryIntelRecordingMatchesItsExpectation) {
