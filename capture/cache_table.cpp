@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -34,6 +36,8 @@ constexpr CACHE_INFO cache_desc_tbl[] = {
     entry(0x29, kUnifiedCache, 3, 8, 4096, 64),
     entry(0x2C, kDataCache, 1, 8, 32, 64),
     entry(0x30, kInstructionCache, 1, 8, 32, 64),
+    entry(0x39, kUnifiedCache, 2, 4, 128, 64),  // sectored; older manuals (Celeron of family 0Fh)
+    entry(0x3B, kUnifiedCache, 2, 2, 128, 64),  // sectored; older manuals (Celeron of family 0Fh)
     entry(0x41, kUnifiedCache, 2, 4, 128, 32),
     entry(0x42, kUnifiedCache, 2, 4, 256, 32),
     entry(0x43, kUnifiedCache, 2, 4, 512, 32),
@@ -60,6 +64,7 @@ constexpr CACHE_INFO cache_desc_tbl[] = {
     entry(0x7D, kUnifiedCache, 2, 8, 2048, 64),
     entry(0x7F, kUnifiedCache, 2, 2, 512, 64),
     entry(0x80, kUnifiedCache, 2, 8, 512, 64),
+    entry(0x81, kUnifiedCache, 2, 8, 128, 32),  // older manuals (Timna)
     entry(0x82, kUnifiedCache, 2, 8, 256, 32),
     entry(0x83, kUnifiedCache, 2, 8, 512, 32),
     entry(0x84, kUnifiedCache, 2, 8, 1024, 32),
@@ -254,10 +259,19 @@ bool CPU_PKG::enumeration_complete(const std::vector<REG32>& rows) const {
   return enumerated >= stated;
 }
 
+// Whether leaf 2's bytes mean what Intel's descriptor table says: Intel defines them, and VIA and
+// Zhaoxin follow it. Cyrix and National Semiconductor answer leaf 2 with meanings of their own (70h a
+// TLB, 80h a 16 KB L1), and no other vendor documents the leaf.
+bool CPU_PKG::uses_intel_descriptors() const {
+  constexpr const char* kVendors[] = {"GenuineIntel", "CentaurHauls", "VIA VIA VIA ", "  Shanghai  "};
+  const std::string vendor = vendor_bytes(*this);
+  return std::any_of(std::begin(kVendors), std::end(kVendors), [&](const char* v) { return vendor == v; });
+}
+
 void CPU_PKG::cache_set() {
   cache.clear();
 
-  for (uint32_t r = 0; r < cpuid2_max; ++r)
+  for (uint32_t r = 0; uses_intel_descriptors() && r < cpuid2_max; ++r)
     for (uint8_t d : leaf2_descriptors(cpuid2_tbl[r]))
       if (const CACHE_INFO* e = cache_find(d)) cache.push_back(*e);
 

@@ -8,7 +8,7 @@
 #include "capture/cpu_pkg.h"
 
 // Leaf 2 cache descriptors, ended by an entry whose descriptor is 00h.
-extern const CACHE_INFO cache_desc_tbl[66];
+extern const CACHE_INFO cache_desc_tbl[69];
 // Descriptor 49h as every processor but family 0Fh model 6 means it: a level 2 cache.
 extern const CACHE_INFO cache_desc_49h_l2;
 

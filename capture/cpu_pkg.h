@@ -232,6 +232,7 @@ struct CPU_PKG {
   bool cache_deterministic(const REG32* rows, std::size_t count, bool sharers_stated);  // leaf 4's layout
   void cache_extended(Vendor vendor);  // 80000005h and 80000006h
   bool enumeration_complete(const std::vector<REG32>& rows) const;  // 8000001Dh reaches 80000006h's levels
+  bool uses_intel_descriptors() const;  // leaf 2 bytes follow Intel's table (by vendor)
 
   std::vector<REG32> tables_[7];
   std::vector<LEAF_ROW> leaf_rows_;

@@ -358,7 +358,7 @@ TEST(RecordingPairs, TheCopiesHereReadAsTheirConvertedForm) {
 #ifdef _WIN32
   GTEST_SKIP() << "the archives are unpacked with tar";
 #endif
-  EXPECT_EQ(compare_pairs(kData, "copies"), 16);
+  EXPECT_EQ(compare_pairs(kData, "copies"), 18);
 }
 
 TEST(RecordingPairs, EveryMachineOfTheCorpusReadsAsItsConvertedForm) {
