@@ -159,6 +159,29 @@ uint32_t ways_of_l2_l3_code(uint32_t code, uint32_t size_kb, uint32_t line) {
   return kWays[code & 0xF];
 }
 
+// Processors whose extended cache leaves need a rule of their own, by vendor, display family and
+// model. VIA's C3 of models 7 and 8 gives its L2 in 80000005h's layout. AMD's Magny-Cours (family 10h
+// model 9, the Opteron 6100) is two dies in one package, without 8000001Eh to say so: 80000006h EDX
+// states the L3 of both dies as one, while each die has its own half, shared by the die's own cores
+// (AMD's Opteron 6100 product data; hwloc's record of an Opteron 6164 HE: 5 MiB, 48 ways, 6 cores).
+enum class ExtendedRule : uint8_t { none, l2_in_l1_layout, l3_of_two_dies };
+struct EXTENDED_CACHE_RULE {
+  Vendor vendor;
+  uint32_t family, model;
+  ExtendedRule rule;
+};
+constexpr EXTENDED_CACHE_RULE kExtendedCacheRules[] = {
+    {Vendor::centaur, 0x06, 0x07, ExtendedRule::l2_in_l1_layout},
+    {Vendor::centaur, 0x06, 0x08, ExtendedRule::l2_in_l1_layout},
+    {Vendor::amd, 0x10, 0x09, ExtendedRule::l3_of_two_dies},
+};
+
+ExtendedRule extended_rule(Vendor vendor, const SIGNATURE& sig) {
+  for (const EXTENDED_CACHE_RULE& r : kExtendedCacheRules)
+    if (r.vendor == vendor && r.family == sig.display_family && r.model == sig.display_model) return r.rule;
+  return ExtendedRule::none;
+}
+
 }  // namespace
 
 // Rows in leaf 4's layout (leaf 4 itself, or AMD's 8000001Dh): each replaces the first row of its
@@ -225,10 +248,8 @@ void CPU_PKG::cache_extended(Vendor vendor) {
   }
   if (cpuid80000000_max <= 6) return;
   const REG32& l23 = cpuid80000000_tbl[6];
-  const SIGNATURE sig = signature(cpuid_max > 1 ? cpuid_tbl[1].eax : 0);
-  if (vendor == Vendor::centaur && sig.display_family == 6 &&
-      (sig.display_model == 7 || sig.display_model == 8)) {
-    // The C3 of models 7 and 8 gives its L2 in 80000005h's layout.
+  const ExtendedRule rule = extended_rule(vendor, signature(cpuid_max > 1 ? cpuid_tbl[1].eax : 0));
+  if (rule == ExtendedRule::l2_in_l1_layout) {
     const uint32_t size = bits(l23.ecx, 31, 24), line = bits(l23.ecx, 7, 0);
     add(kUnifiedCache, 2, size, ways_of_l1_field(bits(l23.ecx, 23, 16), size, line), line, per_core);
     return;
@@ -240,7 +261,11 @@ void CPU_PKG::cache_extended(Vendor vendor) {
   }
   if (bits(l23.edx, 15, 12) != 0) {
     const uint32_t size = bits(l23.edx, 31, 18) * 512, line = bits(l23.edx, 7, 0);
-    add(kUnifiedCache, 3, size, ways_of_l2_l3_code(bits(l23.edx, 15, 12), size, line), line, threadMax);
+    const uint32_t ways = ways_of_l2_l3_code(bits(l23.edx, 15, 12), size, line);
+    if (rule == ExtendedRule::l3_of_two_dies)
+      add(kUnifiedCache, 3, size / 2, ways / 2, line, std::max(1u, threadMax / 2));
+    else
+      add(kUnifiedCache, 3, size, ways, line, threadMax);
   }
 }
 

@@ -262,6 +262,13 @@ std::vector<TableCase> table_cases() {
                    {"ff L1 t1 8w 32k 64B max0 mask0 share2 none", "ff L1 t2 2w 64k 64B max0 mask0 share2 none",
                     "ff L2 t3 16w 512k 64B max0 mask0 share2 none", "ff L3 t3 48w 6144k 64B max0 mask0 share4 none"}});
 
+  s.signature = 0x00100F91;  // Magny-Cours: two dies, each with half of the L3 that 80000006h states
+  s.cores = 4;
+  s.extended = extended(0, 0x40020140, 0x40020140, 0x02008140, 0x0050D140);
+  cases.push_back({"family 10h model 9: each die's half of the L3, shared by the die's half of the package", s,
+                   {"ff L1 t1 2w 64k 64B max0 mask0 share1 none", "ff L1 t2 2w 64k 64B max0 mask0 share1 none",
+                    "ff L2 t3 16w 512k 64B max0 mask0 share1 none", "ff L3 t3 48w 5120k 64B max0 mask0 share2 none"}});
+
   // Codes that give no number of ways, fully associative caches, and absent caches.
   s = {};
   s.vendor = amd;
@@ -405,9 +412,9 @@ const std::map<std::string, std::string> kAllowed = {
     {"hwloc/Intel-KnightsCorner-XeonPhi-SE10P.raw l2 none ≠ 512/8/64 x61",
      "leaf 4 sub-leaf 2 EAX f400cd41 reports level 2 with cache type 1, so the table holds a 512/8/64 L2 "
      "data cache and no unified one; hwloc files any level 2 cache as the L2"},
-    {"hwloc/AMD-K10-MagnyCours-2xOpteron-6164HE.raw l3 10240/96/64 x2 ≠ 5120/48/64 x4",
-     "family 10h has no 8000001Dh; 80000006h EDX 0050D140h states one L3 of 20 x 512 KiB, code Dh = 96 "
-     "ways, for the package; hwloc halves it between the package's two dies, which no register states"},
+    {"libcpuid/amd/k10/amd-opteron-processor-6168.raw l3 5120/48/64 ≠ 10240/96/64",
+     "family 10h model 9 (Magny-Cours) is two dies a package; 80000006h EDX 0050D140h states both dies' L3 "
+     "as one of 20 x 512 KiB, code Dh = 96 ways, which libcpuid shows; each die has its own half"},
     {"libcpuid/amd/bulldozer/amd-opteron-processor-6274-dual.raw l3 6144/48/64 ≠ 12288/128/64",
      "8000001Dh sub-leaf 3 gives 48 ways x 2048 sets x 64 B = 6 MiB shared by 8 processors, one die's L3; "
      "libcpuid reads 80000006h EDX, the 12 MiB of both dies of the package with code Eh"},
@@ -445,14 +452,17 @@ TEST(CacheTableOnRealMachines, CopiedRecordingsMatchTheirExpectations) {
 }
 
 // Zen (8000001Dh), K8 (80000005h/80000006h, no L3), Hygon (8000001Dh without bit 22 needed), a VIA
-// that answers leaf 4 (the VIA C7 states no caches and is checked by its registers elsewhere), and an
-// FX-9590 whose dump kept only 8000001Dh sub-leaf 0, so that its caches come from 80000005h/80000006h.
+// that answers leaf 4 (the VIA C7 states no caches and is checked by its registers elsewhere), an
+// FX-9590 whose dump kept only 8000001Dh sub-leaf 0, so that its caches come from 80000005h/80000006h,
+// and a Magny-Cours, whose L3 is each die's own half of what 80000006h states.
 TEST(CacheTableOnRealMachines, CopiedRecordingsOfOtherVendorsMatchTheirExpectations) {
   const int compared = check_machines(cache_test::kTestData + "/fixtures",
                  {"hwloc/AMD-17h-Zen-2xEpyc-7451.raw", "hwloc/AMD-K8-SantaRosa-2xOpteron-2218.raw",
                   "hwloc/Hygon-Dhyana-32cores.raw", "libcpuid/via/isaiah/via-eden-x4-c4250.raw",
-                  "libcpuid/amd/bulldozer/amd-fx-9590-eight-core-processor.raw"});
-  EXPECT_EQ(compared, 18);  // Zen, Hygon and the FX four each, K8 three (no L3), the VIA three (no L3)
+                  "libcpuid/amd/bulldozer/amd-fx-9590-eight-core-processor.raw",
+                  "hwloc/AMD-K10-MagnyCours-2xOpteron-6164HE.raw"});
+  // Zen, Hygon, the FX and the Magny-Cours four each, K8 three (no L3), the VIA three (no L3).
+  EXPECT_EQ(compared, 22);
 }
 
 TEST(CacheTableOnRealMachines, EveryIntelRecordingMatchesItsExpectation) {

@@ -311,7 +311,7 @@ TEST(SummaryLine, CorpusMachinesShowTheirStatedCachesAndSignature) {
   // The registers state these caches otherwise than the recording project does; the cache table's
   // corpus test gives each reason.
   const std::map<std::string, std::string> decided = {
-      {"hwloc/AMD-K10-MagnyCours-2xOpteron-6164HE.raw", "l3 '10240kByte*1個 96way' "},
+      {"libcpuid/amd/k10/amd-opteron-processor-6168.raw", "l3 '5120kByte*1個 48way' "},
       {"libcpuid/amd/bulldozer/amd-opteron-processor-6274-dual.raw", "l3 '6144kByte*2個 48way' "},
   };
   for (const auto& raw : recordings) {
