@@ -182,7 +182,30 @@ ExtendedRule extended_rule(Vendor vendor, const SIGNATURE& sig) {
   return ExtendedRule::none;
 }
 
+// Processors that differ only in the masked low id bits share one instance: the number of them among
+// `all` in the instances that the processors of `own` lie in (their ids agree above the mask).
+std::size_t count_sharers(const DWORD* own, uint32_t own_count, const DWORD* all, uint32_t all_count,
+                          uint32_t mask) {
+  if (own == nullptr || all == nullptr) return 0;
+  std::vector<uint32_t> instances, sharers;
+  for (uint32_t j = 0; j < own_count; ++j) {
+    const uint32_t instance = static_cast<uint32_t>(own[j]) & ~mask;
+    if (std::find(instances.begin(), instances.end(), instance) == instances.end()) instances.push_back(instance);
+  }
+  for (uint32_t j = 0; j < all_count; ++j) {
+    const uint32_t id = static_cast<uint32_t>(all[j]);
+    if (std::find(instances.begin(), instances.end(), id & ~mask) == instances.end()) continue;
+    if (std::find(sharers.begin(), sharers.end(), id & mask) == sharers.end()) sharers.push_back(id & mask);
+  }
+  return sharers.size();
+}
+
 }  // namespace
+
+void CPU_PKG::cache_share_with(const CPU_PKG& package) {
+  sharing_package_ = &package;
+  cache_set();
+}
 
 // Rows in leaf 4's layout (leaf 4 itself, or AMD's 8000001Dh): each replaces the first row of its
 // level and type, whether leaf 2 or an earlier row wrote it. Returns whether any row was written.
@@ -191,8 +214,10 @@ ExtendedRule extended_rule(Vendor vendor, const SIGNATURE& sig) {
 // fill an aligned range (twelve cores of two six-core dies numbered 0 to 11).
 bool CPU_PKG::cache_deterministic(const REG32* rows, std::size_t count, bool sharers_stated) {
   const DWORD* ids = x2apic_valid() ? x2apic : apic;
-  std::vector<uint32_t> sharers;
-  sharers.reserve(threadMax);
+  // A kind's caches may be shared with the package's other kinds: the sharers are counted among all
+  // of the package's threads.
+  const CPU_PKG& whole = sharing_package_ != nullptr ? *sharing_package_ : *this;
+  const DWORD* all_ids = whole.x2apic_valid() ? whole.x2apic : whole.apic;
   bool wrote = false;
   for (std::size_t k = 0; k < count; ++k) {
     const REG32& r = rows[k];
@@ -218,13 +243,8 @@ bool CPU_PKG::cache_deterministic(const REG32* rows, std::size_t count, bool sha
     c.idMask = static_cast<uint16_t>((1u << maskwidth(share_max)) - 1u);
     c.idvec = ids;
 
-    // Processors that differ only in the masked low id bits share one instance.
-    sharers.clear();
-    for (uint32_t j = 0; ids != nullptr && j < threadMax; ++j) {
-      const uint32_t v = static_cast<uint32_t>(ids[j]) & c.idMask;
-      if (std::find(sharers.begin(), sharers.end(), v) == sharers.end()) sharers.push_back(v);
-    }
-    c.shareCount = static_cast<uint16_t>(sharers_stated ? std::min<std::size_t>(sharers.size(), share_max) : sharers.size());
+    const std::size_t sharers = count_sharers(ids, threadMax, all_ids, whole.threadMax, c.idMask);
+    c.shareCount = static_cast<uint16_t>(sharers_stated ? std::min<std::size_t>(sharers, share_max) : sharers);
     wrote = true;
   }
   return wrote;
@@ -335,6 +355,21 @@ const CACHE_INFO* first_cache(const CPU_PKG& pkg, uint8_t level, uint8_t type, u
   for (const CACHE_INFO& row : pkg.cache_rows())
     if (row.level == level && (row.type == type || row.type == or_type)) return &row;
   return nullptr;
+}
+
+uint32_t cache_instances_by_ids(const CPU_PKG& record, const CACHE_INFO& row) {
+  std::vector<uint32_t> seen;
+  for (uint32_t j = 0; row.idvec != nullptr && j < record.threadMax; ++j) {
+    const uint32_t v = static_cast<uint32_t>(row.idvec[j]) & ~static_cast<uint32_t>(row.idMask);
+    if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
+  }
+  return static_cast<uint32_t>(seen.size());
+}
+
+uint32_t cache_instances(const CPU_PKG& record, const CACHE_INFO& row) {
+  if (row.shareCount == 0) return 0;
+  if (record.sharing_package() != nullptr && row.idvec != nullptr) return cache_instances_by_ids(record, row);
+  return record.threadMax / row.shareCount;
 }
 
 std::string cache_ways(const CACHE_INFO& row) { return row.way == 0 ? "?" : std::to_string(row.way); }

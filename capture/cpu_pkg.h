@@ -192,6 +192,10 @@ struct CPU_PKG {
   void cache_set();
   // The rows in use: the first cacheMax rows of `cache`, never more than it holds.
   std::span<const CACHE_INFO> cache_rows() const;
+  // A kind's table again, its sharers counted over every thread of `package`, the package the kind
+  // belongs to: a cache that cores of several kinds share is one instance for all of them.
+  void cache_share_with(const CPU_PKG& package);
+  const CPU_PKG* sharing_package() const { return sharing_package_; }  // null but on a kind's record
 
   // The one-line feature summary, e.g. "MMX SSE SSE2 " (decode/feature_summary.cpp).
   std::string print_features() const;
@@ -208,8 +212,9 @@ struct CPU_PKG {
   void set_leaf_rows(std::vector<LEAF_ROW> rows);  // sorted by (leaf, sub) on the way in
   // Every table of `from`, copied (for a kind whose first processor is the package's own).
   void copy_tables(const CPU_PKG& from);
-  // The package's kinds and the kind of each of its threads; the records stay the caller's.
-  void set_kinds(std::vector<const CPU_PKG*> records, std::vector<uint32_t> kind_of_thread);
+  // The package's kinds and the kind of each of its threads; the records stay the caller's. Each
+  // record's caches are counted again over this package's threads (cache_share_with).
+  void set_kinds(std::vector<CPU_PKG*> records, std::vector<uint32_t> kind_of_thread);
   // As set_kinds, with records this package owns (capture).
   void adopt_kinds(std::vector<std::unique_ptr<CPU_PKG>> records, std::vector<uint32_t> kind_of_thread);
   // The record of the kind that thread `thread` of the package is, or null on a package of one kind.
@@ -239,6 +244,7 @@ struct CPU_PKG {
   std::vector<int> threads_, cores_;
   std::vector<DWORD> apic_, x2apic_;
   std::vector<std::unique_ptr<CPU_PKG>> kind_records_;
+  const CPU_PKG* sharing_package_ = nullptr;  // whose threads count as sharers; null: this record's
 };
 
 // The vendor's twelve bytes from leaf 0; empty when the record has no leaf 0.
