@@ -52,14 +52,15 @@ constexpr uint32_t maskwidth(uint64_t n) {
 }
 
 // The processor signature in leaf 1 EAX, with the display family and model the manuals combine from
-// the extended fields (family 0Fh adds the extended family; families 6 and 0Fh take the extended model).
+// the extended fields (family 0Fh adds the extended family; families 6 and 0Fh take the extended model,
+// and so does Zhaoxin's family 7, as Zhaoxin's documents count it).
 struct SIGNATURE {
   uint32_t family, model, stepping, display_family, display_model;
 };
 constexpr SIGNATURE signature(uint32_t eax1) {
   const uint32_t family = bits(eax1, 11, 8), model = bits(eax1, 7, 4);
   return {family, model, bits(eax1, 3, 0), family == 0xF ? family + bits(eax1, 27, 20) : family,
-          family == 6 || family == 0xF ? bits(eax1, 19, 16) * 16 + model : model};
+          family == 6 || family == 7 || family == 0xF ? bits(eax1, 19, 16) * 16 + model : model};
 }
 
 // The vendors whose manuals the capture follows where they differ, from leaf 0's vendor string.
