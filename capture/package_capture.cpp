@@ -324,7 +324,7 @@ void CPU_PKG::copy_tables(const CPU_PKG& from) {
   set_name_from_extended();
 }
 
-void CPU_PKG::set_kinds(std::vector<const CPU_PKG*> records, std::vector<uint32_t> kind_of_thread) {
+void CPU_PKG::set_kinds(std::vector<CPU_PKG*> records, std::vector<uint32_t> kind_of_thread) {
   kinds.clear();
   kindvec.clear();
   kind_thread.clear();
@@ -338,14 +338,15 @@ void CPU_PKG::set_kinds(std::vector<const CPU_PKG*> records, std::vector<uint32_
     local[t] = seen[k]++;
     if (local[t] >= records[k]->threadMax) return;
   }
-  kinds = std::move(records);
+  for (CPU_PKG* record : records) record->cache_share_with(*this);
+  kinds.assign(records.begin(), records.end());
   kindvec = std::move(kind_of_thread);
   kind_thread = std::move(local);
 }
 
 void CPU_PKG::adopt_kinds(std::vector<std::unique_ptr<CPU_PKG>> records, std::vector<uint32_t> kind_of_thread) {
   kind_records_ = std::move(records);
-  std::vector<const CPU_PKG*> view;
+  std::vector<CPU_PKG*> view;
   for (const auto& r : kind_records_) view.push_back(r.get());
   set_kinds(std::move(view), std::move(kind_of_thread));
 }

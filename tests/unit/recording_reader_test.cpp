@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <sstream>
 #include <thread>
 
@@ -547,24 +546,9 @@ int compare_pairs(const fs::path& root, const std::string& tag) {
     SCOPED_TRACE(key);
     ++pairs;
     try {
-      std::vector<RecordedRows> raw = answers(RecordedMachine::load(raw_path.string()));
+      const std::vector<RecordedRows> raw = answers(RecordedMachine::load(raw_path.string()));
       const fs::path original = archive ? unpack(p, tag) : p;
       const std::vector<RecordedRows> read = answers(RecordedMachine::load(original.string()));
-      const auto known = kDifferences.find(key.substr(key.find('/') + 1));
-      if (known == kDifferences.end()) {
-        EXPECT_EQ(read, raw) << describe(read, raw);
-        continue;
-      }
-      EXPECT_NE(read, raw) << "listed as differing, but agrees";
-      if (known->second->undo) {
-        known->second->undo(raw);
-      } else {  // rows the original has and the conversion lost
-        std::vector<RecordedRows> kept = read;
-        for (RecordedRows& rows : kept)
-          std::erase_if(rows, [&](const RecordedRow& r) { return r.leaf == 0x8000001D; });
-        EXPECT_EQ(kept, raw) << describe(kept, raw);
-        continue;
-      }
       EXPECT_EQ(read, raw) << describe(read, raw);
     } catch (const RecordingError& e) {
       ADD_FAILURE() << e.what();
@@ -577,7 +561,7 @@ TEST(RecordingPairs, TheCopiesHereReadAsTheirConvertedForm) {
 #ifdef _WIN32
   GTEST_SKIP() << "the archives are unpacked with tar";
 #endif
-  EXPECT_EQ(compare_pairs(kData, "copies"), 16);
+  EXPECT_EQ(compare_pairs(kData, "copies"), 18);
 }
 
 // The forms of full reports and of dumps of several processors without headings, written by hand from

@@ -17,10 +17,11 @@ Rows leaf11_processor(uint32_t apic, uint32_t smt_width, uint32_t core_width) {
           {{0x0B, 1}, {core_width, 8, 0x201, apic}}};
 }
 
-// A processor without leaf 0Bh: leaf 1 carries the APIC id and the logical count, leaf 4 the cores.
+// A processor without leaf 0Bh: leaf 1 carries the APIC id and the logical count (HTT set), leaf 4 the
+// cores.
 Rows legacy_processor(uint32_t apic, uint32_t logical, uint32_t cores) {
   return {{{0, 0}, {4, 0, 0, 0}},
-          {{1, 0}, {0x6F6, apic << 24 | logical << 16, 0, 0}},
+          {{1, 0}, {0x6F6, apic << 24 | logical << 16, 0, 1u << 28}},
           {{4, 0}, {(cores - 1) << 26 | 0x121, 0, 0, 0}}};
 }
 
@@ -129,7 +130,7 @@ TEST(Topology, ZeroLeaf11FallsBackToTheLegacyMethod) {
 Rows amd_processor(uint32_t apic, uint32_t eax1, uint32_t ecx8, std::optional<uint32_t> ebx_1e,
                    const REG32& vendor = {0, 0x68747541, 0x444d4163, 0x69746e65}) {
   Rows cpu = {{{0, 0}, {0x0D, vendor.ebx, vendor.ecx, vendor.edx}},
-              {{1, 0}, {eax1, apic << 24 | 16u << 16, 0, 0}},
+              {{1, 0}, {eax1, apic << 24 | 16u << 16, 0, 1u << 28}},
               {{0x80000000u, 0}, {ebx_1e ? 0x8000001Eu : 0x80000008u, 0, 0, 0}},
               {{0x80000008u, 0}, {0x3030, 0, ecx8, 0}}};
   if (ebx_1e) cpu[{0x8000001Eu, 0}] = {apic, *ebx_1e, 0, 0};
@@ -190,6 +191,27 @@ TEST(Topology, SixCoresOfAFamily10hPackage) {
   for (uint32_t a = 0; a < 6; ++a) cpus.push_back(amd_processor(a, 0x00100FA0, 0x00003005, {}));
   EXPECT_EQ(scan(RecordedMachine(cpus)),
             (std::vector<PackageShape>{{6, 6, {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}}}));
+}
+
+// Recorded machines whose registers say little: each processor's package, core and thread counts.
+TEST(Topology, RecordedMachinesWithFewTopologyLeaves) {
+  struct Recorded {
+    const char* what;
+    const char* recording;
+    std::vector<PackageShape> expected;
+  };
+  const Recorded cases[] = {
+      // Leaf 1 EDX 0387FBFFh: HTT clear, so each processor is its package's only one, although leaf 1
+      // EBX is 0 (APIC id 0) on both (libcpuid, BSD-2-Clause).
+      {"two Pentium III of one APIC id, HTT clear", "fixtures/libcpuid/intel/ia-32/p6/intel-pentium-iii-katmai-dual.raw",
+       {{1, 1, {0}, {0}}, {1, 1, {1}, {0}}}},
+      // Leaf 0Bh sub-leaf 0 alone (SMT width 1, x2APIC ids 0 to 5 and 8 to 13): 80000008h ECX 0000700Bh
+      // gives the core width 7, 8000001Eh EBX 00000100h two threads a core.
+      {"Matisse with leaf 0Bh sub-leaf 0 alone", "crafted/vendors/amd-ryzen-5-3600-leaf-0bh-sub-leaf-0-only.raw",
+       {{6, 12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {0, 0, 1, 1, 2, 2, 4, 4, 5, 5, 6, 6}}}},
+  };
+  for (const Recorded& c : cases)
+    EXPECT_EQ(scan(RecordedMachine::load(std::string(LEAFSCOPE_TESTDATA) + "/" + c.recording)), c.expected) << c.what;
 }
 
 TEST(Topology, UnreachableProcessorsAreReportedAndLeftOut) {
