@@ -178,7 +178,7 @@ struct CPU_PKG {
   CPU_PKG(const CPU_PKG&) = delete;
   CPU_PKG& operator=(const CPU_PKG&) = delete;
 
-  // Capture (package_capture.cpp).
+  // Capture (leaf_walk.cpp).
   // Records every leaf on the package's first processor; the threads' ids come from the scan. False
   // when the thread cannot be moved to that processor or held there while it reads: what it recorded
   // is then not that processor's, and the package is to be left out.
@@ -187,6 +187,7 @@ struct CPU_PKG {
   void read_leaves(Machine& machine);
   // apic and x2apic of every thread from the scan, then the cache table over those threads.
   void set_scanned_ids(const SCANNED_IDS& scanned);
+  // The emulated lookups (emulated_lookups.cpp).
   void cpuid_get(uint32_t thread, REG32& out, uint32_t leaf) const;
   void cpuidex_get(uint32_t thread, REG32& out, uint32_t leaf, uint32_t sub) const;
 
@@ -204,7 +205,8 @@ struct CPU_PKG {
   // The brand as core text: UTF-8, up to the first NUL or all 48 bytes.
   std::string brand() const { return brand_bytes_to_text(name, sizeof name); }
 
-  // Owned storage for records built by capture or by tests; each call points the field at it.
+  // Owned storage for records built by capture or by tests; each call points the field at it
+  // (package_storage.cpp).
   enum class Table { basic, extended, leaf2, leaf4, leaf7, leaf11, leaf13 };
   void set_table(Table table, std::vector<REG32> rows);
   void set_threads(std::vector<int> threads, std::vector<int> cores);
