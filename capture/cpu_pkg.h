@@ -65,16 +65,9 @@ constexpr SIGNATURE signature(uint32_t eax1) {
           family == 6 || family == 7 || family == 0xF ? bits(eax1, 19, 16) * 16 + model : model};
 }
 
-// The vendors whose manuals the capture follows where they differ, from leaf 0's vendor string.
+// The vendors whose manuals the capture follows where they differ; each one's rules are its row of
+// vendor_rules.h, chosen from leaf 0's vendor string.
 enum class Vendor { intel, amd, hygon, centaur, other };
-constexpr Vendor vendor_of(const REG32& leaf0) {
-  // EBX, EDX, ECX spell the name, four bytes each, low byte first.
-  if (leaf0.ebx == 0x756e6547 && leaf0.edx == 0x49656e69 && leaf0.ecx == 0x6c65746e) return Vendor::intel;    // GenuineIntel
-  if (leaf0.ebx == 0x68747541 && leaf0.edx == 0x69746e65 && leaf0.ecx == 0x444d4163) return Vendor::amd;      // AuthenticAMD
-  if (leaf0.ebx == 0x6f677948 && leaf0.edx == 0x6e65476e && leaf0.ecx == 0x656e6975) return Vendor::hygon;    // HygonGenuine
-  if (leaf0.ebx == 0x746e6543 && leaf0.edx == 0x48727561 && leaf0.ecx == 0x736c7561) return Vendor::centaur;  // CentaurHauls
-  return Vendor::other;
-}
 
 // One recorded row of a leaf that is enumerated by sub-leaf but has no table of its own (8000001Dh,
 // 1Fh, the hypervisor range 40000000h, ...): the general table keeps them in (leaf, sub) order.
@@ -240,7 +233,6 @@ struct CPU_PKG {
   bool cache_deterministic(const REG32* rows, std::size_t count, bool sharers_stated);  // leaf 4's layout
   void cache_extended(Vendor vendor);  // 80000005h and 80000006h
   bool enumeration_complete(const std::vector<REG32>& rows) const;  // 8000001Dh reaches 80000006h's levels
-  bool uses_intel_descriptors() const;  // leaf 2 bytes follow Intel's table (by vendor)
 
   std::vector<REG32> tables_[7];
   std::vector<LEAF_ROW> leaf_rows_;
@@ -249,6 +241,9 @@ struct CPU_PKG {
   std::vector<std::unique_ptr<CPU_PKG>> kind_records_;
   const CPU_PKG* sharing_package_ = nullptr;  // whose threads count as sharers; null: this record's
 };
+
+// Threads per core: the package's threads over its cores, rounded down; 0 without cores.
+inline uint32_t threads_per_core(const CPU_PKG& pkg) { return pkg.coreMax == 0 ? 0 : pkg.threadMax / pkg.coreMax; }
 
 // The vendor's twelve bytes from leaf 0; empty when the record has no leaf 0.
 inline std::string vendor_bytes(const CPU_PKG& pkg) {

@@ -104,16 +104,11 @@ std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg) {
     for (const CACHE_INFO& c : rec.cache_rows()) {
       if (c.desc == 0x00 || c.desc == 0x40) continue;  // the rows the report's cache table leaves out
       JSON_CACHE row{c.level, c.type, c.size, c.way, c.line, std::nullopt, std::nullopt};
-      if (c.idvec != nullptr) {
+      // A row of the extended leaves has no ids, but each core or the whole package holds one; a
+      // row of leaf 2's alone states no sharers.
+      if (c.idvec != nullptr || c.type == kTraceCache || c.shareCount != 0) {
         row.shared_by = c.shareCount;
-        row.instances = cache_instances_by_ids(rec, c);
-      } else if (c.type == kTraceCache) {
-        row.shared_by = c.shareCount;  // one per core
-        row.instances = rec.coreMax;
-      } else if (c.shareCount != 0) {
-        // A row of the extended leaves has no ids, but each core or the whole package holds one.
-        row.shared_by = c.shareCount;
-        row.instances = rec.threadMax / c.shareCount;
+        row.instances = cache_instances(rec, c, InstanceCount::by_ids);
       }
       kind.caches.push_back(row);
     }

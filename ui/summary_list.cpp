@@ -34,7 +34,7 @@ std::string cache_text(const CPU_PKG& pkg, const CACHE_INFO* row) {
   if (row == nullptr) return {};
   if (row->type == kTraceCache)
     return strf("Trace Cache %dkμOPs %dway * %d個", static_cast<int>(row->size), row->way,
-                static_cast<int>(pkg.coreMax));
+                static_cast<int>(cache_instances(pkg, *row)));
   // A row known from leaf 2 alone has no sharing data, so its instance count is unknown: leave it out.
   if (row->shareCount == 0)
     return strf("%dkByte %sway ラインサイズ%dByte", static_cast<int>(row->size), cache_ways(*row).c_str(), row->line);
