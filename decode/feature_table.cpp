@@ -624,6 +624,7 @@ constexpr FEATURE_ROW kRows[] = {
     {NOTINTEL, 0x80000008u, 0, EBX, 28, "amd_psfd", "predictive store forwarding disable"},
     {NOTINTEL, 0x80000008u, 0, EBX, 29, "btc_no", "not affected by branch type confusion"},
     {NOTINTEL, 0x80000008u, 0, EBX, 30, "amd_ibpb_ret", "IBPB clears the return address predictor"},
+    {NOTINTEL, 0x80000008u, 0, EBX, 31, "brs", "branch sampling"},
     // 8000000Ah EDX: APM "SVM revision and feature identification".
     {NOTINTEL, 0x8000000Au, 0, EDX, 0, "npt", "nested paging"},
     {NOTINTEL, 0x8000000Au, 0, EDX, 1, "lbrv", "LBR virtualization"},

@@ -222,9 +222,12 @@ TEST(PrintLeaf7, SubLeaf0BitsByName) {
   } cases[] = {
       {0, 1, "    CPUID in EAX=0x00000007\n\tEBX\t0x00000000\n\tECX\t0x00000001\n\t\t00:PREFETCHWT1\n"},
       {0, 2, "    CPUID in EAX=0x00000007\n\tEBX\t0x00000000\n\tECX\t0x00000002\n\t\t01:AVX512VBMI\n"},
-      {0x80000420, 0x80000000,
+      // A bit the fixed table calls reserved takes the feature table's name where a manual defines it
+      // (bit 31, PKS) and stays reserved where none does (bit 26).
+      {0x80000420, 0x84000000,
        "    CPUID in EAX=0x00000007\n\tEBX\t0x80000420\n\t\t31:AVX512VL\n\t\t10:Processor Context ID \n"
-       "\t\t05:AVX2  instructions\n\tECX\t0x80000000\n\t\t31:Reserved\n"},
+       "\t\t05:AVX2  instructions\n\tECX\t0x84000000\n"
+       "\t\t31:protection keys for supervisor-mode pages (pks)\n\t\t26:Reserved\n"},
   };
   for (const auto& c : cases) {
     Shape s;
@@ -319,16 +322,19 @@ TEST(PrintAnalysis, LeafBlocksInLeafOrder) {
   s.extended[8] = {0x0000302E, 0, 0, 0};
   std::string out;
   print_package_analysis(*package(s), 0, out);
-  EXPECT_EQ(leaf_headings(out), (std::vector<std::string>{"0x00000001", "0x00000002", "0x00000004", "0x00000007",
-                                                          "0x0000000A", "0x0000000B", "0x80000008"}));
+  // The fixed blocks in their order, with the blocks of the other leaves that hold feature bits
+  // between them in leaf order; 80000008h's EBX joins its fixed block.
+  EXPECT_EQ(leaf_headings(out), (std::vector<std::string>{"0x00000001", "0x00000002", "0x00000004", "0x00000005",
+                                                          "0x00000006", "0x00000007", "0x0000000A", "0x0000000B",
+                                                          "0x0000000D", "0x80000001", "0x80000007", "0x80000008"}));
   EXPECT_EQ(out.substr(out.rfind("    CPUID")),
-            "    CPUID in EAX=0x80000008\n\t\t仮想アドレスサイズ 48bit\n\t\t物理アドレスサイズ 46bit\n");
+            "    CPUID in EAX=0x80000008\n\t\t仮想アドレスサイズ 48bit\n\t\t物理アドレスサイズ 46bit\n\tEBX\t0x00000000\n");
 
   s.highest = 2;
   s.extended.resize(8);  // highest extended leaf 80000007h
   out.clear();
   print_package_analysis(*package(s), 0, out);
-  EXPECT_EQ(leaf_headings(out), (std::vector<std::string>{"0x00000001", "0x00000002"}));
+  EXPECT_EQ(leaf_headings(out), (std::vector<std::string>{"0x00000001", "0x00000002", "0x80000001", "0x80000007"}));
 }
 
 TEST(PrintAnalysis, PackageHeadOnAHandBuiltPackage) {
