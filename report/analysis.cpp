@@ -11,6 +11,8 @@
 #include "decode/feature_names.h"
 #include "decode/feature_table.h"
 #include "decode/hypervisor.h"
+#include "decode/tlb_table.h"
+#include "decode/value_fields.h"
 #include "report/text_format.h"
 
 namespace {
@@ -94,9 +96,11 @@ void print_leaf_features(uint16_t vendors, std::span<const LEAF_ROW> rows, uint3
     if (row.leaf != leaf) continue;
     const bool join = joined && row.sub == 0;
     const unsigned skip = join ? fixed_registers(leaf) : 0;
-    if (!has_feature_registers(vendors, row, skip)) continue;
+    const std::vector<std::string> values = value_lines(vendors, row);
+    if (!has_feature_registers(vendors, row, skip) && values.empty()) continue;
     if (!join) print_leaf_heading(row, out);
     print_feature_registers(vendors, row, skip, out);
+    for (const std::string& v : values) appendf(out, "\t\t%s\n", v.c_str());
   }
 }
 
@@ -183,6 +187,15 @@ void print_desc(const CACHE_INFO& e, std::string& out) {
           static_cast<int>(e.size), e.line);
 }
 
+void print_tlbs(const CPU_PKG& pkg, std::string& out) {
+  for (const PACKAGE_KIND& k : kinds_of(pkg)) {
+    const std::vector<TLB_INFO> tlbs = tlb_table(*k.capture);
+    if (tlbs.empty()) continue;
+    out += k.name.empty() ? std::string("    TLB構成\n") : strf("    TLB構成 (%s)\n", k.name.c_str());
+    for (const TLB_INFO& t : tlbs) appendf(out, "\t%s\n", tlb_line(t).c_str());
+  }
+}
+
 void print_cache(const CPU_PKG& pkg, std::string& out) {
   if (pkg.kinds.empty()) {
     out += "    キャッシュ構成\n";
@@ -232,6 +245,12 @@ void print_leaf2(const CPU_PKG& pkg, std::string& out) {
       if (const CACHE_INFO* entry = pkg.cache_find(d)) {
         appendf(out, "\t%.2x ", d);
         print_desc(*entry, out);
+        continue;
+      }
+      // The TLB and prefetch descriptors, which the cache table leaves out.
+      for (const TLB_DESC* t : tlb_desc_find(d)) {
+        if (t->prefetch_bytes != 0) appendf(out, "\t%.2x %d-byte prefetching\n", d, t->prefetch_bytes);
+        else appendf(out, "\t%.2x %s\n", d, tlb_line(t->tlb).c_str());
       }
     }
   }
@@ -323,6 +342,7 @@ void print_package_analysis(const CPU_PKG& pkg, uint32_t index, std::string& out
   print_kinds(pkg, out);
   appendf(out, "\t%s\n", pkg.print_features().c_str());
   print_cache(pkg, out);
+  print_tlbs(pkg, out);
   print_topology(pkg, out);
   const std::vector<LEAF_ROW> rows = recorded_rows(pkg);
   const uint16_t vendors = feature_vendors(pkg);

@@ -50,11 +50,12 @@ TEST(PrintLeaf2, DescriptorLinesFollowEachExecution) {
     const char* expected;
   };
   const Case cases[] = {
-      {"2Ch B4h 30h 49h in EDX on family 6: B4h (a TLB) writes nothing",
+      {"2Ch B4h 30h 49h in EDX on family 6: B4h, a TLB, writes its TLB line",
        {{0x00000001, 0, 0, 0x2CB43049}},
        "    CPUID in EAX=0x00000002\n"
        "\t1回目\t0x00000001 , 0x00000000 , 0x00000000 ,0x2cb43049 \n"
        "\t2c Data Cache L1 8way 32kb line size 64\n"
+       "\tb4 Data TLB           L1   4way  256 entries pages 4K\n"
        "\t30 Instruction Cache L1 8way 32kb line size 64\n"
        "\t49 Unified Cache L2 16way 4096kb line size 64\n"
        "\n"},
@@ -67,6 +68,14 @@ TEST(PrintLeaf2, DescriptorLinesFollowEachExecution) {
        "\t2回目\t0x00000000 , 0x00000000 , 0x00000000 ,0x00000040 \n"
        "\t40 \n"},
       {"no executions", {}, "    CPUID in EAX=0x00000002\n\n"},
+      {"the prefetch descriptors, and 63h naming two TLBs",
+       {{0x0063F001, 0, 0, 0}},
+       "    CPUID in EAX=0x00000002\n"
+       "\t1回目\t0x0063f001 , 0x00000000 , 0x00000000 ,0x00000000 \n"
+       "\t63 Data TLB           L1   4way   32 entries pages 2M/4M\n"
+       "\t63 Data TLB           L1   4way    4 entries pages 1G\n"
+       "\tf0 64-byte prefetching\n"
+       "\n"},
   };
   for (const Case& c : cases) {
     Shape s;
