@@ -783,6 +783,34 @@ constexpr FEATURE_ROW kRows[] = {
     {CENTAUR, 0xC0000001u, 0, EDX, 13, "pmm_en", "PMM enabled"},
 };
 
+// The words of the headline row, by the flag that stands for each, in the order shown.
+struct HEADLINE {
+  const char* flag;
+  const char* word;
+};
+constexpr HEADLINE kHeadlines[] = {
+    {"avx512f", "AVX512F"},
+    {"avx512dq", "AVX512DQ"},
+    {"avx512cd", "AVX512CD"},
+    {"avx512bw", "AVX512BW"},
+    {"avx512vl", "AVX512VL"},
+    {"avx512ifma", "AVX512IFMA"},
+    {"avx512vbmi", "AVX512VBMI"},
+    {"avx512_vbmi2", "AVX512VBMI2"},
+    {"avx512_vnni", "AVX512VNNI"},
+    {"avx512_bitalg", "AVX512BITALG"},
+    {"avx512_vpopcntdq", "AVX512VPOPCNTDQ"},
+    {"avx512_bf16", "AVX512BF16"},
+    {"avx512_fp16", "AVX512FP16"},
+    {"avx_vnni", "AVX-VNNI"},
+    {"avx10", "AVX10"},  // the version from leaf 24h follows: "AVX10.1"
+    {"amx_tile", "AMX"},
+    {"sha_ni", "SHA"},
+    {"vaes", "VAES"},
+    {"gfni", "GFNI"},
+    {"apx_f", "APX"},
+};
+
 }  // namespace
 
 std::span<const FEATURE_ROW> feature_rows() { return kRows; }
@@ -862,4 +890,19 @@ std::vector<std::string> feature_flags(const CPU_PKG& pkg) {
   std::sort(flags.begin(), flags.end());
   flags.erase(std::unique(flags.begin(), flags.end()), flags.end());
   return flags;
+}
+
+std::string headline_features(const CPU_PKG& pkg) {
+  const std::vector<std::string> flags = feature_flags(pkg);
+  std::string text;
+  for (const HEADLINE& h : kHeadlines) {
+    if (!std::binary_search(flags.begin(), flags.end(), h.flag)) continue;
+    text += h.word;
+    if (std::strcmp(h.flag, "avx10") == 0) {
+      const REG32* avx10 = pkg.find_leaf_row(0x24, 0);
+      if (avx10 != nullptr && bits(avx10->ebx, 7, 0) != 0) text += "." + std::to_string(bits(avx10->ebx, 7, 0));
+    }
+    text += ' ';
+  }
+  return text;
 }

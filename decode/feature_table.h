@@ -57,3 +57,8 @@ std::vector<LEAF_ROW> recorded_rows(const CPU_PKG& pkg);
 
 // The short names of every set bit the table defines on the package, sorted, each once.
 std::vector<std::string> feature_flags(const CPU_PKG& pkg);
+
+// The headline features the one-line summary predates (AVX-512 and its main subsets, AVX-VNNI,
+// AVX10.N, AMX, SHA, VAES, GFNI, APX), each followed by a space as the summary's words are; empty
+// when the package has none.
+std::string headline_features(const CPU_PKG& pkg);

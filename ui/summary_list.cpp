@@ -4,6 +4,7 @@
 
 #include "capture/cache_table.h"
 #include "capture/core_kinds.h"
+#include "decode/feature_table.h"
 #include "decode/hypervisor.h"
 #include "report/text_format.h"
 
@@ -84,7 +85,8 @@ std::vector<std::string> package_cells(const CPU_PKG& pkg) {
       cache_cell(pkg, 3, kUnifiedCache, kUnifiedCache),
       signature_cell(pkg),
       display_signature_cell(pkg),
-      pkg.print_features(),
+      // The summary's words, then the headline features they predate; the summary file keeps the words alone.
+      pkg.print_features() + headline_features(pkg),
   };
 }
 

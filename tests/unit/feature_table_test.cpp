@@ -66,4 +66,17 @@ TEST(FeatureTable, FlagsAreTheSortedNamesOfTheSetBitsEachOnce) {
   EXPECT_EQ(feature_flags(pkg), (std::vector<std::string>{"avx", "avx2", "avx512_vnni", "fpu", "lahf_lm", "lm"}));
 }
 
+TEST(FeatureTable, HeadlineFeaturesFollowTheSummaryWordsInTheirOrder) {
+  CPU_PKG pkg;
+  std::vector<REG32> basic(8);
+  basic[0] = {0x24, 0x756e6547, 0x6c65746e, 0x49656e69};  // GenuineIntel
+  pkg.set_table(CPU_PKG::Table::basic, basic);
+  // Leaf 7: AVX512F and SHA in EBX, GFNI in ECX; sub-leaf 1: AVX-VNNI in EAX, AVX10 in EDX.
+  pkg.set_table(CPU_PKG::Table::leaf7, {{1, 1u << 16 | 1u << 29, 1u << 8, 0}, {1u << 4, 0, 0, 1u << 19}});
+  EXPECT_EQ(headline_features(pkg), "AVX512F AVX-VNNI AVX10 SHA GFNI ");
+  pkg.set_leaf_rows({{0x24, 0, {0, 1u << 18 | 2, 0, 0}}});  // AVX10 version 2
+  EXPECT_EQ(headline_features(pkg), "AVX512F AVX-VNNI AVX10.2 SHA GFNI ");
+  EXPECT_EQ(headline_features(CPU_PKG{}), "");
+}
+
 }  // namespace
