@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "decode/hypervisor.h"
 
@@ -830,15 +831,34 @@ uint16_t feature_vendors(const CPU_PKG& pkg) {
   return v;
 }
 
+namespace {
+
+// The rows by leaf, so that a lookup reads only its leaf's rows: the report asks for every register
+// of every recorded leaf.
+std::span<const FEATURE_ROW* const> rows_of_leaf(uint32_t leaf) {
+  static const std::vector<const FEATURE_ROW*> by_leaf = [] {
+    std::vector<const FEATURE_ROW*> rows;
+    for (const FEATURE_ROW& r : kRows) rows.push_back(&r);
+    std::stable_sort(rows.begin(), rows.end(), [](const FEATURE_ROW* a, const FEATURE_ROW* b) { return a->leaf < b->leaf; });
+    return rows;
+  }();
+  const auto range = std::equal_range(by_leaf.begin(), by_leaf.end(), leaf, [](const auto& a, const auto& b) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(a)>, uint32_t>) return a < b->leaf;
+    else return a->leaf < b;
+  });
+  return {range.first, range.second};
+}
+
+}  // namespace
+
 REGISTER_ROWS register_rows(uint16_t vendors, uint32_t leaf, uint32_t sub, uint32_t reg) {
   REGISTER_ROWS exact, every;
   bool sub_has_rows = false;  // a sub-leaf with rows of its own takes none of the leaf's kEverySub rows
-  for (const FEATURE_ROW& row : kRows) {
-    if (row.leaf != leaf) continue;
-    if (row.sub == sub) sub_has_rows = true;
-    if (row.reg != reg || (row.vendors & vendors) == 0 || (row.sub != sub && row.sub != kEverySub)) continue;
-    REGISTER_ROWS& into = row.sub == sub ? exact : every;
-    into.bit[row.bit] = &row;
+  for (const FEATURE_ROW* row : rows_of_leaf(leaf)) {
+    if (row->sub == sub) sub_has_rows = true;
+    if (row->reg != reg || (row->vendors & vendors) == 0 || (row->sub != sub && row->sub != kEverySub)) continue;
+    REGISTER_ROWS& into = row->sub == sub ? exact : every;
+    into.bit[row->bit] = row;
     into.any = true;
   }
   return sub_has_rows ? exact : every;

@@ -50,10 +50,8 @@ const char* const kRegisterNames[4] = {"EAX", "EBX", "ECX", "EDX"};
 
 // The registers of one recorded row that hold feature bits, each as "\tEDX\t0x..." with a line per
 // set bit the table defines; `skip` masks the registers a fixed block of the leaf already wrote.
-// True when anything was written.
-bool print_feature_registers(uint16_t vendors, const LEAF_ROW& row, unsigned skip, std::string& out) {
+void print_feature_registers(uint16_t vendors, const LEAF_ROW& row, unsigned skip, std::string& out) {
   const uint32_t regs[4] = {row.r.eax, row.r.ebx, row.r.ecx, row.r.edx};
-  bool wrote = false;
   for (uint32_t reg = 0; reg < 4; ++reg) {
     if (skip & (1u << reg)) continue;
     const REGISTER_ROWS rows = register_rows(vendors, row.leaf, row.sub, reg);
@@ -61,9 +59,7 @@ bool print_feature_registers(uint16_t vendors, const LEAF_ROW& row, unsigned ski
     appendf(out, "\t%s\t0x%.8x\n", kRegisterNames[reg], regs[reg]);
     for (int b = 31; b >= 0; --b)
       if (bit(regs[reg], static_cast<unsigned>(b)) && rows.bit[b] != nullptr) print_row_line(out, b, *rows.bit[b]);
-    wrote = true;
   }
-  return wrote;
 }
 
 void print_leaf_heading(const LEAF_ROW& row, std::string& out) {
