@@ -185,6 +185,7 @@ void print_desc(const CACHE_INFO& e, std::string& out) {
 
 void print_tlbs(const CPU_PKG& pkg, std::string& out) {
   for (const PACKAGE_KIND& k : kinds_of(pkg)) {
+    if (k.capture == nullptr) continue;
     const std::vector<TLB_INFO> tlbs = tlb_table(*k.capture);
     if (tlbs.empty()) continue;
     out += k.name.empty() ? std::string("    TLB構成\n") : strf("    TLB構成 (%s)\n", k.name.c_str());
