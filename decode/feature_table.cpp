@@ -13,7 +13,7 @@
 namespace {
 
 constexpr uint8_t EAX = 0, EBX = 1, ECX = 2, EDX = 3;
-constexpr uint16_t ANY = kFvAnyCpu, INTEL = kFvIntel, AMD = kFvAmdLike, NOTINTEL = kFvNotIntel;
+constexpr uint16_t ANY = kFvAnyCpu, INTEL = kFvIntel, NOTINTEL = kFvNotIntel;
 constexpr uint16_t CENTAUR = kFvCentaur, TRANSMETA = kFvTransmeta, HV = kFvHyperV, KVM = kFvKvm;
 constexpr uint8_t EVERY = kEverySub;
 
