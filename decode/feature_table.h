@@ -22,7 +22,6 @@ enum FeatureVendor : uint16_t {
   kFvKvm = 1 << 7,        // hypervisor signature "KVMKVMKVM"
 };
 constexpr uint16_t kFvAnyCpu = kFvIntel | kFvAmd | kFvHygon | kFvCentaur | kFvTransmeta | kFvOtherCpu;
-constexpr uint16_t kFvAmdLike = kFvAmd | kFvHygon;
 constexpr uint16_t kFvNotIntel = kFvAnyCpu & ~kFvIntel;
 
 // A row whose sub-leaf is kEverySub holds for each sub-leaf of its leaf that has no rows of its own
