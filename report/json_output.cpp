@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "capture/cache_table.h"
+#include "capture/recorded_rows.h"
 #include "decode/package_kinds.h"
 #include "decode/feature_summary.h"
 #include "decode/feature_table.h"
@@ -79,8 +80,8 @@ Json package_json(const CPU_PKG& pkg, uint32_t index, const std::vector<JSON_KIN
   j["vendor"] = latin1_text(vendor.data(), vendor.size());
   j["brand"] = latin1_text(pkg.name, sizeof pkg.name);
   j["hypervisor"] = optional_text(hypervisor_signature(pkg));
-  if (pkg.cpuid_max > 1) {
-    const SIGNATURE sig = signature(pkg.cpuid_tbl[1].eax);
+  if (const std::optional<REG32> leaf1 = recorded_answer(pkg, 1)) {
+    const SIGNATURE sig = signature(leaf1->eax);
     j["family"] = sig.display_family;
     j["model"] = sig.display_model;
     j["stepping"] = sig.stepping;
