@@ -67,7 +67,7 @@ constexpr SIGNATURE signature(uint32_t eax1) {
 
 // The vendors whose manuals the capture follows where they differ; each one's rules are its row of
 // vendor_rules.h, chosen from leaf 0's vendor string.
-enum class Vendor { intel, amd, hygon, centaur, other };
+enum class Vendor { intel, amd, hygon, centaur, zhaoxin, transmeta, other };
 
 // One recorded row of a leaf that is enumerated by sub-leaf but has no table of its own (8000001Dh,
 // 1Fh, the hypervisor range 40000000h, ...): the general table keeps them in (leaf, sub) order.

@@ -1,9 +1,9 @@
 // The vendors' rows. Intel's come from the SDM (leaf 2's descriptor table, leaf 4, leaf 1Ah, and
 // 80000005h reserved); AMD's from the APM (80000008h ECX, 8000001Dh announced by 80000001h ECX bit 22,
 // 8000001Eh, 80000026h); Hygon's family 18h follows AMD's leaves and always has 8000001Dh. VIA
-// (Centaur) and Zhaoxin follow Intel's leaf 2 table and AMD's extended cache leaves. Cyrix and National
-// Semiconductor answer leaf 2 with meanings of their own (70h a TLB, 80h a 16 KB L1), and no other
-// vendor documents the leaf.
+// (Centaur) and Zhaoxin follow Intel's leaf 2 table and AMD's extended cache leaves; Transmeta follows
+// the extended leaves. Cyrix and National Semiconductor answer leaf 2 with meanings of their own (70h
+// a TLB, 80h a 16 KB L1), and no other vendor documents the leaf.
 #include "capture/vendor_rules.h"
 
 #include <string>
@@ -16,7 +16,9 @@ constexpr VENDOR_RULES kVendorRules[] = {
     {"HygonGenuine", Vendor::hygon, true, false, CacheEnumeration::leaf8000001d, true, KIND_SOURCE::none},
     {"CentaurHauls", Vendor::centaur, false, true, CacheEnumeration::leaf4_only, true, KIND_SOURCE::none},
     {"VIA VIA VIA ", Vendor::other, false, true, CacheEnumeration::leaf4_only, true, KIND_SOURCE::none},
-    {"  Shanghai  ", Vendor::other, false, true, CacheEnumeration::leaf4_only, true, KIND_SOURCE::none},
+    {"  Shanghai  ", Vendor::zhaoxin, false, true, CacheEnumeration::leaf4_only, true, KIND_SOURCE::none},
+    {"GenuineTMx86", Vendor::transmeta, false, false, CacheEnumeration::leaf4_only, true, KIND_SOURCE::none},
+    {"TransmetaCPU", Vendor::transmeta, false, false, CacheEnumeration::leaf4_only, true, KIND_SOURCE::none},
 };
 constexpr VENDOR_RULES kOtherVendor = {nullptr, Vendor::other, false, false, CacheEnumeration::leaf4_only, true, KIND_SOURCE::none};
 

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "capture/recorded_rows.h"
+#include "capture/vendor_rules.h"
 #include "decode/hypervisor.h"
 
 namespace {
@@ -818,13 +819,16 @@ constexpr HEADLINE kHeadlines[] = {
 std::span<const FEATURE_ROW> feature_rows() { return kRows; }
 
 uint16_t feature_vendors(const CPU_PKG& pkg) {
-  const std::string vendor = vendor_bytes(pkg);
   uint16_t v = kFvOtherCpu;
-  if (vendor == "GenuineIntel") v = kFvIntel;
-  else if (vendor == "AuthenticAMD") v = kFvAmd;
-  else if (vendor == "HygonGenuine") v = kFvHygon;
-  else if (vendor == "CentaurHauls" || vendor == "  Shanghai  ") v = kFvCentaur;
-  else if (vendor == "GenuineTMx86" || vendor == "TransmetaCPU") v = kFvTransmeta;
+  switch (vendor_rules(pkg).vendor) {
+    case Vendor::intel: v = kFvIntel; break;
+    case Vendor::amd: v = kFvAmd; break;
+    case Vendor::hygon: v = kFvHygon; break;
+    case Vendor::centaur:
+    case Vendor::zhaoxin: v = kFvCentaur; break;
+    case Vendor::transmeta: v = kFvTransmeta; break;
+    case Vendor::other: break;
+  }
   if (const std::optional<std::string> hv = hypervisor_signature(pkg)) {
     if (*hv == "Microsoft Hv") v |= kFvHyperV;
     else if (*hv == "KVMKVMKVM") v |= kFvKvm;
