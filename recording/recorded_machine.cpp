@@ -27,6 +27,7 @@ RecordedMachine::RecordedMachine(const std::vector<Rows>& processors) {
 }
 
 RecordedMachine RecordedMachine::parse(const std::string& text, const std::string& source) {
+  if (recording::is_json_text(text)) return RecordedMachine(recording::read_json(text, source));
   std::size_t budget = kRecordingByteLimit;
   recording::LineReader lines(std::string_view(text), source, budget);
   return RecordedMachine(recording::read(lines, nullptr, false));
@@ -39,6 +40,17 @@ RecordedMachine RecordedMachine::load(const std::string& path) {
   if (fs::is_directory(file_path, error)) return RecordedMachine(recording::read_hwloc_folder(path));
   std::ifstream file(file_path, std::ios::binary);
   if (!file) throw RecordingError("記録を開けません: " + path);
+  if (char head[4096]; recording::is_json_text(std::string_view(head, file.read(head, sizeof head).gcount()))) {
+    // Read whole, one byte past the limit so that a larger file is refused rather than cut.
+    file.clear();
+    file.seekg(0);
+    std::string text;
+    for (char chunk[1 << 16]; text.size() <= kRecordingByteLimit && file.read(chunk, sizeof chunk).gcount() > 0;)
+      text.append(chunk, static_cast<std::size_t>(file.gcount()));
+    return RecordedMachine(recording::read_json(text, path));
+  }
+  file.clear();
+  file.seekg(0);
   std::size_t budget = kRecordingByteLimit;
   recording::LineReader lines(file, path, budget);
   recording::Form form = recording::Form::none;
@@ -52,7 +64,8 @@ RecordedMachine RecordedMachine::load(const std::string& path) {
 }
 
 bool RecordedMachine::run_on(unsigned processor) {
-  if (processor >= processors_.size()) return false;
+  // A processor without rows is one the recording did not read.
+  if (processor >= processors_.size() || processors_[processor].empty()) return false;
   current_ = processor;
   return true;
 }

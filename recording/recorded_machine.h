@@ -9,9 +9,11 @@
 //     basic_cpuid[0]=0000000d 756e6547 6c65746e 49656e69
 //   an hwloc-gather-cpuid folder (one file pu0, pu1, ... per processor):
 //     1 0 0 0 0 => d 756e6547 6c65746e 49656e69
+// and Leafscope's own JSON (--json), whose "leaves" hold every row its run asked:
+//     {"leaf": "0x00000000", "subleaf": "0x00000000", "eax": "0x0000000d", ...}
 //
 // A leaf or sub-leaf absent from the recording answers zeros, as processors answer past the end of
-// an enumeration.
+// an enumeration. A processor without rows (one the JSON's run could not reach) cannot be moved to.
 #pragma once
 
 #include <cstdint>

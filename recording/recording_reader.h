@@ -137,6 +137,13 @@ Form recognise(std::string_view line);
 // returns at once with *form set (the caller reads the whole gather folder instead).
 std::vector<RecordedRows> read(LineReader& lines, Form* form, bool form_only);
 
+// Leafscope's own JSON (json_reader.cpp): a text whose first character but blanks is "{" is read as
+// one, and refused unless its format is leafscope/1. Each processor answers its own rows; one the run
+// could not reach (or that the JSON does not name) has none, and the recorded machine cannot move
+// there.
+bool is_json_text(std::string_view head);
+std::vector<RecordedRows> read_json(std::string_view text, const std::string& source);
+
 // Reads an hwloc-gather-cpuid folder: the pu files in it or in its "cpuid" folder. Refuses a folder
 // that has none, saying so.
 std::vector<RecordedRows> read_hwloc_folder(const std::string& folder);

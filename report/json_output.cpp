@@ -2,6 +2,7 @@
 #include "report/json_output.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 #include "decode/feature_summary.h"
 #include "decode/hypervisor.h"
 #include "base/text_format.h"
+#include "capture/recorded_rows.h"
 
 namespace {
 
@@ -41,6 +43,28 @@ Json cache_json(const JSON_CACHE& c) {
   return j;
 }
 
+// A register or a leaf number as "0x0000000d": what the replay reads back.
+std::string hex_word(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08x", value);
+  return text;
+}
+
+Json leaves_json(const std::vector<LEAF_ROW>& rows) {
+  Json leaves = Json::array();
+  for (const LEAF_ROW& row : rows) {
+    Json j;
+    j["leaf"] = hex_word(row.leaf);
+    j["subleaf"] = hex_word(row.sub);
+    j["eax"] = hex_word(row.r.eax);
+    j["ebx"] = hex_word(row.r.ebx);
+    j["ecx"] = hex_word(row.r.ecx);
+    j["edx"] = hex_word(row.r.edx);
+    leaves.push_back(std::move(j));
+  }
+  return leaves;
+}
+
 Json package_json(const CPU_PKG& pkg, uint32_t index, const std::vector<JSON_KIND>& kinds) {
   Json j;
   j["index"] = index;
@@ -69,8 +93,10 @@ Json package_json(const CPU_PKG& pkg, uint32_t index, const std::vector<JSON_KIN
     k["processors"] = kind.processors;
     k["caches"] = Json::array();
     for (const JSON_CACHE& c : kind.caches) k["caches"].push_back(cache_json(c));
+    k["leaves"] = leaves_json(kind.leaves);
     j["kinds"].push_back(std::move(k));
   }
+  j["leaves"] = leaves_json(held_rows(pkg));
   return j;
 }
 
@@ -92,6 +118,7 @@ std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg) {
     kind.cores = k.cores;
     kind.threads = static_cast<uint32_t>(k.processors.size());
     kind.processors = k.processors;
+    kind.leaves = held_rows(rec);
 
     std::vector<uint32_t> seen;
     for (const CACHE_INFO& c : rec.cache_rows()) {
@@ -166,6 +193,7 @@ std::string json_output(const CPU_SYS& sys, const JSON_FILES& files) {
     for (const JSON_KIND& k : kinds[static_cast<std::size_t>(package_of[n])])
       if (std::find(k.processors.begin(), k.processors.end(), n) != k.processors.end()) kind = optional_text(k.kind);
     p["kind"] = kind;
+    p["leaves"] = leaves_json(n < sys.scanrows.size() ? sys.scanrows[n] : std::vector<LEAF_ROW>());
     root["processors"].push_back(std::move(p));
   }
   root["unreachable"] = sys.unreachable;

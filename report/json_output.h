@@ -29,6 +29,7 @@ struct JSON_KIND {
   uint32_t threads = 0;
   std::vector<uint32_t> processors;  // system processor numbers, in package order
   std::vector<JSON_CACHE> caches;
+  std::vector<LEAF_ROW> leaves;  // every row of the kind's own record (held_rows)
 };
 
 // The kinds of a package, each with its processors and the rows of its own cache table (leaf 2 rows
