@@ -126,6 +126,45 @@ def hypervisor_of(recording):
     return "".join(chr(b) if 0x20 <= b < 0x7F else "?" for b in signature)
 
 
+def recorded_rows(recording):
+    """Each processor's rows of a `cpuid -r` recording: number -> {(leaf, sub-leaf): [EAX, EBX, ECX, EDX]}."""
+    rows, current = {}, None
+    for line in recording.read_text(errors="replace").splitlines():
+        if m := re.match(r"^CPU (\d+):", line):
+            current = rows.setdefault(int(m[1]), {})
+        elif current is not None and (m := re.match(
+                r"^\s*0x(\w{8}) 0x(\w+): eax=0x(\w+) ebx=0x(\w+) ecx=0x(\w+) edx=0x(\w+)", line)):
+            current[(int(m[1], 16), int(m[2], 16))] = [int(m[i], 16) for i in range(3, 7)]
+    return rows
+
+
+def leaves_against_recording(capture, recording):
+    """Every row of every "leaves" is what the recording's processor answers there: its row, or zeros
+    where it has none (leaf 2 gives its one row at every execution). The package's rows are its first
+    processor's in package order, a kind's its first processor's."""
+    recorded = recorded_rows(recording)
+    problems = []
+
+    def check(where, number, leaves):
+        own = recorded.get(number, {})
+        for row in leaves:
+            leaf, sub = int(row["leaf"], 16), int(row["subleaf"], 16)
+            got = [int(row[r], 16) for r in ("eax", "ebx", "ecx", "edx")]
+            expected = own.get((leaf, 0 if leaf == 2 else sub), [0, 0, 0, 0])
+            if got != expected:
+                problems.append(f"{where}: leaf {leaf:#x}.{sub:#x} is {row}, processor {number} recorded {expected}")
+
+    for p in capture["processors"]:
+        check(f"processor {p['number']}", p["number"], p["leaves"])
+    for index, pkg in enumerate(capture["packages"]):
+        own = [p for p in capture["processors"] if p["package"] == index]
+        first = min(own, key=lambda p: (p["core"], p["thread"], p["number"]))["number"]
+        check(f"package {index}", first, pkg["leaves"])
+        for kind in pkg["kinds"]:
+            check(f"package {index} kind {kind['kind']}", kind["processors"][0], kind["leaves"])
+    return problems
+
+
 EXPECT_LEVELS = {"l1d": (1, "data"), "l1i": (1, "instruction"), "l2": (2, "unified"), "l3": (3, "unified")}
 
 # Where the registers and the recording project count instances differently, the registers decide;
@@ -195,6 +234,8 @@ def check_machine(leafscope, validator, recording):
         problems.append("the report's topology lists another processor count")
 
     problems += instances_against_expect(capture, recording)
+    if recording:
+        problems += leaves_against_recording(capture, recording)
     if recording and capture["packages"][0]["hypervisor"] != hypervisor_of(recording):
         problems.append(f"hypervisor {capture['packages'][0]['hypervisor']!r}, "
                         f"the recording {hypervisor_of(recording)!r}")
