@@ -4,7 +4,7 @@ the report written in the same run says.
 
   json_check.py corpus LEAFSCOPE SCHEMA DIR   every *.raw below DIR (status 77 when DIR is absent)
   json_check.py hostile LEAFSCOPE SCHEMA RAW  a brand of awkward bytes comes back byte for byte
-  json_check.py live LEAFSCOPE SCHEMA -       the processor underneath
+  json_check.py live LEAFSCOPE SCHEMA -       the processor underneath, and the replay of its JSON
 
 Where the recording project counted cache instances (NAME.expect), the JSON must count the same.
 The report is read as the Linux host writes it (UTF-8, LF), so its counts,
@@ -42,6 +42,19 @@ def run(leafscope, recording, workdir):
     if not raw.isascii():
         raise AssertionError("the JSON holds bytes outside ASCII")
     return json.loads(raw.decode("ascii")), raw
+
+
+def replays_alike(leafscope, workdir):
+    """The JSON of the run in workdir, replayed: the same files, and the same JSON, byte for byte."""
+    with tempfile.TemporaryDirectory(prefix="leafscope-json-replay-") as again:
+        run(leafscope, pathlib.Path(workdir) / "capture.json", again)
+        problems = []
+        for first in sorted(pathlib.Path(workdir).rglob("*")):
+            if first.is_file():
+                second = pathlib.Path(again) / first.relative_to(workdir)
+                if not second.is_file() or second.read_bytes() != first.read_bytes():
+                    problems.append(f"the replay of the JSON writes another {first.relative_to(workdir)}")
+        return problems
 
 
 def read_report(path):
@@ -222,6 +235,8 @@ def check_machine(leafscope, validator, recording):
         if on_disk != named:
             problems.append(f"files {named} but the folder holds {on_disk}")
         report = report_packages(read_report(pathlib.Path(workdir) / files["report"]))
+        if not recording:  # the recorded machines' replays are the unit tests'
+            problems += replays_alike(leafscope, workdir)
 
     if recording:
         blocks = len(re.findall(r"^CPU \d+:", recording.read_text(errors="replace"), re.M))
