@@ -74,7 +74,10 @@ class Locator : public nlohmann::json_sax<Json> {
     frames_.back().key = escaped;
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    found_ = *furthest_;  // where the parse stopped
+    return false;
+  }
 
  private:
   struct Frame {
@@ -128,6 +131,9 @@ class JsonRecording {
     } catch (const Json::parse_error& error) {
       // The library's byte is the 1-based place where it stopped.
       fail(source_, line_at(text_, error.byte == 0 ? 0 : error.byte - 1), std::string("JSON として読めません（") + error.what() + "）");
+    } catch (const Json::exception& error) {
+      // A number past what a double holds, say: the library names no place, the parse's stop does.
+      fail(source_, line_at(text_, place_of(kNoValue)), std::string("JSON として読めません（") + error.what() + "）");
     }
     at("", root_, Json::value_t::object);
     const Json& format = field(root_, "", "format", Json::value_t::string);
@@ -193,6 +199,7 @@ class JsonRecording {
 
  private:
   static constexpr uint64_t kUint32End = uint64_t{1} << 32;
+  static constexpr const char* kNoValue = "#";  // a path no value has: place_of finds the parse's stop
   struct Entry {
     REG32 regs;
     std::string path;  // where it was first stated
@@ -219,15 +226,21 @@ class JsonRecording {
     }
   }
 
-  [[noreturn]] void refuse(const std::string& path, const std::string& what) const {
+  // Where the value at `path` starts (or, with a path that no value has, where the parse stops at an
+  // error): the parser's place when it has read it, which may be one character past a number, so the
+  // last non-blank character read.
+  std::size_t place_of(const std::string& path) const {
     const char* furthest = text_.data();
     Locator locator(path, &furthest);
     Json::sax_parse(Tracked{text_.data(), &furthest}, Tracked{text_.data() + text_.size(), &furthest}, &locator);
     std::size_t offset = locator.found() != nullptr ? static_cast<std::size_t>(locator.found() - text_.data()) : 0;
-    // The parser may have read one character past a number: the value ends at the last non-blank one.
     while (offset > 0 && (text_[offset] == ' ' || text_[offset] == '\t' || text_[offset] == '\n' || text_[offset] == '\r'))
       --offset;
-    fail(source_, line_at(text_, offset), (path.empty() ? "/" : path) + ": " + what);
+    return offset;
+  }
+
+  [[noreturn]] void refuse(const std::string& path, const std::string& what) const {
+    fail(source_, line_at(text_, place_of(path)), (path.empty() ? "/" : path) + ": " + what);
   }
 
   static const char* type_word(Json::value_t type) {

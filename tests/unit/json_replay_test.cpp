@@ -185,6 +185,7 @@ TEST(JsonReplay, HostileJsonsAreRefusedWithTheLineAndTheField) {
       {"a huge number", replaced(kSmall, "\"core\": 0", "\"core\": 99999999999999999999999"), "small.json:4: /processors/0/core: "},
       {"a processor number past the limit", replaced(kSmall, "\"number\": 0", "\"number\": 65536"),
        "small.json:4: /processors/0/number: 大きすぎます"},
+      {"a number past a double", replaced(kSmall, "\"core\": 0", "\"core\": 1e999"), "small.json:4: JSON として読めません"},
       {"a negative thread", replaced(kSmall, "\"thread\": 0", "\"thread\": -1"), "small.json:4: /processors/0/thread: "},
       {"too many processors", replaced(kSmall, "\"unreachable\": []", "\"unreachable\": " + many),
        "small.json:3: /processors: プロセッサが多すぎます"},
