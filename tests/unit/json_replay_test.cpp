@@ -16,17 +16,11 @@
 #include "capture/cpu_sys.h"
 #include "recording/recorded_machine.h"
 #include "report/json_output.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 // Every file a run left in `dir` (its cpuid folder and the JSON), by name.
 std::map<std::string, std::string> files_of(const fs::path& dir) {
@@ -65,15 +59,6 @@ void replays_alike(Machine& machine, const std::string& name, const std::string&
     EXPECT_TRUE(found->second == bytes) << name << ": " << file << " differs after the replay";
   }
   fs::remove_all(base);
-}
-
-std::vector<fs::path> recordings(const fs::path& dir) {
-  std::vector<fs::path> found;
-  if (!fs::is_directory(dir)) return found;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.path().extension() == ".raw") found.push_back(e.path());
-  std::sort(found.begin(), found.end());
-  return found;
 }
 
 TEST(JsonReplay, EveryRecordedMachineReplaysToTheSameFilesAndJson) {
