@@ -45,14 +45,17 @@ constexpr FEATURE_BIT feature_tbl[] = {
     {0, 0, 0, nullptr},
 };
 
+bool feature_set(const CPU_PKG& pkg, const FEATURE_BIT& f) {
+  REG32 r;
+  if (!leaf_regs(pkg, f.leaf, r)) return false;
+  const uint32_t regs[4] = {r.eax, r.ebx, r.ecx, r.edx};
+  return bit(regs[f.reg & 3], f.bit);
+}
+
 std::vector<const char*> summary_features(const CPU_PKG& pkg) {
   std::vector<const char*> names;
-  for (const FEATURE_BIT* f = feature_tbl; f->name != nullptr; ++f) {
-    REG32 r;
-    if (!leaf_regs(pkg, f->leaf, r)) continue;
-    const uint32_t regs[4] = {r.eax, r.ebx, r.ecx, r.edx};
-    if (bit(regs[f->reg & 3], f->bit)) names.push_back(f->name);
-  }
+  for (const FEATURE_BIT* f = feature_tbl; f->name != nullptr; ++f)
+    if (feature_set(pkg, *f)) names.push_back(f->name);
   return names;
 }
 

@@ -17,6 +17,9 @@ struct FEATURE_BIT {
 // In summary order, ended by a row whose name is null.
 extern const FEATURE_BIT feature_tbl[18];
 
+// Whether the bit is set as thread 0 answers its leaf; false for a leaf the processor does not report.
+bool feature_set(const CPU_PKG& pkg, const FEATURE_BIT& f);
+
 // The names of the headline features the package has, in summary order: the words of print_features.
 std::vector<const char*> summary_features(const CPU_PKG& pkg);
 // The one-line feature summary, e.g. "MMX SSE SSE2 ".

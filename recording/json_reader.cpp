@@ -124,7 +124,7 @@ class JsonRecording {
  public:
   JsonRecording(std::string_view text, const std::string& source) : text_(text), source_(source) {}
 
-  std::vector<RecordedRows> read() {
+  JsonMachine read() {
     check_depth();
     try {
       root_ = Json::parse(text_.begin(), text_.end());
@@ -189,10 +189,18 @@ class JsonRecording {
       }
     }
 
-    std::vector<RecordedRows> machine(processor_end_);
+    // Numbered as the JSON numbers them: a number it does not name is a gap.
+    JsonMachine machine;
     for (auto& [number, rows] : rows_) {
-      RecordedRows& out = machine[number];
+      RecordedRows& out = machine.processors.emplace_back();
       for (const auto& [key, entry] : rows) out.push_back({key.first, key.second, entry.regs});
+      machine.numbers.push_back(number);
+    }
+    for (const auto& [number, path] : claimed_) {
+      if (rows_.count(number) != 0) continue;
+      machine.processors.emplace_back();
+      machine.numbers.push_back(number);
+      machine.unreachable.push_back(number);
     }
     return machine;
   }
@@ -276,7 +284,6 @@ class JsonRecording {
     const auto seen = claimed_.find(number);
     if (seen != claimed_.end()) refuse(path, "プロセッサ " + std::to_string(number) + " が 2 度目です（最初は " + seen->second + "）");
     claimed_[number] = path;
-    processor_end_ = std::max<std::size_t>(processor_end_, std::size_t{number} + 1);
     if (read) rows_[number];
     return number;
   }
@@ -316,7 +323,6 @@ class JsonRecording {
   Json root_;
   std::map<uint32_t, std::string> claimed_;  // processor number -> where it was stated
   std::map<uint32_t, Rows> rows_;            // of the processors that were read
-  std::size_t processor_end_ = 0;
 };
 
 }  // namespace
@@ -327,7 +333,7 @@ bool is_json_text(std::string_view head) {
   return first != std::string_view::npos && head[first] == '{';
 }
 
-std::vector<RecordedRows> read_json(std::string_view text, const std::string& source) {
+JsonMachine read_json(std::string_view text, const std::string& source) {
   if (text.size() > kRecordingByteLimit)
     fail(source, line_at(text, kRecordingByteLimit), "記録が大きすぎます（" + std::to_string(kRecordingByteLimit >> 20) + " MiB まで）");
   if (starts_with(text, "\xEF\xBB\xBF")) text.remove_prefix(3);

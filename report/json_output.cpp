@@ -7,10 +7,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "capture/cache_table.h"
 #include "decode/package_kinds.h"
 #include "decode/feature_summary.h"
+#include "decode/feature_table.h"
+#include "decode/value_fields.h"
 #include "decode/hypervisor.h"
 #include "base/text_format.h"
+#include "decode/identity_table.h"
+#include "decode/x86_64_level.h"
 #include "capture/recorded_rows.h"
 
 namespace {
@@ -40,6 +45,32 @@ Json cache_json(const JSON_CACHE& c) {
   j["line"] = c.type == kTraceCache ? Json(nullptr) : Json(c.line);  // a trace cache holds micro-ops, not lines
   j["shared_by"] = optional_number(c.shared_by);
   j["instances"] = optional_number(c.instances);
+  return j;
+}
+
+const char* tlb_type_word(uint32_t type) {
+  switch (type) {
+    case kDataTlb: return "data";
+    case kInstructionTlb: return "instruction";
+    case kUnifiedTlb: return "unified";
+    case kLoadTlb: return "load";
+    case kStoreTlb: return "store";
+    default: return nullptr;
+  }
+}
+
+Json tlb_json(const TLB_INFO& t) {
+  Json j;
+  j["level"] = t.level;
+  const char* type = tlb_type_word(t.type);
+  j["type"] = type ? Json(type) : Json(nullptr);
+  j["pages"] = Json::array();
+  static const char* const pages[] = {"4K", "2M", "4M", "1G"};
+  for (unsigned b = 0; b < 4; ++b)
+    if (t.pages & (1u << b)) j["pages"].push_back(pages[b]);
+  j["entries"] = t.entries;
+  j["fully_associative"] = t.ways == 0;
+  j["ways"] = t.ways == 0 || t.ways == kTlbWaysUnknown ? Json(nullptr) : Json(t.ways);
   return j;
 }
 
@@ -80,19 +111,42 @@ Json package_json(const CPU_PKG& pkg, uint32_t index, const std::vector<JSON_KIN
   } else {
     j["family"] = j["model"] = j["stepping"] = nullptr;
   }
+  j["codename"] = optional_text(codename(pkg));
+  const std::optional<int> level = x86_64_level(pkg);
+  j["x86_64_level"] = level ? Json(*level) : Json(nullptr);
   j["cores"] = pkg.coreMax;
   j["threads"] = pkg.threadMax;
   j["features"] = Json::array();
   for (const char* name : summary_features(pkg)) j["features"].push_back(name);
+  j["flags"] = feature_flags(pkg);
+  const FREQUENCIES f = frequencies(pkg);
+  j["tsc_mhz"] = optional_number(f.tsc_mhz);
+  j["base_mhz"] = optional_number(f.base_mhz);
+  j["max_mhz"] = optional_number(f.max_mhz);
+  j["bus_mhz"] = optional_number(f.bus_mhz);
+  j["xsave"] = Json::array();
+  for (const XSAVE_COMPONENT& c : xsave_components(pkg)) {
+    Json x;
+    x["component"] = c.index;
+    x["size"] = c.size;
+    x["offset"] = c.supervisor ? Json(nullptr) : Json(c.offset);  // supervisor state has no fixed offset
+    x["supervisor"] = c.supervisor;
+    x["aligned_64"] = c.aligned;
+    j["xsave"].push_back(std::move(x));
+  }
   j["kinds"] = Json::array();
   for (const JSON_KIND& kind : kinds) {
     Json k;
     k["kind"] = optional_text(kind.kind);
+    k["microarchitecture"] = optional_text(kind.microarchitecture);
     k["cores"] = kind.cores;
     k["threads"] = kind.threads;
     k["processors"] = kind.processors;
     k["caches"] = Json::array();
     for (const JSON_CACHE& c : kind.caches) k["caches"].push_back(cache_json(c));
+    k["flags"] = kind.flags;
+    k["tlbs"] = Json::array();
+    for (const TLB_INFO& t : kind.tlbs) k["tlbs"].push_back(tlb_json(t));
     k["leaves"] = leaves_json(kind.leaves);
     j["kinds"].push_back(std::move(k));
   }
@@ -115,24 +169,18 @@ std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg) {
     const CPU_PKG& rec = *k.capture;
     JSON_KIND kind;
     if (!k.name.empty()) kind.kind = k.name;
+    kind.microarchitecture = microarchitecture(pkg, rec);
     kind.cores = k.cores;
     kind.threads = static_cast<uint32_t>(k.processors.size());
     kind.processors = k.processors;
     kind.leaves = held_rows(rec);
 
-    std::vector<uint32_t> seen;
     for (const CACHE_INFO& c : rec.cache_rows()) {
       if (c.desc == 0x00 || c.desc == 0x40) continue;  // the rows the report's cache table leaves out
       JSON_CACHE row{c.level, c.type, c.size, c.way, c.line, std::nullopt, std::nullopt};
       if (c.idvec != nullptr) {
-        // An instance is the set of processors whose ids agree above the sharing mask.
-        seen.clear();
-        for (uint32_t j = 0; j < rec.threadMax; ++j) {
-          const uint32_t v = static_cast<uint32_t>(c.idvec[j]) & ~static_cast<uint32_t>(c.idMask);
-          if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
-        }
         row.shared_by = c.shareCount;
-        row.instances = static_cast<uint32_t>(seen.size());
+        row.instances = cache_instances_by_ids(rec, c);
       } else if (c.type == kTraceCache) {
         row.shared_by = c.shareCount;  // one per core
         row.instances = rec.coreMax;
@@ -143,6 +191,8 @@ std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg) {
       }
       kind.caches.push_back(row);
     }
+    kind.flags = feature_flags(rec);
+    kind.tlbs = tlb_table(rec);
     kinds.push_back(std::move(kind));
   }
   return kinds;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capture/cpu_sys.h"
+#include "decode/tlb_table.h"
 
 // One row of a kind's cache table as scripts see it. Sharing is unknown (empty) for a row that only a
 // leaf 2 descriptor gave.
@@ -25,10 +26,13 @@ struct JSON_CACHE {
 // The processors of a package that share one core design, with their counts and caches.
 struct JSON_KIND {
   std::optional<std::string> kind;  // "performance", "efficiency", ...; empty in a package of one kind
+  std::optional<std::string> microarchitecture;  // "Raptor Cove"; empty where the identity table has none
   uint32_t cores = 0;
   uint32_t threads = 0;
   std::vector<uint32_t> processors;  // system processor numbers, in package order
   std::vector<JSON_CACHE> caches;
+  std::vector<std::string> flags;  // the feature table's names of the kind's set bits, sorted
+  std::vector<TLB_INFO> tlbs;
   std::vector<LEAF_ROW> leaves;  // every row of the kind's own record (held_rows)
 };
 

@@ -4,9 +4,12 @@
 
 #include "capture/cache_table.h"
 #include "decode/package_kinds.h"
+#include "decode/feature_table.h"
 #include "decode/hypervisor.h"
 #include "base/text_format.h"
 #include "decode/feature_summary.h"
+#include "decode/identity_table.h"
+#include "decode/x86_64_level.h"
 
 namespace {
 
@@ -21,9 +24,10 @@ constexpr const char* kRowLabels[] = {
     "CPUID",
     "Extended CPUID",
     "拡張",
+    "識別",  // after the ten rows the list began with, so that they keep their positions
 };
 
-// Added after the ten rows only on a virtual machine, so that the rows of a physical machine, and
+// Added after the eleven rows only on a virtual machine, so that the rows of a physical machine, and
 // their positions, stay as they were.
 constexpr const char* kVirtualLabel = "仮想マシン";
 
@@ -36,7 +40,7 @@ std::string cache_text(const CPU_PKG& pkg, const CACHE_INFO* row) {
   if (row->shareCount == 0)
     return strf("%dkByte %sway ラインサイズ%dByte", static_cast<int>(row->size), cache_ways(*row).c_str(), row->line);
   return strf("%dkByte * %d個 %sway ラインサイズ%dByte", static_cast<int>(row->size),
-              static_cast<int>(pkg.threadMax / row->shareCount), cache_ways(*row).c_str(), row->line);
+              static_cast<int>(cache_instances(pkg, *row)), cache_ways(*row).c_str(), row->line);
 }
 
 // Each kind's cache of the row's level and type, joined by " + "; a package of one kind shows its own.
@@ -74,6 +78,21 @@ std::string display_signature_cell(const CPU_PKG& pkg) {
   return strf("\t\tExt Family %.2x,Ext Model %.2x\n", sig.display_family, sig.display_model);
 }
 
+// "Raptor Lake-S / Raptor Cove + Gracemont / x86-64-v3": the codename, each kind's microarchitecture
+// (a name that two kinds share said once), the x86-64 level; a name the table lacks as unknown.
+std::string identity_cell(const CPU_PKG& pkg) {
+  std::string cores;
+  std::vector<std::string> seen;
+  for (const PACKAGE_KIND& k : kinds_of(pkg)) {
+    const std::string core = microarchitecture(pkg, *k.capture).value_or(kUnknownName);
+    if (std::find(seen.begin(), seen.end(), core) != seen.end()) continue;
+    if (!seen.empty()) cores += " + ";
+    cores += core;
+    seen.push_back(core);
+  }
+  return codename(pkg).value_or(kUnknownName) + " / " + cores + " / " + x86_64_level_text(pkg);
+}
+
 std::vector<std::string> package_cells(const CPU_PKG& pkg) {
   return {
       brand_cell(pkg),
@@ -85,7 +104,9 @@ std::vector<std::string> package_cells(const CPU_PKG& pkg) {
       cache_cell(pkg, 3, kUnifiedCache, kUnifiedCache),
       signature_cell(pkg),
       display_signature_cell(pkg),
-      print_features(pkg),
+      // The summary's words, then the headline features they predate; the summary file keeps the words alone.
+      print_features(pkg) + headline_features(pkg),
+      identity_cell(pkg),
   };
 }
 

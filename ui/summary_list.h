@@ -1,4 +1,4 @@
-// The main dialog's summary list as plain data: columns, ten row labels and every package's cells.
+// The main dialog's summary list as plain data: columns, eleven row labels and every package's cells.
 #pragma once
 
 #include <string>
@@ -14,7 +14,7 @@ struct ListColumn {
 
 struct SummaryList {
   std::vector<ListColumn> columns;              // "名称", then "ソケット0", "ソケット1", ...
-  std::vector<std::string> labels;              // the ten row labels, column 0; an eleventh, "仮想マシン", under a hypervisor
+  std::vector<std::string> labels;              // the eleven row labels, column 0; a twelfth, "仮想マシン", under a hypervisor
   std::vector<std::vector<std::string>> cells;  // cells[p][row]: column p + 1, core text
 };
 

@@ -28,6 +28,14 @@ TRACE_ROW = re.compile(r"^\t   Trace Cache\tL(\d+) +(\d+)way (\d+)kμOPs / (\d+)
 # A package of several kinds names each thread's kind after its system processor number.
 TOPOLOGY_ROW = re.compile(r"^\t +(\d+) +(\d+) +(\d+)(?: (\w+))?$")
 KIND_ROW = re.compile(r"^\t  (\w+)\tCore\t(\d+) 個\tThread\t(\d+) 個$")
+CORE_ROW = re.compile(r"^\tマイクロアーキテクチャ(?: \((\w+)\))?\t(.+)$")
+UNKNOWN = "不明"
+# A set bit the feature table names ends in its short name, the name the JSON's flags hold.
+FLAG_BIT = re.compile(r"^\t\t\d\d:.* \(([a-z0-9_]+)\)$")
+TLB_TYPES = {"Data TLB": "data", "Instruction TLB": "instruction", "Unified TLB": "unified", "Load-only TLB": "load",
+             "Store-only TLB": "store", "null": None}
+TLB_ROW = re.compile(r"^\t(Data TLB|Instruction TLB|Unified TLB|Load-only TLB|Store-only TLB|null) *L(\d+) +"
+                     r"(full|\?way|\d+way) +(\d+) entries pages (\S+)$")
 
 
 def run(leafscope, recording, workdir):
@@ -73,7 +81,8 @@ def report_packages(lines):
         m = re.match(r"^  パッケージ (\d+)$", line)
         if m:
             packages.append({"cores": None, "threads": None, "features": None, "caches": {}, "kinds": {},
-                             "topology": []})
+                             "topology": [], "codename": None, "cores_of": {}, "level": None,
+                             "named": {}, "tlbs": {}})
             section = "head"
             continue
         if not packages:
@@ -84,10 +93,21 @@ def report_packages(lines):
         elif m := re.match(r"^    キャッシュ構成(?: \((\w+)\))?$", line):
             section, kind = "cache", m[1]
             p["caches"][kind] = []
+        elif m := re.match(r"^    TLB構成(?: \((\w+)\))?$", line):
+            section, kind = "tlb", m[1]
+            p["tlbs"][kind] = []
         elif line == "    CPUトポロジー":
-            section = "topology"
+            section, kind = "topology", None
+        elif m := re.match(r"^    機能ビット \((\w+)\)$", line):
+            section, kind = "leaves", m[1]
         elif line.startswith("    "):
             section = "leaves"
+        elif section == "tlb" and (m := TLB_ROW.match(line)):
+            p["tlbs"][kind].append({"level": int(m[2]), "type": TLB_TYPES[m[1]], "pages": m[5].split("/"),
+                                    "entries": int(m[4]), "fully_associative": m[3] == "full",
+                                    "ways": int(m[3][:-3]) if m[3][0].isdigit() else None})
+        elif section == "leaves" and (m := FLAG_BIT.match(line)):
+            p["named"].setdefault(kind, set()).add(m[1])
         elif section == "head":
             if m := re.match(r"^\tCore\t(\d+) 個$", line):
                 p["cores"] = int(m[1])
@@ -97,6 +117,12 @@ def report_packages(lines):
                 p["kinds"][m[1]] = (int(m[2]), int(m[3]))
             elif line.startswith("\tコアの種類\t") or line.startswith("\tレジスタ値\t"):
                 pass
+            elif line.startswith("\tコードネーム\t"):
+                p["codename"] = line.split("\t", 2)[2]
+            elif m := CORE_ROW.match(line):
+                p["cores_of"][m[1]] = m[2]
+            elif line.startswith("\tx86-64レベル\t"):
+                p["level"] = line.split("\t", 2)[2]
             elif line.startswith("\t"):
                 p["features"] = line[1:]
         elif section == "cache":
@@ -127,14 +153,55 @@ def first_processor_row(recording, leaf):
     return None
 
 
+# The features of each x86-64 level as the psABI's Table 3.1 lists them, as (leaf, register, bit)
+# where the Intel SDM and the AMD APM place them. OSFXSR, a control register bit, stands as FXSR.
+PSABI_LEVELS = {
+    1: {"CMOV": (1, "edx", 15), "CX8": (1, "edx", 8), "FPU": (1, "edx", 0), "FXSR": (1, "edx", 24),
+        "MMX": (1, "edx", 23), "SCE": (0x80000001, "edx", 11), "SSE": (1, "edx", 25), "SSE2": (1, "edx", 26)},
+    2: {"CMPXCHG16B": (1, "ecx", 13), "LAHF-SAHF": (0x80000001, "ecx", 0), "POPCNT": (1, "ecx", 23),
+        "SSE3": (1, "ecx", 0), "SSE4_1": (1, "ecx", 19), "SSE4_2": (1, "ecx", 20), "SSSE3": (1, "ecx", 9)},
+    3: {"AVX": (1, "ecx", 28), "AVX2": (7, "ebx", 5), "BMI1": (7, "ebx", 3), "BMI2": (7, "ebx", 8),
+        "F16C": (1, "ecx", 29), "FMA": (1, "ecx", 12), "LZCNT": (0x80000001, "ecx", 5), "MOVBE": (1, "ecx", 22),
+        "OSXSAVE": (1, "ecx", 27)},
+    4: {"AVX512F": (7, "ebx", 16), "AVX512BW": (7, "ebx", 30), "AVX512CD": (7, "ebx", 28),
+        "AVX512DQ": (7, "ebx", 17), "AVX512VL": (7, "ebx", 31)},
+}
+REGISTERS = {"eax": 0, "ebx": 1, "ecx": 2, "edx": 3}
+
+
+def x86_64_level_of(recording):
+    """The level straight from the recording's first processor: a leaf above the highest that leaf 0 or
+    80000000h states counts as zeros; none without long mode (80000001h EDX bit 29) or level 1. Intel
+    sets SYSCALL's bit only when CPUID runs in 64-bit mode, so there long mode stands for it."""
+    def row(leaf):
+        highest = first_processor_row(recording, leaf & 0x80000000)
+        if highest is None or leaf > highest[0]:
+            return [0, 0, 0, 0]
+        return first_processor_row(recording, leaf) or [0, 0, 0, 0]
+    leaf0 = first_processor_row(recording, 0) or [0, 0, 0, 0]
+    intel = leaf0[1:] == [0x756E6547, 0x6C65746E, 0x49656E69]
+    if not row(0x80000001)[3] >> 29 & 1:
+        return None
+    level = None
+    for n in sorted(PSABI_LEVELS):
+        for name, (leaf, register, bit) in PSABI_LEVELS[n].items():
+            if not (row(leaf)[REGISTERS[register]] >> bit & 1 or (name == "SCE" and intel)):
+                return level
+        level = n
+    return level
+
+
 def hypervisor_of(recording):
     """Package 0's hypervisor straight from the registers: leaf 1 ECX bit 31, then leaf 40000000h's
     EBX ECX EDX up to the first NUL (zeros where the recording lacks the row), every byte outside
-    printable ASCII as "?"."""
+    printable ASCII as "?"; none unless its EAX is a highest leaf from 40000000h to 400000FFh, or 0
+    beside a signature (KVM's early hosts)."""
     leaf1 = first_processor_row(recording, 1)
     if leaf1 is None or not leaf1[2] >> 31 & 1:
         return None
     regs = first_processor_row(recording, 0x40000000) or [0, 0, 0, 0]
+    if not (0x40000000 <= regs[0] <= 0x400000FF or (regs[0] == 0 and regs[1] & 0xFF)):
+        return None
     signature = b"".join(r.to_bytes(4, "little") for r in regs[1:]).split(b"\0")[0]
     return "".join(chr(b) if 0x20 <= b < 0x7F else "?" for b in signature)
 
@@ -182,11 +249,7 @@ EXPECT_LEVELS = {"l1d": (1, "data"), "l1i": (1, "instruction"), "l2": (2, "unifi
 
 # Where the registers and the recording project count instances differently, the registers decide;
 # each entry says why (the cache table's test holds the same cases).
-INSTANCES_ALLOWED = {
-    ("AMD-K10-MagnyCours-2xOpteron-6164HE.raw", "l3"):
-        "family 10h has no 8000001Dh; 80000006h EDX states one L3 for the package, which hwloc halves "
-        "between the package's two dies, as no register states",
-}
+INSTANCES_ALLOWED = {}
 
 
 def instances_against_expect(capture, recording):
@@ -254,9 +317,19 @@ def check_machine(leafscope, validator, recording):
     if recording and capture["packages"][0]["hypervisor"] != hypervisor_of(recording):
         problems.append(f"hypervisor {capture['packages'][0]['hypervisor']!r}, "
                         f"the recording {hypervisor_of(recording)!r}")
+    if recording and capture["packages"][0]["x86_64_level"] != x86_64_level_of(recording):
+        problems.append(f"x86-64 level {capture['packages'][0]['x86_64_level']}, "
+                        f"the recording's bits {x86_64_level_of(recording)}")
     processors = {p["number"]: p for p in capture["processors"]}
     for index, (pkg, rep) in enumerate(zip(capture["packages"], report)):
         where = f"package {index}"
+        level = "なし" if pkg["x86_64_level"] is None else f"x86-64-v{pkg['x86_64_level']}"
+        if (pkg["codename"] or UNKNOWN, level) != (rep["codename"], rep["level"]):
+            problems.append(f"{where}: codename {pkg['codename']!r}, level {level}, "
+                            f"the report {rep['codename']!r}, {rep['level']}")
+        cores = {k["kind"]: k["microarchitecture"] or UNKNOWN for k in pkg["kinds"]}
+        if cores != rep["cores_of"]:
+            problems.append(f"{where}: microarchitectures {cores}, the report {rep['cores_of']}")
         if (pkg["cores"], pkg["threads"]) != (rep["cores"], rep["threads"]):
             problems.append(f"{where}: cores/threads {pkg['cores']}/{pkg['threads']}, "
                             f"the report {rep['cores']}/{rep['threads']}")
@@ -288,6 +361,16 @@ def check_machine(leafscope, validator, recording):
                     problems.append(f"{where} {name}: {c['instances']} instances of {c['shared_by']} processors")
             if kind["processors"] != [number for _, _, number, of in rep["topology"] if of == name]:
                 problems.append(f"{where} {name}: processors {kind['processors']}, the report {rep['topology']}")
+        # Every short name the report shows is a flag of the package (its own kind's registers) or of
+        # the kind whose block it stands in.
+        for of, shown in rep["named"].items():
+            flags = set(pkg["flags"]) if of is None else set(next(k["flags"] for k in pkg["kinds"] if k["kind"] == of))
+            if shown - flags:
+                problems.append(f"{where} {of}: the report names {sorted(shown - flags)}, not in the flags")
+        for kind in pkg["kinds"]:
+            shown = rep["tlbs"].get(kind["kind"], [])
+            if kind["tlbs"] != shown:
+                problems.append(f"{where} {kind['kind']}: tlbs {kind['tlbs']}, the report {shown}")
         for _, core, number, of in rep["topology"]:
             p = processors.get(number)
             if p is None or p["package"] != index or p["core"] != core or p["kind"] != of:

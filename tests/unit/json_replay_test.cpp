@@ -30,8 +30,9 @@ std::map<std::string, std::string> files_of(const fs::path& dir) {
   return files;
 }
 
-// The whole run on `machine` in a fresh `dir`, with the JSON as capture.json.
-void run(Machine& machine, const fs::path& dir) {
+// The whole run on `machine` in a fresh `dir`, with the JSON as capture.json; `status` is what it
+// must end with.
+void run(Machine& machine, const fs::path& dir, int status) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   Host host;
@@ -42,15 +43,15 @@ void run(Machine& machine, const fs::path& dir) {
   Options options;
   options.no_ui = true;
   options.json = "capture.json";
-  EXPECT_EQ(run_startup(host, machine, dir, options), 0) << failures;
+  EXPECT_EQ(run_startup(host, machine, dir, options), status) << failures;
 }
 
 // A run on `machine`, then a run on its JSON: both leave the same files, byte for byte.
-void replays_alike(Machine& machine, const std::string& name, const std::string& folder = "") {
+void replays_alike(Machine& machine, const std::string& name, const std::string& folder = "", int status = 0) {
   const fs::path base = fs::temp_directory_path() / ("leafscope-json-replay-" + std::to_string(::getpid()) + folder);
-  run(machine, base / "first");
+  run(machine, base / "first", status);
   RecordedMachine replay = RecordedMachine::load((base / "first" / "capture.json").string());
-  run(replay, base / "again");
+  run(replay, base / "again", status);
   const auto first = files_of(base / "first"), again = files_of(base / "again");
   EXPECT_EQ(first.size(), again.size()) << name;
   for (const auto& [file, bytes] : first) {
@@ -94,7 +95,7 @@ class WithoutProcessor1 : public Machine {
 TEST(JsonReplay, AnUnreachableProcessorStaysUnreachable) {
   RecordedMachine recorded = RecordedMachine::load(LEAFSCOPE_TESTDATA "/fixtures/hwloc/Intel-Core-2xXeon-E5345.raw");
   WithoutProcessor1 machine(recorded);
-  replays_alike(machine, "without processor 1");
+  replays_alike(machine, "without processor 1", "", kUnreachableStatus);
   CPU_SYS sys;
   capture_system(sys, machine);
   RecordedMachine replay = RecordedMachine::parse(json_output(sys, {}), "capture.json");
@@ -143,18 +144,32 @@ const char* const kSmall = R"({
 }
 )";
 
-TEST(JsonReplay, TheSmallestJsonIsAMachine) {
-  RecordedMachine machine = RecordedMachine::parse(kSmall, "small.json");
-  ASSERT_EQ(machine.processor_count(), 1u);
-  EXPECT_EQ(machine.answer(0, 1, 0).eax, 0x000906EAu);
-  EXPECT_EQ(machine.answer(0, 0, 0).ebx, 0x756E6547u);
-}
-
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);
   EXPECT_NE(at, std::string::npos) << from;
   return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
+
+TEST(JsonReplay, TheSmallestJsonIsAMachine) {
+  RecordedMachine machine = RecordedMachine::parse(kSmall, "small.json");
+  ASSERT_EQ(machine.processor_count(), 1u);
+  EXPECT_EQ(machine.answer(0, 1, 0).eax, 0x000906EAu);
+  EXPECT_EQ(machine.answer(0, 0, 0).ebx, 0x756E6547u);
+
+  // System numbers: one the JSON does not name is a gap, one it names unreachable is there but
+  // cannot be reached.
+  const std::string numbered = replaced(replaced(replaced(kSmall, "\"number\": 0", "\"number\": 2"), "\"processors\": [0]",
+                                                 "\"processors\": [2]"),
+                                        "\"unreachable\": []", "\"unreachable\": [1]");
+  RecordedMachine gaps = RecordedMachine::parse(numbered, "numbered.json");
+  ASSERT_EQ(gaps.processor_count(), 3u);
+  EXPECT_FALSE(gaps.present(0));
+  EXPECT_TRUE(gaps.present(1));
+  EXPECT_FALSE(gaps.run_on(1));
+  EXPECT_TRUE(gaps.run_on(2));
+  EXPECT_EQ(gaps.cpuid(1, 0).eax, 0x000906EAu);
+}
+
 
 TEST(JsonReplay, HostileJsonsAreRefusedWithTheLineAndTheField) {
   std::string many = "[";

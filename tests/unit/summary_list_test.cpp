@@ -22,13 +22,13 @@ TEST(SummaryListTest, ColumnsAndLabels) {
             (std::vector<ListColumn>{{"名称", 104}, {"ソケット0", 144}, {"ソケット1", 144}}));
   EXPECT_EQ(two_sockets.labels,
             (std::vector<std::string>{"名称", "コア数", "スレッド数", "L1命令キャッシュ", "L1データキャッシュ",
-                                      "L2キャッシュ", "L3キャッシュ", "CPUID", "Extended CPUID", "拡張"}));
+                                      "L2キャッシュ", "L3キャッシュ", "CPUID", "Extended CPUID", "拡張", "識別"}));
   ASSERT_EQ(two_sockets.cells.size(), 2u);
-  EXPECT_EQ(two_sockets.cells[1].size(), 10u);
+  EXPECT_EQ(two_sockets.cells[1].size(), 11u);
 }
 
 // Four cores, two threads each; caches as leaf 4 reports them on an Ivy Bridge.
-TEST(SummaryListTest, AllTenCellsOfOnePackage) {
+TEST(SummaryListTest, AllElevenCellsOfOnePackage) {
   auto pkg = package(4, numbers(0, 8), 0x000306A9, "  Intel(R) Core(TM) i7-3770 CPU @ 3.40GHz  ");
   set_cache(*pkg, {cache_row(1, 1, 8, 32, 64, 2), cache_row(2, 1, 8, 32, 64, 2), cache_row(3, 2, 8, 256, 64, 2),
                    cache_row(3, 3, 16, 8192, 64, 8)});
@@ -44,6 +44,7 @@ TEST(SummaryListTest, AllTenCellsOfOnePackage) {
                                   "\t\tFamily 6,Model a,Stepping 9\n",
                                   "\t\tExt Family 06,Ext Model 3a\n",
                                   "",  // no leaf of this package sets a feature bit
+                                  "Ivy Bridge / Ivy Bridge / なし",
                               }));
 }
 

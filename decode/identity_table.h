@@ -1,0 +1,48 @@
+// Which processor a package is: the codename of the product and the microarchitecture of its cores,
+// from a table of the vendors' published identification, keyed by the signature of leaf 1.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "capture/cpu_pkg.h"
+
+// One product, or a run of products whose identification is the same. A row fits when the vendor
+// string, the display family and the display model agree, the stepping lies in its range and, where a
+// model is several products, its brand text appears in the brand string (compared without case). The
+// first row that fits decides: rows with a brand stand before the row of the same model without one.
+// A null codename or core says that the product is known but that name is not.
+struct IDENTITY_ROW {
+  const char* vendor;  // the twelve bytes of leaf 0
+  uint16_t family;     // display family
+  uint8_t model_first, model_last;  // display model; Zhaoxin's family 7 counts the extended model too
+  uint8_t stepping_first, stepping_last;
+  const char* brand;          // null: any brand; "Xeon*E54": each piece, in this order
+  const char* codename;       // "Raptor Lake-S", "Turin"
+  const char* core;           // the cores' microarchitecture; the performance cores' on a hybrid part
+  const char* efficiency;     // the efficiency cores', null on a product of one kind
+  const char* lp_efficiency;  // the low-power efficiency cores', null where there are none
+};
+
+std::span<const IDENTITY_ROW> identity_rows();
+
+// The row that names the package, or null when the table has none for it (or no leaf 1 was recorded).
+const IDENTITY_ROW* find_identity(const CPU_PKG& pkg);
+
+// The display model the table keys on: the signature's, and on Zhaoxin's family 7 also the extended
+// model (EAX 000307B2h is model 3Bh).
+uint32_t identity_model(std::string_view vendor, uint32_t eax1);
+
+// The codename of the package's product; none where the table does not know it.
+std::optional<std::string> codename(const CPU_PKG& pkg);
+
+// The microarchitecture of the cores of `kind` (one of pkg.kinds, or the package itself on a package
+// of one kind); none where the table does not know it. A package of one kind whose product has two
+// kinds of core that this processor does not tell apart (AMD's Phoenix 2) names both, joined by " + ".
+std::optional<std::string> microarchitecture(const CPU_PKG& pkg, const CPU_PKG& kind);
+
+// What the report and the lists write for a name the table does not know.
+inline constexpr const char* kUnknownName = "不明";
