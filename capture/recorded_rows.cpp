@@ -3,6 +3,7 @@
 #include "capture/recorded_rows.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -124,21 +125,34 @@ void for_each_recorded_row(const CPU_PKG& pkg, const std::function<void(const RE
   });
 }
 
-std::vector<LEAF_ROW> recorded_rows(const CPU_PKG& pkg) {
-  // Each stored row names a (leaf, sub-leaf) the package answers, but leaf 2's executions, which are
-  // no sub-leaves; the answer is the lookup's, so that both read one row where two tables hold it.
-  std::vector<LEAF_ROW> rows;
+std::vector<LEAF_ROW> held_rows(const CPU_PKG& pkg) {
+  // Where two tables hold one (leaf, sub-leaf), a sub-leaf table's row stands before the basic or
+  // extended row it repeats, and that before a general row.
+  struct HELD {
+    LEAF_ROW row;
+    int rank;
+  };
+  std::vector<HELD> held;
   walk(pkg, [&](const RECORDED_ROW& row, bool) {
-    if (row.table == RowTable::leaf2) return;
-    const uint32_t sub = row.sub.value_or(0);
-    if (const std::optional<REG32> r = recorded_answer(pkg, row.leaf, sub)) rows.push_back({row.leaf, sub, *r});
+    const int rank = row.table == RowTable::general ? 2 : row.table == RowTable::basic || row.table == RowTable::extended ? 1 : 0;
+    held.push_back({{row.leaf, row.sub.value_or(0), row.regs}, rank});
   });
-  std::stable_sort(rows.begin(), rows.end(), [](const LEAF_ROW& a, const LEAF_ROW& b) {
-    return a.leaf != b.leaf ? a.leaf < b.leaf : a.sub < b.sub;
-  });
-  rows.erase(std::unique(rows.begin(), rows.end(),
-                         [](const LEAF_ROW& a, const LEAF_ROW& b) { return a.leaf == b.leaf && a.sub == b.sub; }),
-             rows.end());
+  const auto key = [](const HELD& h) { return std::tuple{h.row.leaf, h.row.sub, h.rank}; };
+  std::stable_sort(held.begin(), held.end(), [&](const HELD& a, const HELD& b) { return key(a) < key(b); });
+  std::vector<LEAF_ROW> rows;
+  for (const HELD& h : held)
+    if (rows.empty() || rows.back().leaf != h.row.leaf || rows.back().sub != h.row.sub) rows.push_back(h.row);
+  return rows;
+}
+
+std::vector<LEAF_ROW> recorded_rows(const CPU_PKG& pkg) {
+  // Each held row names a (leaf, sub-leaf) the package answers, but leaf 2's later executions, which
+  // are no sub-leaves; the answer is the lookup's, so that both read one row where two tables hold it.
+  std::vector<LEAF_ROW> rows;
+  for (const LEAF_ROW& row : held_rows(pkg)) {
+    if (row.leaf == 2 && row.sub != 0) continue;
+    if (const std::optional<REG32> r = recorded_answer(pkg, row.leaf, row.sub)) rows.push_back({row.leaf, row.sub, *r});
+  }
   return rows;
 }
 

@@ -49,7 +49,12 @@ struct RECORDED_ROW {
 // that their sub-leaf rows stand for (sub-leaf 0 holds the same registers).
 void for_each_recorded_row(const CPU_PKG& pkg, const std::function<void(const RECORDED_ROW&)>& visit);
 
-// Every (leaf, sub-leaf) the package recorded, once each, in that order, with recorded_answer's
+// Every row the record holds, each (leaf, sub-leaf) once and in that order, as its first processor
+// answered them: the basic and extended leaves as sub-leaf 0, leaf 2 by execution (from 0), the
+// sub-leaf tables and the general table. Asked again, they give the same record.
+std::vector<LEAF_ROW> held_rows(const CPU_PKG& pkg);
+
+// Every (leaf, sub-leaf) the package answers, once each, in that order, with recorded_answer's
 // registers: the rows the feature decoders read (leaf 2 once, as sub-leaf 0).
 std::vector<LEAF_ROW> recorded_rows(const CPU_PKG& pkg);
 // The same, of one leaf alone.
