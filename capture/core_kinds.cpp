@@ -30,21 +30,14 @@ bool has_level3(const std::vector<REG32>& caches) {
 }  // namespace
 
 KIND_SOURCE kind_source(Machine& machine) {
-  const REG32 leaf0 = machine.cpuid(0, 0);
-  switch (vendor_rules(leaf0).kinds) {
-    case KIND_SOURCE::none: break;
-    case KIND_SOURCE::intel_leaf1a:
-      // Leaf 7 EDX bit 15 says the processor is hybrid, and leaf 1Ah names each core's kind.
-      if (leaf0.eax >= 0x1A && bit(machine.cpuid(7, 0).edx, 15)) return KIND_SOURCE::intel_leaf1a;
-      break;
-    case KIND_SOURCE::amd_leaf80000026: {
-      // 80000026h EAX bit 30 at the core level says not all cores are of one type.
-      const uint32_t ext_highest = machine.cpuid(0x80000000u, 0).eax;
-      if (ext_highest >= 0x80000026u && ext_highest < 0x80000100u && bit(machine.cpuid(0x80000026u, 0).eax, 30))
-        return KIND_SOURCE::amd_leaf80000026;
-      break;
-    }
-  }
+  // Both flags are asked of every vendor, in this order: the scan's questions are part of what a
+  // machine-readable recording keeps of each processor.
+  // Intel: leaf 7 EDX bit 15 says the processor is hybrid, and leaf 1Ah names each core's kind.
+  if (machine.cpuid(0, 0).eax >= 0x1A && bit(machine.cpuid(7, 0).edx, 15)) return KIND_SOURCE::intel_leaf1a;
+  // AMD: 80000026h EAX bit 30 at the core level says not all cores are of one type.
+  const uint32_t ext_highest = machine.cpuid(0x80000000u, 0).eax;
+  if (ext_highest >= 0x80000026u && ext_highest < 0x80000100u && bit(machine.cpuid(0x80000026u, 0).eax, 30))
+    return KIND_SOURCE::amd_leaf80000026;
   return KIND_SOURCE::none;
 }
 

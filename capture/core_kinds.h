@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "capture/cpu_sys.h"
-#include "capture/vendor_rules.h"
 
 // What the scan reads of one processor's kind: its kind number and the cache enumeration that tells
 // apart processors of one number (leaf 4 on Intel, 8000001Dh on AMD).
@@ -16,8 +15,8 @@ struct SCANNED_KIND {
   std::vector<REG32> caches;
   friend bool operator==(const SCANNED_KIND&, const SCANNED_KIND&) = default;
 };
-// How the machine says what kind each processor is, decided once on the first processor reached: its
-// vendor's source, where the processor says that not all cores are alike.
+// How the machine says what kind each processor is, decided once on the first processor reached.
+enum class KIND_SOURCE { none, intel_leaf1a, amd_leaf80000026 };
 KIND_SOURCE kind_source(Machine& machine);
 SCANNED_KIND read_kind(Machine& machine, KIND_SOURCE source);
 // The kinds of a machine from what the scan read of every processor (index = system processor

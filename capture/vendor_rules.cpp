@@ -11,16 +11,16 @@
 namespace {
 
 constexpr VENDOR_RULES kVendorRules[] = {
-    {"GenuineIntel", Vendor::intel, false, true, CacheEnumeration::leaf4_only, false, KIND_SOURCE::intel_leaf1a},
-    {"AuthenticAMD", Vendor::amd, true, false, CacheEnumeration::leaf8000001d_announced, true, KIND_SOURCE::amd_leaf80000026},
-    {"HygonGenuine", Vendor::hygon, true, false, CacheEnumeration::leaf8000001d, true, KIND_SOURCE::none},
-    {"CentaurHauls", Vendor::centaur, false, true, CacheEnumeration::leaf4_only, true, KIND_SOURCE::none},
-    {"VIA VIA VIA ", Vendor::other, false, true, CacheEnumeration::leaf4_only, true, KIND_SOURCE::none},
-    {"  Shanghai  ", Vendor::zhaoxin, false, true, CacheEnumeration::leaf4_only, true, KIND_SOURCE::none},
-    {"GenuineTMx86", Vendor::transmeta, false, false, CacheEnumeration::leaf4_only, true, KIND_SOURCE::none},
-    {"TransmetaCPU", Vendor::transmeta, false, false, CacheEnumeration::leaf4_only, true, KIND_SOURCE::none},
+    {"GenuineIntel", Vendor::intel, false, true, CacheEnumeration::leaf4_only, false},
+    {"AuthenticAMD", Vendor::amd, true, false, CacheEnumeration::leaf8000001d_announced, true},
+    {"HygonGenuine", Vendor::hygon, true, false, CacheEnumeration::leaf8000001d, true},
+    {"CentaurHauls", Vendor::centaur, false, true, CacheEnumeration::leaf4_only, true},
+    {"VIA VIA VIA ", Vendor::other, false, true, CacheEnumeration::leaf4_only, true},
+    {"  Shanghai  ", Vendor::zhaoxin, false, true, CacheEnumeration::leaf4_only, true},
+    {"GenuineTMx86", Vendor::transmeta, false, false, CacheEnumeration::leaf4_only, true},
+    {"TransmetaCPU", Vendor::transmeta, false, false, CacheEnumeration::leaf4_only, true},
 };
-constexpr VENDOR_RULES kOtherVendor = {nullptr, Vendor::other, false, false, CacheEnumeration::leaf4_only, true, KIND_SOURCE::none};
+constexpr VENDOR_RULES kOtherVendor = {nullptr, Vendor::other, false, false, CacheEnumeration::leaf4_only, true};
 
 }  // namespace
 

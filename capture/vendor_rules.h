@@ -1,5 +1,6 @@
 // Each vendor's rules for what the capture reads where the manuals differ: how the APIC id splits into
-// cores and threads, where the caches are described and how the kinds of cores are told apart. One
+// cores and threads, and where the caches are described (the kinds of cores are told apart by the
+// flag each vendor's manual defines, asked of every processor: see kind_source). One
 // row per vendor, chosen once from leaf 0's vendor string, so that shared code asks the row instead of
 // testing vendors (the Linux kernel keeps such rules in one `cpu_dev` per vendor).
 #pragma once
@@ -7,9 +8,6 @@
 #include <cstdint>
 
 #include "capture/cpu_pkg.h"
-
-// How the machine says what kind each processor is.
-enum class KIND_SOURCE { none, intel_leaf1a, amd_leaf80000026 };
 
 // Where the caches are enumerated in leaf 4's layout when leaf 4 enumerates none.
 enum class CacheEnumeration : uint8_t {
@@ -26,7 +24,6 @@ struct VENDOR_RULES {
   bool intel_descriptors;        // leaf 2's bytes mean what Intel's descriptor table says
   CacheEnumeration enumeration;  // where caches are enumerated besides leaf 4
   bool extended_caches;          // 80000005h/80000006h describe the caches no enumeration gave
-  KIND_SOURCE kinds;             // how each core's kind is read on a machine that mixes kinds
 };
 
 // The rules of the vendor that leaf 0 names; the row of every other vendor for a name no row has.

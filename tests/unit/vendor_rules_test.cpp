@@ -19,23 +19,21 @@ TEST(VendorRules, EachVendorStringChoosesItsOwnRow) {
     const char* id;
     Vendor vendor;
     bool extended_topology, intel_descriptors;
-    KIND_SOURCE kinds;
   } const cases[] = {
-      {"GenuineIntel", Vendor::intel, false, true, KIND_SOURCE::intel_leaf1a},
-      {"AuthenticAMD", Vendor::amd, true, false, KIND_SOURCE::amd_leaf80000026},
-      {"HygonGenuine", Vendor::hygon, true, false, KIND_SOURCE::none},
-      {"CentaurHauls", Vendor::centaur, false, true, KIND_SOURCE::none},
-      {"  Shanghai  ", Vendor::zhaoxin, false, true, KIND_SOURCE::none},
-      {"VIA VIA VIA ", Vendor::other, false, true, KIND_SOURCE::none},
-      {"CyrixInstead", Vendor::other, false, false, KIND_SOURCE::none},
-      {"GenuineIntex", Vendor::other, false, false, KIND_SOURCE::none},
+      {"GenuineIntel", Vendor::intel, false, true},
+      {"AuthenticAMD", Vendor::amd, true, false},
+      {"HygonGenuine", Vendor::hygon, true, false},
+      {"CentaurHauls", Vendor::centaur, false, true},
+      {"  Shanghai  ", Vendor::zhaoxin, false, true},
+      {"VIA VIA VIA ", Vendor::other, false, true},
+      {"CyrixInstead", Vendor::other, false, false},
+      {"GenuineIntex", Vendor::other, false, false},
   };
   for (const Case& c : cases) {
     const VENDOR_RULES& rules = vendor_rules(leaf0(c.id));
     EXPECT_EQ(rules.vendor, c.vendor) << c.id;
     EXPECT_EQ(rules.extended_topology, c.extended_topology) << c.id;
     EXPECT_EQ(rules.intel_descriptors, c.intel_descriptors) << c.id;
-    EXPECT_EQ(rules.kinds, c.kinds) << c.id;
     EXPECT_EQ(std::string(rules.id != nullptr ? rules.id : c.id), c.id) << "a row names its own vendor";
   }
   // Only Intel's extended leaves describe no caches; only AMD's and Hygon's enumerate them in 8000001Dh.
