@@ -69,3 +69,7 @@ class RecordedMachine : public Machine {
   std::vector<RecordedRows> processors_;
   unsigned current_ = 0;
 };
+
+// The processors in the raw form of `cpuid -r` ("CPU n:" and one line a row), which parse reads back
+// as they are.
+std::string cpuid_r_text(const std::vector<RecordedRows>& processors);
