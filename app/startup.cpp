@@ -116,7 +116,9 @@ int run_startup(const Host& host, Machine& machine, const std::filesystem::path&
     host.report_failure(kStdoutFailure);
     said = false;
   }
-  return failures.empty() && said ? 0 : 1;
+  // A file that could not be written weighs more than a processor left out: the files hold the rest.
+  if (!failures.empty() || !said) return 1;
+  return sys.unreachable.empty() ? 0 : kUnreachableStatus;
 }
 
 std::string exception_message(const std::exception& error) {

@@ -32,8 +32,11 @@ bool print_out(const Host& host, const std::string& text);
 
 // Captures every package of `machine`, writes the report, the emulation headers and the summary into
 // `work_dir`/cpuid (and the JSON when options.json asks, relative to `work_dir`), then shows the result
-// unless options.no_ui. Returns the exit status: 0, 1 when a file or standard output could not be
-// written, 2 when the JSON would land on one of the other files.
+// unless options.no_ui. Returns the exit status: 0; 1 when a file or standard output could not be
+// written or no processor was read; 2 when the JSON would land on one of the other files;
+// kUnreachableStatus when the files were written but some processor could not be read (each is named
+// through report_failure, and the files hold the others).
+constexpr int kUnreachableStatus = 3;
 int run_startup(const Host& host, Machine& machine, const std::filesystem::path& work_dir, const Options& options);
 
 // What the user is told of an exception that ends the run (memory running out, above all).

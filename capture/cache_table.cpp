@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -34,6 +36,8 @@ constexpr CACHE_INFO cache_desc_tbl[] = {
     entry(0x29, kUnifiedCache, 3, 8, 4096, 64),
     entry(0x2C, kDataCache, 1, 8, 32, 64),
     entry(0x30, kInstructionCache, 1, 8, 32, 64),
+    entry(0x39, kUnifiedCache, 2, 4, 128, 64),  // sectored; older manuals (Celeron of family 0Fh)
+    entry(0x3B, kUnifiedCache, 2, 2, 128, 64),  // sectored; older manuals (Celeron of family 0Fh)
     entry(0x41, kUnifiedCache, 2, 4, 128, 32),
     entry(0x42, kUnifiedCache, 2, 4, 256, 32),
     entry(0x43, kUnifiedCache, 2, 4, 512, 32),
@@ -60,6 +64,7 @@ constexpr CACHE_INFO cache_desc_tbl[] = {
     entry(0x7D, kUnifiedCache, 2, 8, 2048, 64),
     entry(0x7F, kUnifiedCache, 2, 2, 512, 64),
     entry(0x80, kUnifiedCache, 2, 8, 512, 64),
+    entry(0x81, kUnifiedCache, 2, 8, 128, 32),  // older manuals (Timna)
     entry(0x82, kUnifiedCache, 2, 8, 256, 32),
     entry(0x83, kUnifiedCache, 2, 8, 512, 32),
     entry(0x84, kUnifiedCache, 2, 8, 1024, 32),
@@ -154,7 +159,53 @@ uint32_t ways_of_l2_l3_code(uint32_t code, uint32_t size_kb, uint32_t line) {
   return kWays[code & 0xF];
 }
 
+// Processors whose extended cache leaves need a rule of their own, by vendor, display family and
+// model. VIA's C3 of models 7 and 8 gives its L2 in 80000005h's layout. AMD's Magny-Cours (family 10h
+// model 9, the Opteron 6100) is two dies in one package, without 8000001Eh to say so: 80000006h EDX
+// states the L3 of both dies as one, while each die has its own half, shared by the die's own cores
+// (AMD's Opteron 6100 product data; hwloc's record of an Opteron 6164 HE: 5 MiB, 48 ways, 6 cores).
+enum class ExtendedRule : uint8_t { none, l2_in_l1_layout, l3_of_two_dies };
+struct EXTENDED_CACHE_RULE {
+  Vendor vendor;
+  uint32_t family, model;
+  ExtendedRule rule;
+};
+constexpr EXTENDED_CACHE_RULE kExtendedCacheRules[] = {
+    {Vendor::centaur, 0x06, 0x07, ExtendedRule::l2_in_l1_layout},
+    {Vendor::centaur, 0x06, 0x08, ExtendedRule::l2_in_l1_layout},
+    {Vendor::amd, 0x10, 0x09, ExtendedRule::l3_of_two_dies},
+};
+
+ExtendedRule extended_rule(Vendor vendor, const SIGNATURE& sig) {
+  for (const EXTENDED_CACHE_RULE& r : kExtendedCacheRules)
+    if (r.vendor == vendor && r.family == sig.display_family && r.model == sig.display_model) return r.rule;
+  return ExtendedRule::none;
+}
+
+// Processors that differ only in the masked low id bits share one instance: the number of them among
+// `all` in the instances that the processors of `own` lie in (their ids agree above the mask).
+std::size_t count_sharers(const DWORD* own, uint32_t own_count, const DWORD* all, uint32_t all_count,
+                          uint32_t mask) {
+  if (own == nullptr || all == nullptr) return 0;
+  std::vector<uint32_t> instances, sharers;
+  for (uint32_t j = 0; j < own_count; ++j) {
+    const uint32_t instance = static_cast<uint32_t>(own[j]) & ~mask;
+    if (std::find(instances.begin(), instances.end(), instance) == instances.end()) instances.push_back(instance);
+  }
+  for (uint32_t j = 0; j < all_count; ++j) {
+    const uint32_t id = static_cast<uint32_t>(all[j]);
+    if (std::find(instances.begin(), instances.end(), id & ~mask) == instances.end()) continue;
+    if (std::find(sharers.begin(), sharers.end(), id & mask) == sharers.end()) sharers.push_back(id & mask);
+  }
+  return sharers.size();
+}
+
 }  // namespace
+
+void CPU_PKG::cache_share_with(const CPU_PKG& package) {
+  sharing_package_ = &package;
+  cache_set();
+}
 
 // Rows in leaf 4's layout (leaf 4 itself, or AMD's 8000001Dh): each replaces the first row of its
 // level and type, whether leaf 2 or an earlier row wrote it. Returns whether any row was written.
@@ -163,8 +214,10 @@ uint32_t ways_of_l2_l3_code(uint32_t code, uint32_t size_kb, uint32_t line) {
 // fill an aligned range (twelve cores of two six-core dies numbered 0 to 11).
 bool CPU_PKG::cache_deterministic(const REG32* rows, std::size_t count, bool sharers_stated) {
   const DWORD* ids = x2apic_valid() ? x2apic : apic;
-  std::vector<uint32_t> sharers;
-  sharers.reserve(threadMax);
+  // A kind's caches may be shared with the package's other kinds: the sharers are counted among all
+  // of the package's threads.
+  const CPU_PKG& whole = sharing_package_ != nullptr ? *sharing_package_ : *this;
+  const DWORD* all_ids = whole.x2apic_valid() ? whole.x2apic : whole.apic;
   bool wrote = false;
   for (std::size_t k = 0; k < count; ++k) {
     const REG32& r = rows[k];
@@ -190,13 +243,8 @@ bool CPU_PKG::cache_deterministic(const REG32* rows, std::size_t count, bool sha
     c.idMask = static_cast<uint16_t>((1u << maskwidth(share_max)) - 1u);
     c.idvec = ids;
 
-    // Processors that differ only in the masked low id bits share one instance.
-    sharers.clear();
-    for (uint32_t j = 0; ids != nullptr && j < threadMax; ++j) {
-      const uint32_t v = static_cast<uint32_t>(ids[j]) & c.idMask;
-      if (std::find(sharers.begin(), sharers.end(), v) == sharers.end()) sharers.push_back(v);
-    }
-    c.shareCount = static_cast<uint16_t>(sharers_stated ? std::min<std::size_t>(sharers.size(), share_max) : sharers.size());
+    const std::size_t sharers = count_sharers(ids, threadMax, all_ids, whole.threadMax, c.idMask);
+    c.shareCount = static_cast<uint16_t>(sharers_stated ? std::min<std::size_t>(sharers, share_max) : sharers);
     wrote = true;
   }
   return wrote;
@@ -220,10 +268,8 @@ void CPU_PKG::cache_extended(Vendor vendor) {
   }
   if (cpuid80000000_max <= 6) return;
   const REG32& l23 = cpuid80000000_tbl[6];
-  const SIGNATURE sig = signature(cpuid_max > 1 ? cpuid_tbl[1].eax : 0);
-  if (vendor == Vendor::centaur && sig.display_family == 6 &&
-      (sig.display_model == 7 || sig.display_model == 8)) {
-    // The C3 of models 7 and 8 gives its L2 in 80000005h's layout.
+  const ExtendedRule rule = extended_rule(vendor, signature(cpuid_max > 1 ? cpuid_tbl[1].eax : 0));
+  if (rule == ExtendedRule::l2_in_l1_layout) {
     const uint32_t size = bits(l23.ecx, 31, 24), line = bits(l23.ecx, 7, 0);
     add(kUnifiedCache, 2, size, ways_of_l1_field(bits(l23.ecx, 23, 16), size, line), line, per_core);
     return;
@@ -235,14 +281,42 @@ void CPU_PKG::cache_extended(Vendor vendor) {
   }
   if (bits(l23.edx, 15, 12) != 0) {
     const uint32_t size = bits(l23.edx, 31, 18) * 512, line = bits(l23.edx, 7, 0);
-    add(kUnifiedCache, 3, size, ways_of_l2_l3_code(bits(l23.edx, 15, 12), size, line), line, threadMax);
+    const uint32_t ways = ways_of_l2_l3_code(bits(l23.edx, 15, 12), size, line);
+    if (rule == ExtendedRule::l3_of_two_dies)
+      add(kUnifiedCache, 3, size / 2, ways / 2, line, std::max(1u, threadMax / 2));
+    else
+      add(kUnifiedCache, 3, size, ways, line, threadMax);
   }
+}
+
+// Whether 8000001Dh's rows are a whole enumeration: a dump that kept only its first rows (libcpuid's
+// ext_cpuid holds sub-leaf 0 alone) stops before the levels that 80000006h states, and answers zeros
+// past them as if the enumeration had ended there. Such rows are not a table.
+bool CPU_PKG::enumeration_complete(const std::vector<REG32>& rows) const {
+  if (cpuid80000000_max <= 6) return true;
+  const REG32& l23 = cpuid80000000_tbl[6];
+  const uint32_t stated = bits(l23.edx, 15, 12) != 0 ? 3 : bits(l23.ecx, 15, 12) != 0 ? 2 : 1;
+  uint32_t enumerated = 0;
+  for (const REG32& r : rows) {
+    if (bits(r.eax, 4, 0) == kNullCache) break;
+    enumerated = std::max(enumerated, bits(r.eax, 7, 5));
+  }
+  return enumerated >= stated;
+}
+
+// Whether leaf 2's bytes mean what Intel's descriptor table says: Intel defines them, and VIA and
+// Zhaoxin follow it. Cyrix and National Semiconductor answer leaf 2 with meanings of their own (70h a
+// TLB, 80h a 16 KB L1), and no other vendor documents the leaf.
+bool CPU_PKG::uses_intel_descriptors() const {
+  constexpr const char* kVendors[] = {"GenuineIntel", "CentaurHauls", "VIA VIA VIA ", "  Shanghai  "};
+  const std::string vendor = vendor_bytes(*this);
+  return std::any_of(std::begin(kVendors), std::end(kVendors), [&](const char* v) { return vendor == v; });
 }
 
 void CPU_PKG::cache_set() {
   cache.clear();
 
-  for (uint32_t r = 0; r < cpuid2_max; ++r)
+  for (uint32_t r = 0; uses_intel_descriptors() && r < cpuid2_max; ++r)
     for (uint8_t d : leaf2_descriptors(cpuid2_tbl[r]))
       if (const CACHE_INFO* e = cache_find(d)) cache.push_back(*e);
 
@@ -256,7 +330,7 @@ void CPU_PKG::cache_set() {
     if (vendor == Vendor::hygon || topology_extensions) {
       std::vector<REG32> rows;
       for (const LEAF_ROW& row : leaf_rows(0x8000001D)) rows.push_back(row.r);
-      deterministic = cache_deterministic(rows.data(), rows.size(), true);
+      if (enumeration_complete(rows)) deterministic = cache_deterministic(rows.data(), rows.size(), true);
     }
   }
   // Without either, every vendor but Intel (whose 80000005h is reserved) may describe its caches in
@@ -281,6 +355,21 @@ const CACHE_INFO* first_cache(const CPU_PKG& pkg, uint8_t level, uint8_t type, u
   for (const CACHE_INFO& row : pkg.cache_rows())
     if (row.level == level && (row.type == type || row.type == or_type)) return &row;
   return nullptr;
+}
+
+uint32_t cache_instances_by_ids(const CPU_PKG& record, const CACHE_INFO& row) {
+  std::vector<uint32_t> seen;
+  for (uint32_t j = 0; row.idvec != nullptr && j < record.threadMax; ++j) {
+    const uint32_t v = static_cast<uint32_t>(row.idvec[j]) & ~static_cast<uint32_t>(row.idMask);
+    if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
+  }
+  return static_cast<uint32_t>(seen.size());
+}
+
+uint32_t cache_instances(const CPU_PKG& record, const CACHE_INFO& row) {
+  if (row.shareCount == 0) return 0;
+  if (record.sharing_package() != nullptr && row.idvec != nullptr) return cache_instances_by_ids(record, row);
+  return record.threadMax / row.shareCount;
 }
 
 std::string cache_ways(const CACHE_INFO& row) { return row.way == 0 ? "?" : std::to_string(row.way); }

@@ -8,7 +8,7 @@
 #include "capture/cpu_pkg.h"
 
 // Leaf 2 cache descriptors, ended by an entry whose descriptor is 00h.
-extern const CACHE_INFO cache_desc_tbl[66];
+extern const CACHE_INFO cache_desc_tbl[69];
 // Descriptor 49h as every processor but family 0Fh model 6 means it: a level 2 cache.
 extern const CACHE_INFO cache_desc_49h_l2;
 
@@ -23,6 +23,14 @@ const char* cache_type_name(uint32_t type);
 // The first row of the package's table, in table order, of `level` and of type `type` or `or_type`:
 // the cache that the summary file and the summary list show for a level.
 const CACHE_INFO* first_cache(const CPU_PKG& pkg, uint8_t level, uint8_t type, uint8_t or_type);
+
+// The instances of a row that the record's threads lie in: those whose ids agree above the row's
+// sharing mask.
+uint32_t cache_instances_by_ids(const CPU_PKG& record, const CACHE_INFO& row);
+// The instances of a row in the record (a package, or one kind of it), as the summaries count them
+// ("*4個"): the record's threads over the row's sharers, or by their ids on a kind whose sharers are
+// counted over the whole package (an L3 that several kinds share is one instance for each of them).
+uint32_t cache_instances(const CPU_PKG& record, const CACHE_INFO& row);
 
 // A row's ways as the report prints them: the number, or "?" where the registers give none.
 std::string cache_ways(const CACHE_INFO& row);

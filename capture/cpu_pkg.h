@@ -54,14 +54,15 @@ constexpr uint32_t maskwidth(uint64_t n) {
 }
 
 // The processor signature in leaf 1 EAX, with the display family and model the manuals combine from
-// the extended fields (family 0Fh adds the extended family; families 6 and 0Fh take the extended model).
+// the extended fields (family 0Fh adds the extended family; families 6 and 0Fh take the extended model,
+// and so does Zhaoxin's family 7, as Zhaoxin's documents count it).
 struct SIGNATURE {
   uint32_t family, model, stepping, display_family, display_model;
 };
 constexpr SIGNATURE signature(uint32_t eax1) {
   const uint32_t family = bits(eax1, 11, 8), model = bits(eax1, 7, 4);
   return {family, model, bits(eax1, 3, 0), family == 0xF ? family + bits(eax1, 27, 20) : family,
-          family == 6 || family == 0xF ? bits(eax1, 19, 16) * 16 + model : model};
+          family == 6 || family == 7 || family == 0xF ? bits(eax1, 19, 16) * 16 + model : model};
 }
 
 // The vendors whose manuals the capture follows where they differ, from leaf 0's vendor string.
@@ -178,8 +179,9 @@ struct CPU_PKG {
   CPU_PKG& operator=(const CPU_PKG&) = delete;
 
   // Capture (package_capture.cpp).
-  // Records every leaf on the package's first processor; the threads' ids come from the scan. False,
-  // recording nothing, when the thread cannot be moved to that processor.
+  // Records every leaf on the package's first processor; the threads' ids come from the scan. False
+  // when the thread cannot be moved to that processor or held there while it reads: what it recorded
+  // is then not that processor's, and the package is to be left out.
   [[nodiscard]] bool cpuid_capture(Machine& machine, const SCANNED_IDS& scanned);
   // Records every leaf as the processor the thread runs on answers it (the ids and caches aside).
   void read_leaves(Machine& machine);
@@ -194,6 +196,10 @@ struct CPU_PKG {
   void cache_set();
   // The rows in use: the first cacheMax rows of `cache`, never more than it holds.
   std::span<const CACHE_INFO> cache_rows() const;
+  // A kind's table again, its sharers counted over every thread of `package`, the package the kind
+  // belongs to: a cache that cores of several kinds share is one instance for all of them.
+  void cache_share_with(const CPU_PKG& package);
+  const CPU_PKG* sharing_package() const { return sharing_package_; }  // null but on a kind's record
 
   // The brand as core text: UTF-8, up to the first NUL or all 48 bytes.
   std::string brand() const { return brand_bytes_to_text(name, sizeof name); }
@@ -207,8 +213,9 @@ struct CPU_PKG {
   void set_leaf_rows(std::vector<LEAF_ROW> rows);  // sorted by (leaf, sub) on the way in
   // Every table of `from`, copied (for a kind whose first processor is the package's own).
   void copy_tables(const CPU_PKG& from);
-  // The package's kinds and the kind of each of its threads; the records stay the caller's.
-  void set_kinds(std::vector<const CPU_PKG*> records, std::vector<uint32_t> kind_of_thread);
+  // The package's kinds and the kind of each of its threads; the records stay the caller's. Each
+  // record's caches are counted again over this package's threads (cache_share_with).
+  void set_kinds(std::vector<CPU_PKG*> records, std::vector<uint32_t> kind_of_thread);
   // As set_kinds, with records this package owns (capture).
   void adopt_kinds(std::vector<std::unique_ptr<CPU_PKG>> records, std::vector<uint32_t> kind_of_thread);
   // The record of the kind that thread `thread` of the package is, or null on a package of one kind.
@@ -230,12 +237,15 @@ struct CPU_PKG {
   // The passes of cache_set (cache_table.cpp) after leaf 2.
   bool cache_deterministic(const REG32* rows, std::size_t count, bool sharers_stated);  // leaf 4's layout
   void cache_extended(Vendor vendor);  // 80000005h and 80000006h
+  bool enumeration_complete(const std::vector<REG32>& rows) const;  // 8000001Dh reaches 80000006h's levels
+  bool uses_intel_descriptors() const;  // leaf 2 bytes follow Intel's table (by vendor)
 
   std::vector<REG32> tables_[7];
   std::vector<LEAF_ROW> leaf_rows_;
   std::vector<int> threads_, cores_;
   std::vector<DWORD> apic_, x2apic_;
   std::vector<std::unique_ptr<CPU_PKG>> kind_records_;
+  const CPU_PKG* sharing_package_ = nullptr;  // whose threads count as sharers; null: this record's
 };
 
 // The vendor's twelve bytes from leaf 0; empty when the record has no leaf 0.

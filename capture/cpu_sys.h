@@ -20,6 +20,7 @@ struct TOPOLOGY_BITS {
   uint32_t apic;
   uint32_t SMT_Mask_Width;
   uint32_t CorePlus_Mask_Width;
+  bool alone = false;  // leaf 1 EDX bit 28 (HTT) clear: the only logical processor of its package
 };
 
 // Runs on whatever processor the thread is on: the APIC id and the two shift widths.
@@ -42,7 +43,12 @@ struct CPU_SYS {
   std::span<const std::unique_ptr<CPU_PKG>> packages() const;
 
   void cpu_scan(Machine& machine);
+  // After the scan: processors alone in their packages (`alone`, by system processor number) each
+  // given a package id of their own, the others keeping theirs in the same order.
+  void separate_alone(const std::vector<bool>& alone);
   void pkg_build();
+  // A record of the processors of keyvec (sorted) that carry package id `id`; null when none does.
+  std::unique_ptr<CPU_PKG> package_record(uint32_t id) const;
 };
 
 // cpu_scan, then cpuid_capture of every package in order: the whole capture of a machine.

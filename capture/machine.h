@@ -11,7 +11,10 @@
 class Machine {
  public:
   virtual ~Machine() = default;
+  // One past the highest system processor number; the numbers in between that are not present()
+  // are gaps (offline, or not among the processors this process runs on), left out without a word.
   virtual unsigned processor_count() const = 0;
+  virtual bool present(unsigned processor) const { return processor < processor_count(); }
   // Moves the calling thread onto `processor` (0 .. processor_count() - 1) and returns once the thread
   // runs there, without sleeping a fixed time. Returns false, leaving the thread where it was, when the
   // processor cannot be reached (offline, or outside what this process may use).
@@ -22,8 +25,10 @@ class Machine {
   // A machine that another thread may use at the same time as this one, moving that thread with its
   // own run_on; null when the machine cannot be shared so (then one thread visits every processor).
   virtual std::unique_ptr<Machine> for_another_thread() const { return nullptr; }
-  // Whether the calling thread still runs on `processor`, where run_on put it: asked after a batch of
-  // CPUIDs, so that no answer is kept for a processor the thread was moved off meanwhile.
+  // Whether the calling thread still runs on `processor`, where run_on put it: asked before and after
+  // each CPUID, so that no answer is kept for a processor the thread was moved off meanwhile (the
+  // system may undo a move at any time: a change of the process's cpuset resets every thread's
+  // affinity).
   virtual bool still_on(unsigned processor) const {
     (void)processor;
     return true;

@@ -201,8 +201,10 @@ void CPU_PKG::set_name_from_extended() {
 }
 
 bool CPU_PKG::cpuid_capture(Machine& machine, const SCANNED_IDS& scanned) {
-  if (!machine.run_on(static_cast<unsigned>(threadvec[0]))) return false;
+  const auto first = static_cast<unsigned>(threadvec[0]);
+  if (!machine.run_on(first)) return false;
   read_leaves(machine);
+  if (!machine.still_on(first)) return false;  // some answers may be another processor's
   set_scanned_ids(scanned);
   return true;
 }
@@ -322,7 +324,7 @@ void CPU_PKG::copy_tables(const CPU_PKG& from) {
   set_name_from_extended();
 }
 
-void CPU_PKG::set_kinds(std::vector<const CPU_PKG*> records, std::vector<uint32_t> kind_of_thread) {
+void CPU_PKG::set_kinds(std::vector<CPU_PKG*> records, std::vector<uint32_t> kind_of_thread) {
   kinds.clear();
   kindvec.clear();
   kind_thread.clear();
@@ -336,14 +338,15 @@ void CPU_PKG::set_kinds(std::vector<const CPU_PKG*> records, std::vector<uint32_
     local[t] = seen[k]++;
     if (local[t] >= records[k]->threadMax) return;
   }
-  kinds = std::move(records);
+  for (CPU_PKG* record : records) record->cache_share_with(*this);
+  kinds.assign(records.begin(), records.end());
   kindvec = std::move(kind_of_thread);
   kind_thread = std::move(local);
 }
 
 void CPU_PKG::adopt_kinds(std::vector<std::unique_ptr<CPU_PKG>> records, std::vector<uint32_t> kind_of_thread) {
   kind_records_ = std::move(records);
-  std::vector<const CPU_PKG*> view;
+  std::vector<CPU_PKG*> view;
   for (const auto& r : kind_records_) view.push_back(r.get());
   set_kinds(std::move(view), std::move(kind_of_thread));
 }
@@ -412,14 +415,19 @@ void capture_system(CPU_SYS& sys, Machine& underneath) {
   machine.meanwhile([](Machine& first) { CPU_PKG().read_leaves(first); });
   sys.cpu_scan(machine);
   const SCANNED_IDS ids{sys.apicvec, sys.x2apicvec};
-  // A package whose first processor cannot be reached now is reported and left out: its leaves are
-  // never read on another processor in its stead.
-  std::vector<std::unique_ptr<CPU_PKG>> captured;
-  for (auto& pkg : sys.pkg) {
-    if (!pkg->cpuid_capture(machine, ids)) {
-      sys.unreachable.push_back(static_cast<unsigned>(pkg->threadvec[0]));
-      continue;
+  // A package whose first processor cannot be reached now (or held while its leaves are read) loses
+  // that processor, which is reported, and is captured on the next of its own: a package's rows are
+  // always those of the first processor it lists, and a processor allowed throughout is always read.
+  std::vector<std::unique_ptr<CPU_PKG>> built = std::move(sys.pkg), captured;
+  for (std::unique_ptr<CPU_PKG>& slot : built) {
+    std::unique_ptr<CPU_PKG> pkg = std::move(slot);
+    while (pkg != nullptr && !pkg->cpuid_capture(machine, ids)) {
+      const auto lost = static_cast<unsigned>(pkg->threadvec[0]);
+      sys.unreachable.push_back(lost);
+      std::erase_if(sys.keyvec, [lost](const CPU_KEY& key) { return key.cpu == lost; });
+      pkg = sys.package_record(sys.pkgidvec[lost]);
     }
+    if (pkg == nullptr) continue;
     capture_kinds(sys, *pkg, machine, ids);
     captured.push_back(std::move(pkg));
   }

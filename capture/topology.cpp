@@ -39,8 +39,16 @@ TOPOLOGY_BITS topology_bits(Machine& machine) {
     if (smt.eax != 0 || smt.ebx != 0) {
       if (bits(smt.ecx, 15, 8) == kSmtLevel) t.SMT_Mask_Width = bits(smt.eax, 4, 0);
       const REG32 core = machine.cpuid(0x0B, 1);
-      if (bits(core.ecx, 15, 8) == kCoreLevel) t.CorePlus_Mask_Width = bits(core.eax, 4, 0);
-      t.apic = core.edx;
+      if (bits(core.ecx, 15, 8) == kCoreLevel) {
+        t.CorePlus_Mask_Width = bits(core.eax, 4, 0);
+      } else if (const Vendor vendor = vendor_of(leaf0); vendor == Vendor::amd || vendor == Vendor::hygon) {
+        // Without the core level (a dump that kept sub-leaf 0 alone), AMD's own leaves give the width.
+        TOPOLOGY_BITS amd{};
+        if (amd_topology(machine, signature(machine.cpuid(1, 0).eax).display_family, amd))
+          t.CorePlus_Mask_Width = std::max(amd.CorePlus_Mask_Width, t.SMT_Mask_Width);
+      }
+      // The x2APIC id, which every sub-leaf gives alike.
+      t.apic = smt.edx;
       return t;
     }
   }
@@ -50,6 +58,12 @@ TOPOLOGY_BITS topology_bits(Machine& machine) {
   if ((vendor == Vendor::amd || vendor == Vendor::hygon) && leaf0.eax >= 1 &&
       amd_topology(machine, signature(leaf1.eax).display_family, t))
     return t;
+  if (!bit(leaf1.edx, 28)) {
+    // HTT clear: one logical processor in the package, whatever EBX[23:16] holds.
+    t.SMT_Mask_Width = t.CorePlus_Mask_Width = 0;
+    t.alone = true;
+    return t;
+  }
   const uint32_t logical = bits(leaf1.ebx, 23, 16);
   const uint32_t cores = bits(machine.cpuid(4, 0).eax, 31, 26) + 1;
   t.SMT_Mask_Width = maskwidth((uint64_t{1} << maskwidth(logical)) / cores);
@@ -68,29 +82,57 @@ void CPU_SYS::cpu_scan(Machine& machine) {
   unreachable.clear();
   // Kinds are read only where the first processor reached says the machine mixes them.
   std::vector<SCANNED_KIND> scanned_kinds(cpuMax);
+  std::vector<bool> alone(cpuMax, false);
   bool source_read = false;
   KIND_SOURCE source = KIND_SOURCE::none;
   for (uint32_t i = 0; i < cpuMax; ++i) {
+    if (!machine.present(i)) continue;
     if (!machine.run_on(i)) {
       unreachable.push_back(i);
       continue;
     }
     const TOPOLOGY_BITS t = topology_bits(machine);
+    const DWORD apic = machine.cpuid(1, 0).ebx >> 24;
+    const DWORD x2apic = machine.cpuid(0, 0).eax >= 0x0B ? machine.cpuid(0x0B, 0).edx : 0;
+    const KIND_SOURCE kinds_from = source_read ? source : kind_source(machine);
+    const SCANNED_KIND kind = kinds_from != KIND_SOURCE::none ? read_kind(machine, kinds_from) : SCANNED_KIND{};
+    // Answers the thread could not be held on the processor for are not the processor's.
+    if (!machine.still_on(i)) {
+      unreachable.push_back(i);
+      continue;
+    }
+    if (!source_read) {
+      source = kinds_from;
+      source_read = true;
+    }
     const uint32_t s = t.SMT_Mask_Width, c = t.CorePlus_Mask_Width;
     smtidvec[i] = t.apic & low_mask(s);
     coreidvec[i] = (t.apic & low_mask(c) & ~low_mask(s)) >> (s & 31);
     pkgidvec[i] = t.apic >> (c & 31);
     keyvec.push_back({pkgidvec[i], coreidvec[i], smtidvec[i], i});
-    apicvec[i] = machine.cpuid(1, 0).ebx >> 24;
-    x2apicvec[i] = machine.cpuid(0, 0).eax >= 0x0B ? machine.cpuid(0x0B, 0).edx : 0;
-    if (!source_read) {
-      source = kind_source(machine);
-      source_read = true;
-    }
-    if (source != KIND_SOURCE::none) scanned_kinds[i] = read_kind(machine, source);
+    alone[i] = t.alone;
+    apicvec[i] = apic;
+    x2apicvec[i] = x2apic;
+    scanned_kinds[i] = kind;
   }
+  separate_alone(alone);
   classify_kinds(scanned_kinds, kinds, kindvec);
   pkg_build();
+}
+
+void CPU_SYS::separate_alone(const std::vector<bool>& alone) {
+  if (std::find(alone.begin(), alone.end(), true) == alone.end()) return;
+  // Package ids renumbered in their order, a processor alone in its package always taking an id of
+  // its own: the P6 leaves leaf 1 EBX[31:24] reserved, so that every processor reads APIC id 0.
+  std::vector<CPU_KEY> order = keyvec;
+  std::sort(order.begin(), order.end());
+  uint32_t next = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const bool fresh = k == 0 || alone[order[k].cpu] || alone[order[k - 1].cpu] || order[k].pkg != order[k - 1].pkg;
+    if (fresh && k > 0) ++next;
+    pkgidvec[order[k].cpu] = next;
+  }
+  for (CPU_KEY& key : keyvec) key.pkg = pkgidvec[key.cpu];
 }
 
 std::span<const std::unique_ptr<CPU_PKG>> CPU_SYS::packages() const {
@@ -103,20 +145,22 @@ void CPU_SYS::pkg_build() {
 
   // One record per package id that some processor carries, in package-id order: a gap in the ids
   // (a socket the system does not report) makes no record without processors.
-  std::vector<int> threads, cores;
-  for (std::size_t k = 0; k < keyvec.size(); ++k) {
-    threads.push_back(static_cast<int>(keyvec[k].cpu));
-    cores.push_back(static_cast<int>(keyvec[k].core));
-    if (k + 1 < keyvec.size() && keyvec[k + 1].pkg == keyvec[k].pkg) continue;
-    auto record = std::make_unique<CPU_PKG>();
-    const std::size_t first = k + 1 - threads.size();
-    record->coreMax = 0;
-    for (std::size_t j = first; j <= k; ++j)
-      if (j == first || keyvec[j].core != keyvec[j - 1].core) ++record->coreMax;
-    record->set_threads(std::move(threads), std::move(cores));
-    threads.clear();
-    cores.clear();
-    pkg.push_back(std::move(record));
-  }
+  for (std::size_t k = 0; k < keyvec.size(); ++k)
+    if (k + 1 == keyvec.size() || keyvec[k + 1].pkg != keyvec[k].pkg) pkg.push_back(package_record(keyvec[k].pkg));
   pkgMax = static_cast<uint32_t>(pkg.size());
+}
+
+std::unique_ptr<CPU_PKG> CPU_SYS::package_record(uint32_t id) const {
+  std::vector<int> threads, cores;
+  auto record = std::make_unique<CPU_PKG>();
+  record->coreMax = 0;
+  for (const CPU_KEY& key : keyvec) {
+    if (key.pkg != id) continue;
+    if (cores.empty() || static_cast<uint32_t>(cores.back()) != key.core) ++record->coreMax;
+    threads.push_back(static_cast<int>(key.cpu));
+    cores.push_back(static_cast<int>(key.core));
+  }
+  if (threads.empty()) return nullptr;
+  record->set_threads(std::move(threads), std::move(cores));
+  return record;
 }

@@ -10,9 +10,13 @@
 // The hypervisor's signature, the 12 bytes of leaf 40000000h EBX, ECX and EDX ("KVMKVMKVM",
 // "Microsoft Hv", "VMwareVMware"): up to the first NUL, every byte outside printable ASCII as "?",
 // so that any reader may show it. None when the package recorded no leaf 40000000h (leaf 1 ECX bit 31
-// clear: no hypervisor said it was there).
+// clear: no hypervisor said it was there), or when its EAX is no highest leaf of the hypervisor range.
 std::optional<std::string> hypervisor_signature(const CPU_PKG& pkg);
 
 // The highest hypervisor leaf, leaf 40000000h EAX as the hypervisor states it (capture reads at most
-// up to 400000FFh); none without leaf 40000000h.
+// up to 400000FFh); none where hypervisor_signature is none.
 std::optional<uint32_t> hypervisor_highest_leaf(const CPU_PKG& pkg);
+
+// Leaf 1 ECX bit 31 set, and yet no hypervisor leaves (a processor from before hypervisors, or a
+// recording without them).
+bool hypervisor_bit_without_leaves(const CPU_PKG& pkg);

@@ -425,7 +425,10 @@ void run_one(const uint8_t* data, size_t size) {
   std::optional<std::size_t> processors;
   std::optional<std::string> refusal;
   try {
-    processors = RecordedMachine::load(kRecording).processor_count();
+    // The processors recorded, not the numbers up to the highest: a cpuid -r recording keeps its gaps.
+    const RecordedMachine machine = RecordedMachine::load(kRecording);
+    processors = 0;
+    for (unsigned p = 0; p < machine.processor_count(); ++p) *processors += machine.present(p) ? 1 : 0;
   } catch (const RecordingError& error) {
     refusal = error.what();
   }

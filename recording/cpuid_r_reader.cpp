@@ -55,6 +55,8 @@ class CpuidR : public FrontEnd {
   }
 
   std::vector<RecordedRows> finish(long) override { return out_.finish(); }
+  // The tool's "CPU n:" is the number it moved itself to.
+  std::vector<long> numbers() const override { return out_.numbers(); }
 
  private:
   Builder out_;
@@ -63,7 +65,14 @@ class CpuidR : public FrontEnd {
 }  // namespace
 
 bool is_cpuid_r_line(std::string_view line) {
-  if (line == kSoleHeading || starts_with(line, kHeading)) return true;
+  if (line == kSoleHeading) return true;
+  // "CPU n:", and not a tool's "CPU Type     : ..." line, whose name holds blanks before the colon.
+  if (starts_with(line, kHeading)) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string_view name = line.substr(kHeading.size(), colon - kHeading.size());
+    return !name.empty() && name.find_first_of(" \t") == std::string_view::npos;
+  }
   skip_blanks(line);
   return starts_with(line, "0x") || starts_with(line, "0X");  // a row's leaf
 }

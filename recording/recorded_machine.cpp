@@ -27,33 +27,58 @@ RecordedMachine::RecordedMachine(const std::vector<Rows>& processors) {
   }
 }
 
+RecordedMachine::RecordedMachine(std::vector<RecordedRows> processors, const std::vector<long>& numbers) {
+  const bool numbered = numbers.size() == processors.size() &&
+                        std::all_of(numbers.begin(), numbers.end(), [](long n) { return n >= 0; });
+  if (!numbered) {
+    processors_ = std::move(processors);
+    return;
+  }
+  // Each heading's number is below kRecordingProcessorLimit and stated once, as the readers check.
+  const long highest = *std::max_element(numbers.begin(), numbers.end());
+  processors_.resize(static_cast<std::size_t>(highest) + 1);
+  present_.assign(processors_.size(), false);
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    processors_[static_cast<std::size_t>(numbers[i])] = std::move(processors[i]);
+    present_[static_cast<std::size_t>(numbers[i])] = true;
+  }
+  if (std::all_of(present_.begin(), present_.end(), [](bool p) { return p; })) present_.clear();
+}
+
 RecordedMachine RecordedMachine::parse(const std::string& text, const std::string& source) {
   std::size_t budget = kRecordingByteLimit;
   recording::LineReader lines(std::string_view(text), source, budget);
-  return RecordedMachine(recording::read(lines, nullptr, false));
+  std::vector<long> numbers;
+  std::vector<RecordedRows> processors = recording::read(lines, nullptr, false, &numbers);
+  return RecordedMachine(std::move(processors), numbers);
 }
 
 RecordedMachine RecordedMachine::load(const std::string& path) {
   const fs::path file_path = text_path(path);
-  std::error_code error;
   if (path.empty()) throw RecordingError("記録を読み取れません: ファイル名が空です");
-  if (fs::is_directory(file_path, error)) return RecordedMachine(recording::read_hwloc_folder(path));
-  std::ifstream file(file_path, std::ios::binary);
-  if (!file) throw RecordingError("記録を開けません: " + path);
+  std::error_code error;
+  const bool folder = fs::is_directory(file_path, error);
+  if (error) recording::cannot_open(path, error);
+  if (folder) return RecordedMachine(recording::read_hwloc_folder(path));
+  std::ifstream file = recording::open_recording(file_path, path);
   std::size_t budget = kRecordingByteLimit;
   recording::LineReader lines(file, path, budget);
+  // One of a gather folder's pu files stands for the whole folder; any other file is read as itself.
+  const recording::PuName name = recording::pu_name(path_text(file_path.filename()));
   recording::Form form = recording::Form::none;
-  std::vector<RecordedRows> processors = recording::read(lines, &form, true);
-  if (form == recording::Form::hwloc) {
-    // One file of a gather folder stands for the whole folder.
-    const fs::path folder = file_path.has_parent_path() ? file_path.parent_path() : fs::path(".");
-    return RecordedMachine(recording::read_hwloc_folder(path_text(folder)));
+  std::vector<long> numbers;
+  std::vector<RecordedRows> processors = recording::read(lines, &form, name != recording::PuName::none, &numbers);
+  if (form == recording::Form::hwloc && name == recording::PuName::other)
+    throw RecordingError("記録を読み取れません: " + path + ": " + recording::not_a_pu_name());
+  if (form == recording::Form::hwloc && name == recording::PuName::canonical) {
+    const fs::path parent = file_path.has_parent_path() ? file_path.parent_path() : fs::path(".");
+    return RecordedMachine(recording::read_hwloc_folder(path_text(parent)));
   }
-  return RecordedMachine(std::move(processors));
+  return RecordedMachine(std::move(processors), numbers);
 }
 
 bool RecordedMachine::run_on(unsigned processor) {
-  if (processor >= processors_.size()) return false;
+  if (!present(processor)) return false;
   current_ = processor;
   return true;
 }

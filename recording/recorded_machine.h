@@ -11,7 +11,9 @@
 //     1 0 0 0 0 => d 756e6547 6c65746e 49656e69
 //
 // A leaf or sub-leaf absent from the recording answers zeros, as processors answer past the end of
-// an enumeration.
+// an enumeration. The processors of a `cpuid -r` recording keep the numbers of their "CPU n:"
+// headings, which are the system's (a processor the tool did not reach is a gap); those of the
+// other forms are numbered in the order they come.
 #pragma once
 
 #include <cstdint>
@@ -47,26 +49,33 @@ class RecordedMachine : public Machine {
   using Rows = std::map<std::pair<uint32_t, uint32_t>, REG32>;  // (leaf, sub-leaf) -> registers
 
   explicit RecordedMachine(std::vector<RecordedRows> processors) : processors_(std::move(processors)) {}
+  // Processor i is numbered numbers[i]; by order when any is missing (-1) or the sizes differ.
+  RecordedMachine(std::vector<RecordedRows> processors, const std::vector<long>& numbers);
   explicit RecordedMachine(const std::vector<Rows>& processors);  // small tables written by tests
 
   // Parses a recording held in memory, in any of the forms above (an hwloc-gather file alone gives its
   // one processor); throws RecordingError naming `source` and the line.
   static RecordedMachine parse(const std::string& text, const std::string& source);
-  // Reads a recording file, or an hwloc-gather-cpuid folder given as the folder or as any file in it.
+  // Reads a recording file, or an hwloc-gather-cpuid folder given as the folder or as one of its pu
+  // files (any other file of that form is one processor's answers).
   static RecordedMachine load(const std::string& path);
 
   unsigned processor_count() const override { return static_cast<unsigned>(processors_.size()); }
+  bool present(unsigned processor) const override {
+    return processor < processors_.size() && (present_.empty() || present_[processor]);
+  }
   bool run_on(unsigned processor) override;
   REG32 cpuid(uint32_t leaf, uint32_t sub) override;
 
-  const RecordedRows& rows(unsigned processor) const { return processors_.at(processor); }
+  const RecordedRows& rows(unsigned processor) const { return processors_.at(processor); }  // empty in a gap
   // What `processor` answers for (leaf, sub), without moving there.
   REG32 answer(unsigned processor, uint32_t leaf, uint32_t sub) const;
   // Records (or replaces) one answer; tests edit recordings in place.
   void set(unsigned processor, uint32_t leaf, uint32_t sub, REG32 regs);
 
  private:
-  std::vector<RecordedRows> processors_;
+  std::vector<RecordedRows> processors_;  // by processor number
+  std::vector<bool> present_;             // by processor number; empty when there are no gaps
   unsigned current_ = 0;
 };
 

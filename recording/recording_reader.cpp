@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -168,6 +169,7 @@ void Builder::close() {
   }
   block_.clear();
   done_.push_back(std::move(rows));
+  numbers_.push_back(block_number_);
 }
 
 std::vector<RecordedRows> Builder::finish() {
@@ -228,7 +230,7 @@ Form recognise(std::string_view line) {
   return f != nullptr ? f->form : Form::none;
 }
 
-std::vector<RecordedRows> read(LineReader& lines, Form* form, bool form_only) {
+std::vector<RecordedRows> read(LineReader& lines, Form* form, bool form_only, std::vector<long>* numbers) {
   std::string line;
   std::unique_ptr<FrontEnd> reader;
   long first_free = 0;  // the first line that no form claims, before the form is known
@@ -256,7 +258,53 @@ std::vector<RecordedRows> read(LineReader& lines, Form* form, bool form_only) {
   }
   std::vector<RecordedRows> processors = reader->finish(lines.number());
   if (processors.empty()) fail(lines.source(), lines.number(), "プロセッサの記録がありません");
+  if (numbers != nullptr) *numbers = reader->numbers();
   return processors;
+}
+
+PuName pu_name(std::string_view filename) {
+  if (filename.size() < 3 || !starts_with(filename, "pu")) return PuName::none;
+  const std::string_view digits = filename.substr(2);
+  if (digits.find_first_not_of("0123456789") != std::string_view::npos) return PuName::none;
+  return (digits.size() == 1 || digits[0] != '0') && heading_number(digits) >= 0 ? PuName::canonical : PuName::other;
+}
+
+std::string not_a_pu_name() {
+  return "hwloc-gather-cpuid のプロセッサのファイル名ではありません（pu の後は 0 から " +
+         std::to_string(kRecordingProcessorLimit - 1) + " までの、0 で始まらない 10 進数です）";
+}
+
+void cannot_open(const std::string& source, const std::error_code& error) {
+  const auto why = [&]() -> std::string {
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) return "ファイルがありません";
+    if (error == std::errc::too_many_symbolic_link_levels) return "シンボリックリンクが循環しています";
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
+      return "アクセスが拒否されました";
+    if (error == std::errc::filename_too_long) return "名前が長すぎます";
+    if (error == std::errc::is_a_directory) return "ディレクトリです";
+    if (error == std::errc::io_error) return "入出力エラーです";
+    return "システムが開くのを拒みました";
+  };
+  throw RecordingError("記録を開けません: " + source + ": " + why());
+}
+
+std::ifstream open_recording(const fs::path& path, const std::string& source) {
+  std::error_code error;
+  const fs::file_type type = fs::status(path, error).type();
+  if (type == fs::file_type::not_found) error = std::make_error_code(std::errc::no_such_file_or_directory);
+  if (error) cannot_open(source, error);
+  if (type != fs::file_type::regular) {
+    const char* what = type == fs::file_type::directory                                       ? "ディレクトリです"
+                       : type == fs::file_type::fifo                                          ? "名前付きパイプです"
+                       : type == fs::file_type::character || type == fs::file_type::block ? "デバイスです"
+                       : type == fs::file_type::socket                                        ? "ソケットです"
+                                                                                              : "通常のファイルではありません";
+    throw RecordingError("記録を開けません: " + source + ": " + what + "（記録は通常のファイルで渡してください）");
+  }
+  errno = 0;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) cannot_open(source, std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
+  return file;
 }
 
 std::vector<RecordedRows> read_hwloc_folder(const std::string& folder) {
@@ -264,14 +312,15 @@ std::vector<RecordedRows> read_hwloc_folder(const std::string& folder) {
   const auto pu_files = [](const fs::path& dir) {
     std::vector<std::pair<long, fs::path>> found;
     std::error_code error;
-    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    fs::directory_iterator it(dir, error), end;
+    for (; !error && it != end; it.increment(error)) {
       const std::string name = path_text(it->path().filename());
-      if (name.size() < 3 || name.compare(0, 2, "pu") != 0 || (name.size() > 3 && name[2] == '0')) continue;
-      const long n = heading_number(std::string_view(name).substr(2));
-      if (n < 0) continue;
-      found.emplace_back(n, it->path());
-      if (found.size() > kRecordingProcessorLimit) break;
+      const PuName kind = pu_name(name);
+      if (kind == PuName::none) continue;
+      if (kind == PuName::other) throw RecordingError("記録を読み取れません: " + path_text(it->path()) + ": " + not_a_pu_name());
+      found.emplace_back(heading_number(std::string_view(name).substr(2)), it->path());
     }
+    if (error) cannot_open(path_text(dir), error);
     std::sort(found.begin(), found.end());
     return found;
   };
@@ -286,16 +335,13 @@ std::vector<RecordedRows> read_hwloc_folder(const std::string& folder) {
     throw RecordingError("記録を読み取れません: " + folder +
                          ": ディレクトリです（hwloc-gather-cpuid のフォルダーなら pu0、pu1、… のファイルがありますが、"
                          "このディレクトリにも、その中の cpuid にもありません）");
-  if (found.size() > kRecordingProcessorLimit)
-    throw RecordingError("記録を読み取れません: " + folder + ": " + too_many_processors());
 
   std::size_t budget = kRecordingByteLimit;
   std::vector<RecordedRows> processors;
   processors.reserve(found.size());
   for (const auto& [number, path] : found) {
     const std::string source = path_text(path);
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw RecordingError("記録を開けません: " + source);
+    std::ifstream file = open_recording(path, source);
     LineReader lines(file, source, budget);
     auto reader = hwloc_reader(source);
     std::string line;

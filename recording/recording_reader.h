@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <istream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "recording/recorded_machine.h"
@@ -68,6 +71,8 @@ class Builder {
   const std::vector<Row>& block() const { return block_; }
   std::size_t processors() const { return done_.size(); }
   std::vector<RecordedRows> finish();
+  // The number each processor's heading states, in the order of finish() (-1 where it states none).
+  const std::vector<long>& numbers() const { return numbers_; }
 
  private:
   void close();
@@ -77,6 +82,7 @@ class Builder {
   long block_line_ = 0, block_number_ = -1;
   std::vector<Row> block_;
   std::vector<RecordedRows> done_;
+  std::vector<long> numbers_;
   std::vector<long> seen_;  // heading number -> line it was first seen on (0: not yet)
 };
 
@@ -103,6 +109,9 @@ class FrontEnd {
   virtual void line(std::string_view text, long number) = 0;
   virtual bool ended() const { return false; }  // the rest of the text is not the dump's
   virtual std::vector<RecordedRows> finish(long last_line) = 0;
+  // The system processor numbers that the form's headings state, one per processor of finish(); empty
+  // where the form's numbers are not the system's.
+  virtual std::vector<long> numbers() const { return {}; }
 };
 
 enum class Form { none, cpuid_r, text_dump, libcpuid, hwloc };
@@ -134,11 +143,25 @@ struct FormReader {
 Form recognise(std::string_view line);
 
 // Reads a whole recording of any form. When `form_only` is set and the form is recognised as hwloc,
-// returns at once with *form set (the caller reads the whole gather folder instead).
-std::vector<RecordedRows> read(LineReader& lines, Form* form, bool form_only);
+// returns at once with *form set (the caller reads the whole gather folder instead). `numbers`, when
+// given, receives the front end's numbers().
+std::vector<RecordedRows> read(LineReader& lines, Form* form, bool form_only, std::vector<long>* numbers = nullptr);
 
 // Reads an hwloc-gather-cpuid folder: the pu files in it or in its "cpuid" folder. Refuses a folder
-// that has none, saying so.
+// that has none, saying so, and one that holds a pu name other than pu0, pu1, ..., naming it.
 std::vector<RecordedRows> read_hwloc_folder(const std::string& folder);
+
+// What a file's name is to a gather folder: one of its processors' files (pu0, pu1, ... as
+// hwloc-gather-cpuid names them), "pu" and digits that are no such name (pu07, pu65536), or neither.
+enum class PuName { none, canonical, other };
+PuName pu_name(std::string_view filename);
+std::string not_a_pu_name();  // the refusal of a PuName::other
+
+// Opens the recording file at `path` (`source` in messages) for reading. Refuses, before opening it,
+// what is not a regular file (a FIFO would block the run for ever, a device gives no end), and says
+// why a path cannot be opened: missing, a loop of symbolic links, access denied.
+std::ifstream open_recording(const std::filesystem::path& path, const std::string& source);
+// "記録を開けません: source: why": the refusal of a path that cannot be opened.
+[[noreturn]] void cannot_open(const std::string& source, const std::error_code& error);
 
 }  // namespace recording

@@ -1,9 +1,13 @@
 // The text dumps of CPU-information tools: a block per logical processor under one of the headings
 //   ------[ Logical CPU #0 ]------          ------[ CPUID Registers / Logical CPU #0 ]------
 //   CPUID Registers (CPU #1):               CPU#000 AffMask: 0x0000000000000001
-// (none at all in a dump of one processor), rows such as
+// (none at all in a dump of one processor or, in a dump of several, each block starting again at
+// leaf 0), rows such as
 //   CPUID 0000000D: 00000007-00000340-000003C0-40000000 [SL 00]
-// and the tools' headings and decoded text beside them, which say nothing the rows do not.
+//   CPUID 00000000 : 00000001 68747541 444D4163 69746E65
+// and the tools' headings and decoded text beside them, which say nothing the rows do not. A full
+// report holds sections of other things ("------[ CPU Info ]------", "------[ MSR Registers / Logical
+// CPU #0 ]------", ...) before and between the processors' blocks; they hold no rows.
 #include "recording/recording_reader.h"
 
 #include <algorithm>
@@ -24,9 +28,16 @@ constexpr Heading kHeadings[] = {
     {"------[ Logical CPU #", " ]------", false},
     {"------[ CPUID Registers / Logical CPU #", " ]------", false},
     {"CPUID Registers (CPU #", "):", false},
-    {"CPU#", " AffMask: 0x", true},
+    {"CPU#", " AffMask: ", true},
 };
 constexpr std::string_view kRow = "CPUID ";  // followed by the leaf in hex
+// The heading of a section of a full report; those that are not a processor's block hold no rows.
+constexpr std::string_view kSectionHead = "------[ ", kSectionTail = " ]------";
+
+bool is_section(std::string_view line) {
+  return line.size() >= kSectionHead.size() + kSectionTail.size() && starts_with(line, kSectionHead) &&
+         line.substr(line.size() - kSectionTail.size()) == kSectionTail;
+}
 
 const Heading* heading_of(std::string_view line) {
   for (const Heading& h : kHeadings) {
@@ -77,9 +88,17 @@ class TextDump : public FrontEnd {
       if (headless_) out_.fail(n, "見出しのないレジスタの行の後にブロックの見出しがあります");
       out_.begin(n, number);
       has_prev_ = false;
+      section_line_ = 0;
+      return;
+    }
+    if (is_section(text)) {
+      section_line_ = n;
+      has_prev_ = false;
       return;
     }
     if (recognise(text) != Form::text_dump) return;  // the tools' other lines
+    if (section_line_ != 0)
+      out_.fail(n, "CPUID の行がプロセッサのブロックの外（" + std::to_string(section_line_) + " 行目からの節）にあります");
     row(text, n);
   }
 
@@ -95,8 +114,10 @@ class TextDump : public FrontEnd {
     std::string_view p = text.substr(h->head.size());
     const std::string_view d = digits(p);
     take(p, " Virtual");  // the second thread of a core
+    // The mask, "0x" or "0X" and its hex digits, in groups split by colons in some tools' dumps.
     if (!take(p, h->tail) ||
-        (h->affinity ? p.empty() || p.find_first_not_of("0123456789abcdefABCDEF:") != std::string_view::npos
+        (h->affinity ? !(take(p, "0x") || take(p, "0X")) || p.empty() || !is_hex(p[0]) ||
+                           p.find_first_not_of("0123456789abcdefABCDEF:") != std::string_view::npos
                      : !p.empty()))
       out_.fail(n, "ブロックの見出しが読めません");
     number = heading_number(d);
@@ -113,14 +134,31 @@ class TextDump : public FrontEnd {
     uint32_t leaf;
     REG32 r;
     if (!hex8(p, leaf)) out_.fail(n, kShape);
-    take(p, ":");
-    if (p.empty() || (p[0] != ' ' && p[0] != '\t')) out_.fail(n, kShape);
+    // After the leaf a colon, blanks or both, in any order the tools write them.
+    const std::size_t before = p.size();
     skip_blanks(p);
-    if (!hex8(p, r.eax) || !take(p, "-") || !hex8(p, r.ebx) || !take(p, "-") || !hex8(p, r.ecx) || !take(p, "-") ||
+    take(p, ":");
+    skip_blanks(p);
+    if (p.size() == before) out_.fail(n, kShape);
+    // The registers apart by dashes, or by blanks in some tools' dumps; one or the other in a row.
+    const bool dashes = p.size() > 8 && p[8] == '-';
+    const auto apart = [&](std::string_view& q) {
+      if (dashes) return take(q, "-");
+      if (q.empty() || (q[0] != ' ' && q[0] != '\t')) return false;
+      skip_blanks(q);
+      return true;
+    };
+    if (!hex8(p, r.eax) || !apart(p) || !hex8(p, r.ebx) || !apart(p) || !hex8(p, r.ecx) || !apart(p) ||
         !hex8(p, r.edx))
       out_.fail(n, kShape);
     if (!p.empty() && p[0] != ' ' && p[0] != '\t') out_.fail(n, kShape);
     skip_blanks(p);
+    // Without headings, each processor's block starts again at leaf 0, which has no sub-leaves.
+    if (headless_ && leaf == 0 && std::any_of(out_.block().begin(), out_.block().end(),
+                                              [](const Builder::Row& b) { return b.row.leaf == 0; })) {
+      out_.begin(n);
+      has_prev_ = false;
+    }
     uint32_t sub = 0;
     if (take(p, "[SL ")) {
       if (!read_hex(p, sub, false) || !take(p, "]")) out_.fail(n, "サブリーフの印「[SL nn]」が読めません");
@@ -156,13 +194,14 @@ class TextDump : public FrontEnd {
 
   Builder out_;
   bool ended_ = false, headless_ = false, has_prev_ = false;
+  long section_line_ = 0;  // the heading of the section of other things the lines are in (0: none)
   uint32_t prev_leaf_ = 0, prev_sub_ = 0;
 };
 
 }  // namespace
 
 bool is_text_dump_line(std::string_view line) {
-  if (heading_of(line) != nullptr) return true;
+  if (heading_of(line) != nullptr || is_section(line)) return true;
   if (!starts_with(line, kRow) || line.size() <= kRow.size() || !is_hex(line[kRow.size()])) return false;
   // A row's leaf, not a word such as "CPU Name" that only happens to begin with a hex letter.
   const std::size_t end = line.find_first_of(": \t", kRow.size());

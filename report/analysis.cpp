@@ -230,7 +230,11 @@ void print_leaf80000008(const CPU_PKG& pkg, std::string& out) {
 
 void print_hypervisor(const CPU_PKG& pkg, std::string& out) {
   const std::optional<std::string> signature = hypervisor_signature(pkg);
-  if (!signature) return;
+  if (!signature) {
+    if (hypervisor_bit_without_leaves(pkg))
+      out += "    CPUID in EAX=0x40000000\n\t\tハイパーバイザーのリーフなし (リーフ1 ECX ビット31 のみ)\n";
+    return;
+  }
   out += "    CPUID in EAX=0x40000000\n";
   // A hypervisor that gives no signature is still one, named as the summary list names it.
   appendf(out, "\t\tハイパーバイザー %s\n", signature->empty() ? "不明" : signature->c_str());

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "capture/cache_table.h"
 #include "decode/package_kinds.h"
 #include "decode/feature_summary.h"
 #include "decode/hypervisor.h"
@@ -100,19 +101,12 @@ std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg) {
     kind.threads = static_cast<uint32_t>(k.processors.size());
     kind.processors = k.processors;
 
-    std::vector<uint32_t> seen;
     for (const CACHE_INFO& c : rec.cache_rows()) {
       if (c.desc == 0x00 || c.desc == 0x40) continue;  // the rows the report's cache table leaves out
       JSON_CACHE row{c.level, c.type, c.size, c.way, c.line, std::nullopt, std::nullopt};
       if (c.idvec != nullptr) {
-        // An instance is the set of processors whose ids agree above the sharing mask.
-        seen.clear();
-        for (uint32_t j = 0; j < rec.threadMax; ++j) {
-          const uint32_t v = static_cast<uint32_t>(c.idvec[j]) & ~static_cast<uint32_t>(c.idMask);
-          if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
-        }
         row.shared_by = c.shareCount;
-        row.instances = static_cast<uint32_t>(seen.size());
+        row.instances = cache_instances_by_ids(rec, c);
       } else if (c.type == kTraceCache) {
         row.shared_by = c.shareCount;  // one per core
         row.instances = rec.coreMax;

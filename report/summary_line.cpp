@@ -36,7 +36,7 @@ std::string cache_text(const CPU_PKG& pkg, const CACHE_INFO& row) {
   if (row.type == kTraceCache)
     return strf("Trace Cache %dkμOPs %dway*%d個", static_cast<int>(row.size), row.way, static_cast<int>(pkg.coreMax));
   if (row.shareCount == 0) return strf("%dkByte %sway", static_cast<int>(row.size), cache_ways(row).c_str());
-  return strf("%dkByte*%d個 %sway", static_cast<int>(row.size), static_cast<int>(pkg.threadMax / row.shareCount),
+  return strf("%dkByte*%d個 %sway", static_cast<int>(row.size), static_cast<int>(cache_instances(pkg, row)),
               cache_ways(row).c_str());
 }
 

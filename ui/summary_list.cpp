@@ -39,7 +39,7 @@ std::string cache_text(const CPU_PKG& pkg, const CACHE_INFO* row) {
   if (row->shareCount == 0)
     return strf("%dkByte %sway ラインサイズ%dByte", static_cast<int>(row->size), cache_ways(*row).c_str(), row->line);
   return strf("%dkByte * %d個 %sway ラインサイズ%dByte", static_cast<int>(row->size),
-              static_cast<int>(pkg.threadMax / row->shareCount), cache_ways(*row).c_str(), row->line);
+              static_cast<int>(cache_instances(pkg, *row)), cache_ways(*row).c_str(), row->line);
 }
 
 // Each kind's cache of the row's level and type, joined by " + "; a package of one kind shows its own.

@@ -5,6 +5,8 @@
 #include <sched.h>
 #include <sys/sysinfo.h>
 
+#include <algorithm>
+
 namespace {
 
 // A mask of the one processor, sized for it.
@@ -25,23 +27,36 @@ LinuxMachine::LinuxMachine() : count_(static_cast<unsigned>(get_nprocs_conf())) 
   // The kernel refuses a buffer smaller than its own processor mask: grow until it fits.
   for (std::size_t words = 16; words <= (std::size_t{1} << 16); words *= 2) {
     start_mask_.assign(words, 0);
-    if (sched_getaffinity(0, words * sizeof(unsigned long), reinterpret_cast<cpu_set_t*>(start_mask_.data())) == 0)
+    if (sched_getaffinity(0, words * sizeof(unsigned long), reinterpret_cast<cpu_set_t*>(start_mask_.data())) == 0) {
+      for (unsigned p = 0; p < words * kBitsPerWord; ++p)
+        if (in_start_mask(p)) count_ = std::max(count_, p + 1);
       return;
+    }
     if (errno != EINVAL) break;
   }
   start_mask_.clear();
 }
 
+bool LinuxMachine::in_start_mask(unsigned processor) const {
+  return processor / kBitsPerWord < start_mask_.size() && (start_mask_[processor / kBitsPerWord] >> (processor % kBitsPerWord)) & 1;
+}
+
+bool LinuxMachine::present(unsigned processor) const {
+  return processor < count_ && (start_mask_.empty() || in_start_mask(processor));
+}
+
 bool LinuxMachine::run_on(unsigned processor) {
-  if (!pin(processor)) return false;  // refused: the affinity is unchanged
+  if (!present(processor) || !pin(processor)) return false;  // refused: the affinity is unchanged
   // The kernel moves the calling thread before the call returns; a few yields cover a scheduler that
-  // has not yet done so.
-  for (int tries = 0; tries < 1000; ++tries) {
+  // has not yet done so. A cpuset change meanwhile resets the affinity, so now and then the pin is
+  // made again; a processor the cpuset no longer holds refuses it.
+  for (int tries = 1; tries <= 1000; ++tries) {
     if (sched_getcpu() == static_cast<int>(processor)) {
       last_ = static_cast<int>(processor);
       return true;
     }
     sched_yield();
+    if (tries % 64 == 0 && !pin(processor)) break;
   }
   if (last_ >= 0) {
     pin(static_cast<unsigned>(last_));

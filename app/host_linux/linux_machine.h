@@ -7,12 +7,17 @@
 
 class LinuxMachine : public Machine {
  public:
-  LinuxMachine();  // notes the calling thread's affinity, which run_on restores after a failed move
+  // Notes the calling thread's affinity: the processors it may run on (taskset's, a cpuset's), which
+  // are the ones walked, and where run_on puts the thread back after a failed move.
+  LinuxMachine();
+  // The system's processor numbers, configured ones included; present() are those of the affinity
+  // noted at construction (the kernel leaves offline processors out of it).
   unsigned processor_count() const override { return count_; }
+  bool present(unsigned processor) const override;
   // Pins the calling thread to `processor` with sched_setaffinity and returns true once sched_getcpu
-  // confirms it runs there; the affinity is then left at that processor. False when the process may
-  // not use that processor or the move is not confirmed: the thread then has the affinity it had
-  // before the call (the last processor reached, or the one it started with).
+  // confirms it runs there; the affinity is then left at that processor. False when the processor is
+  // not present, the process may not use it or the move is not confirmed: the thread then has the
+  // affinity it had before the call (the last processor reached, or the one it started with).
   [[nodiscard]] bool run_on(unsigned processor) override;
   REG32 cpuid(uint32_t leaf, uint32_t sub) override;
   // Every thread pins itself, so each thread may have a machine of its own.
@@ -21,6 +26,8 @@ class LinuxMachine : public Machine {
   int running_on() const override;
 
  private:
+  static constexpr unsigned kBitsPerWord = 8 * sizeof(unsigned long);
+  bool in_start_mask(unsigned processor) const;
   unsigned count_;
   std::vector<unsigned long> start_mask_;  // the affinity at construction, as the kernel's bit array
   int last_ = -1;                          // the processor of the last confirmed move

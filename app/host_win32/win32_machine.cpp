@@ -51,10 +51,19 @@ Win32Machine::Win32Machine() {
     }
   }
   where_ = processor_places(masks);
+  // A thread may run only where its process may: in one group, its affinity mask says where (Wine's is
+  // the affinity it was started with). Past one group the process's mask is not one group's, and every
+  // processor is taken as this process's.
+  DWORD_PTR process = 0, system = 0;
+  if (masks.size() == 1 && GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) process_mask_ = process;
+}
+
+bool Win32Machine::present(unsigned processor) const {
+  return processor < where_.size() && (process_mask_ == 0 || (process_mask_ >> where_[processor].number) & 1);
 }
 
 bool Win32Machine::run_on(unsigned processor) {
-  if (processor >= where_.size()) return false;
+  if (!present(processor)) return false;
   const ProcessorPlace place = where_[processor];
   GROUP_AFFINITY target{};
   target.Mask = KAFFINITY{1} << place.number;
@@ -62,10 +71,12 @@ bool Win32Machine::run_on(unsigned processor) {
   GROUP_AFFINITY previous{};
   HANDLE thread = GetCurrentThread();
   if (!SetThreadGroupAffinity(thread, &target, &previous)) return false;
-  // The scheduler moves the thread at its next dispatch; yielding hands it that dispatch.
-  for (int tries = 0; tries < 1000; ++tries) {
+  // The scheduler moves the thread at its next dispatch; yielding hands it that dispatch. Under Wine
+  // a cpuset change resets the affinity meanwhile, so now and then it is set again.
+  for (int tries = 1; tries <= 1000; ++tries) {
     if (place_now() == place) return true;
     SwitchToThread();
+    if (tries % 64 == 0 && !SetThreadGroupAffinity(thread, &target, nullptr)) break;
   }
   SetThreadGroupAffinity(thread, &previous, nullptr);
   return false;

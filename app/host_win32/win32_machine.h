@@ -24,11 +24,13 @@ class Win32Machine : public Machine {
   // Every active logical processor of every group. System processor number i runs across the groups
   // in group order and, inside a group, in processor-number order.
   unsigned processor_count() const override { return static_cast<unsigned>(where_.size()); }
+  // Those of the process's affinity mask, where the system has one group; all of them on more.
+  bool present(unsigned processor) const override;
   // Sets the calling thread's group affinity to the one processor `processor` and returns true once
   // GetCurrentProcessorNumberEx reports the thread running there (yielding meanwhile, never sleeping
   // a fixed time). The affinity is left at that processor, never restored. Returns false when the
-  // processor cannot be reached within a bounded number of yields; the thread's previous affinity is
-  // then put back, so it stays where it was.
+  // processor is not present or cannot be reached within a bounded number of yields; the thread's
+  // previous affinity is then put back, so it stays where it was.
   [[nodiscard]] bool run_on(unsigned processor) override;
   REG32 cpuid(uint32_t leaf, uint32_t sub) override;
   // Every thread sets its own group affinity, so each thread may have a machine of its own.
@@ -38,4 +40,5 @@ class Win32Machine : public Machine {
 
  private:
   std::vector<ProcessorPlace> where_;  // by system processor number
+  uint64_t process_mask_ = 0;          // the process's processors in its one group; 0: every one
 };

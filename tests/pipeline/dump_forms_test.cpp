@@ -68,10 +68,11 @@ TEST(DumpForms, ARefusedRecordingIsReportedWithFileAndLineAndWritesNothing) {
   const std::pair<std::string, std::string> cases[] = {
       {"--replay ''", "--replay には記録ファイルを指定してください"},
       {"--replay=", "--replay には記録ファイルを指定してください"},
-      {"--replay /dev/zero", "記録を読み取れません: /dev/zero:1: テキストではないバイト 0x00 があります"},
+      {"--replay /dev/zero", "記録を開けません: /dev/zero: デバイスです（記録は通常のファイルで渡してください）"},
+      {"--replay cut.txt/pu0", "記録を開けません: cut.txt/pu0: ファイルがありません"},
       {"--replay folder", "記録を読み取れません: folder: ディレクトリです"},
       {"--replay cut.txt", "記録を読み取れません: cut.txt:2: CPUID の行が途中で切れているか"},
-      {"--replay missing.raw", "記録を開けません: missing.raw"},
+      {"--replay missing.raw", "記録を開けません: missing.raw: ファイルがありません"},
   };
   for (const auto& [args, message] : cases) {
     const RunResult r = run_without_ui(dir, args);

@@ -163,11 +163,14 @@ def x86_64_level_of(recording):
 def hypervisor_of(recording):
     """Package 0's hypervisor straight from the registers: leaf 1 ECX bit 31, then leaf 40000000h's
     EBX ECX EDX up to the first NUL (zeros where the recording lacks the row), every byte outside
-    printable ASCII as "?"."""
+    printable ASCII as "?"; none unless its EAX is a highest leaf from 40000000h to 400000FFh, or 0
+    beside a signature (KVM's early hosts)."""
     leaf1 = first_processor_row(recording, 1)
     if leaf1 is None or not leaf1[2] >> 31 & 1:
         return None
     regs = first_processor_row(recording, 0x40000000) or [0, 0, 0, 0]
+    if not (0x40000000 <= regs[0] <= 0x400000FF or (regs[0] == 0 and regs[1] & 0xFF)):
+        return None
     signature = b"".join(r.to_bytes(4, "little") for r in regs[1:]).split(b"\0")[0]
     return "".join(chr(b) if 0x20 <= b < 0x7F else "?" for b in signature)
 
@@ -176,11 +179,7 @@ EXPECT_LEVELS = {"l1d": (1, "data"), "l1i": (1, "instruction"), "l2": (2, "unifi
 
 # Where the registers and the recording project count instances differently, the registers decide;
 # each entry says why (the cache table's test holds the same cases).
-INSTANCES_ALLOWED = {
-    ("AMD-K10-MagnyCours-2xOpteron-6164HE.raw", "l3"):
-        "family 10h has no 8000001Dh; 80000006h EDX states one L3 for the package, which hwloc halves "
-        "between the package's two dies, as no register states",
-}
+INSTANCES_ALLOWED = {}
 
 
 def instances_against_expect(capture, recording):

@@ -1,4 +1,6 @@
-// The program on the processor underneath: its register dump against what `cpuid -r` reads.
+// The program on the processor underneath: its register dump against what `cpuid -r` reads, package
+// by package on each package's first processor, so that it holds on any number of sockets, with any
+// set of processors this process may use.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include "app/host_linux/linux_machine.h"
@@ -16,19 +19,14 @@
 #include "recording/recorded_machine.h"
 #include "decode/hypervisor.h"
 #include "base/text_encoding.h"
+#include "tests/pipeline/live_reference.h"
 
 namespace fs = std::filesystem;
+using live_reference::AffinityKept;
+using live_reference::cpuid_tool_dump;
+using live_reference::cpuid_tool_machine;
 
 namespace {
-
-std::string run(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
-  return out;
-}
 
 // The report's lines, as the Linux host writes them (UTF-8, "\n").
 std::vector<std::string> report_lines(const fs::path& path) {
@@ -38,79 +36,135 @@ std::vector<std::string> report_lines(const fs::path& path) {
   return lines;
 }
 
-TEST(Live, RegisterDumpHoldsWhatCpuidToolReadsOnProcessor0) {
-  const std::string dump = run("cpuid -r 2>/dev/null");
+// Each package's first processor, as the JSON gives the processors: the first by core, thread and
+// number among those of the package, as the packages are built.
+std::vector<unsigned> first_processors(const nlohmann::json& json) {
+  std::map<unsigned, std::tuple<unsigned, unsigned, unsigned>> first;
+  for (const auto& p : json.at("processors")) {
+    const std::tuple<unsigned, unsigned, unsigned> key{p.at("core"), p.at("thread"), p.at("number")};
+    const unsigned package = p.at("package");
+    if (!first.count(package) || key < first[package]) first[package] = key;
+  }
+  std::vector<unsigned> out;
+  for (const auto& [package, key] : first) out.push_back(std::get<2>(key));
+  return out;
+}
+
+TEST(Live, RegisterDumpHoldsWhatCpuidToolReadsOnEachPackagesFirstProcessor) {
+  const std::string dump = cpuid_tool_dump();
   if (dump.empty()) GTEST_SKIP() << "the cpuid tool is not installed";
-  RecordedMachine reference = RecordedMachine::parse(dump, "cpuid -r");
-  ASSERT_TRUE(reference.run_on(0));  // capture reads a package on its first processor, here processor 0
+  RecordedMachine reference = cpuid_tool_machine(dump);
 
   const fs::path dir = fs::temp_directory_path() / ("leafscope-live-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  ASSERT_EQ(std::system(("cd '" + dir.string() + "' && '" LEAFSCOPE_EXE "' --no-ui >/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system(("cd '" + dir.string() + "' && '" LEAFSCOPE_EXE "' --no-ui --json capture.json >/dev/null").c_str()), 0);
   fs::path report;
   for (const auto& e : fs::directory_iterator(dir / "cpuid"))
     if (e.path().string().ends_with("_cpuid.txt")) report = e.path();
   ASSERT_FALSE(report.empty());
+  std::ifstream json_file(dir / "capture.json");
+  const std::vector<unsigned> firsts = first_processors(nlohmann::json::parse(json_file));
 
-  int compared = 0;
+  // Each package's rows follow its own register heading, in package order.
+  const std::string heading = "\tin EAX     in ECX     \t- out EAX    , out EBX     , out ECX    , out EDX";
+  int package = -1, compared = 0;
+  std::vector<int> rows_of(firsts.size(), 0);
+  bool reading = false;
   for (const std::string& line : report_lines(report)) {
+    if (line == heading) {
+      ++package;
+      ASSERT_LT(static_cast<std::size_t>(package), firsts.size()) << "more register blocks than packages in the JSON";
+      reading = reference.run_on(firsts[package]);
+      if (!reading) std::printf("package %d: the tool printed no processor %u, its first\n", package, firsts[package]);
+      continue;
+    }
     unsigned leaf, sub = 0;
     REG32 r;
     if (std::sscanf(line.c_str(), "\t0x%x 0x%x\t- 0x%x , 0x%x , 0x%x ,0x%x ", &leaf, &sub, &r.eax, &r.ebx, &r.ecx, &r.edx) != 6 &&
         std::sscanf(line.c_str(), "\t0x%x\t\t- 0x%x , 0x%x , 0x%x ,0x%x ", &leaf, &r.eax, &r.ebx, &r.ecx, &r.edx) != 5)
       continue;
-    if (leaf == 2 && sub > 0) continue;  // later executions of leaf 2 are not in the tool's dump
-    EXPECT_EQ(r, reference.cpuid(leaf, sub)) << line;
+    if (!reading || (leaf == 2 && sub > 0)) continue;  // later executions of leaf 2 are not in the tool's dump
+    EXPECT_EQ(r, reference.cpuid(leaf, sub)) << "package " << package << " (processor " << firsts[package] << "): " << line;
+    ++rows_of[package];
     ++compared;
   }
+  EXPECT_EQ(static_cast<std::size_t>(package + 1), firsts.size()) << "register blocks against packages in the JSON";
+  for (std::size_t p = 0; p < firsts.size(); ++p)
+    std::printf("package %zu: %d rows compared with the tool's processor %u\n", p, rows_of[p], firsts[p]);
+  if (compared == 0) GTEST_SKIP() << "the tool printed none of the packages' first processors";
   EXPECT_GT(compared, 10);
   fs::remove_all(dir);
 }
 
-// The general table of package 0, captured here on the processor underneath, against what `cpuid -r`
-// prints for processor 0: every recorded row the tool prints is the same, a row it leaves out is one
-// the processor answers with zeros, and every row it prints of those leaves was recorded.
-TEST(Live, GeneralTableHoldsWhatCpuidToolReadsOnProcessor0) {
-  const std::string dump = run("cpuid -r 2>/dev/null");
+// The general table of every package, captured here on the processor underneath, against what `cpuid
+// -r` prints for the package's first processor: every recorded row the tool prints is the same, and
+// every row the tool prints of those leaves that is not all zeros was recorded (the capture leaves out
+// all-zero sub-leaves that the tool prints by its own fixed count; rows past the tool's count, such as
+// an enumeration's non-zero last row, are the capture's own).
+TEST(Live, GeneralTableHoldsWhatCpuidToolReadsOnEachPackagesFirstProcessor) {
+  const std::string dump = cpuid_tool_dump();
   if (dump.empty()) GTEST_SKIP() << "the cpuid tool is not installed";
-  RecordedMachine reference = RecordedMachine::parse(dump, "cpuid -r");
-  RecordedMachine::Rows tool;
-  for (const RecordedRow& r : reference.rows(0)) tool[{r.leaf, r.sub}] = r.regs;
+  const RecordedMachine reference = cpuid_tool_machine(dump);
 
-  LinuxMachine machine;
   CPU_SYS sys;
-  capture_system(sys, machine);
-  const CPU_PKG& p = *sys.pkg.at(0);
-  if (p.threadvec[0] != 0) GTEST_SKIP() << "package 0 is not captured on processor 0 here";
+  {
+    const AffinityKept kept;
+    LinuxMachine machine;
+    capture_system(sys, machine);
+  }
+  std::string unreachable;
+  for (const unsigned p : sys.unreachable) unreachable += " " + std::to_string(p);
+  ASSERT_FALSE(sys.pkg.empty()) << "no package was captured; unreachable:" << unreachable;
 
-  int printed = 0;
-  for (uint32_t j = 0; j < p.leaf_max; ++j) {
-    const LEAF_ROW& row = p.leaf_tbl[j];
-    const auto found = tool.find({row.leaf, row.sub});
-    if (found == tool.end()) {
-      EXPECT_EQ(row.r, REG32{}) << std::hex << row.leaf << " " << row.sub << " is not in the tool's dump";
+  int compared_packages = 0;
+  for (std::size_t i = 0; i < sys.pkg.size(); ++i) {
+    const CPU_PKG& p = *sys.pkg[i];
+    const auto first = static_cast<unsigned>(p.threadvec[0]);
+    if (!reference.present(first)) {
+      std::printf("package %zu: the tool printed no processor %u, its first\n", i, first);
       continue;
     }
-    EXPECT_EQ(row.r, found->second) << std::hex << row.leaf << " " << row.sub;
-    ++printed;
-  }
-  for (const auto& [key, regs] : tool) {
-    const auto [leaf, sub] = key;
-    if (p.leaf_rows(leaf).empty() || (leaf == 13 && sub < p.cpuid13_max)) continue;
-    EXPECT_NE(p.find_leaf_row(leaf, sub), nullptr) << std::hex << leaf << " " << sub << " was not recorded";
-  }
-  EXPECT_GT(printed, 0);
+    ++compared_packages;
+    RecordedMachine::Rows tool;
+    for (const RecordedRow& r : reference.rows(first)) tool[{r.leaf, r.sub}] = r.regs;
 
-  // A hypervisor that says it is there names itself.
-  const auto leaf1 = tool.find({1, 0});
-  ASSERT_NE(leaf1, tool.end());
-  if (bit(leaf1->second.ecx, 31)) {
-    const auto signature = hypervisor_signature(p);
-    ASSERT_TRUE(signature.has_value());
-    EXPECT_FALSE(signature->empty());
-    std::printf("hypervisor: %s, %u general-table rows, %d printed by the tool\n", signature->c_str(), p.leaf_max, printed);
+    int printed = 0, own = 0;
+    for (uint32_t j = 0; j < p.leaf_max; ++j) {
+      const LEAF_ROW& row = p.leaf_tbl[j];
+      const auto found = tool.find({row.leaf, row.sub});
+      if (found == tool.end()) {
+        ++own;
+        continue;
+      }
+      EXPECT_EQ(row.r, found->second) << "package " << i << ": " << std::hex << row.leaf << " " << row.sub;
+      ++printed;
+    }
+    int zero_rows_left_out = 0;
+    for (const auto& [key, regs] : tool) {
+      const auto [leaf, sub] = key;
+      if (p.leaf_rows(leaf).empty() || (leaf == 13 && sub < p.cpuid13_max) || p.find_leaf_row(leaf, sub) != nullptr) continue;
+      if (regs == REG32{}) {
+        ++zero_rows_left_out;
+        continue;
+      }
+      ADD_FAILURE() << "package " << i << ": " << std::hex << leaf << " " << sub << " is not all zeros but was not recorded";
+    }
+
+    // A hypervisor that says it is there has its leaf 40000000h recorded; its signature may be empty.
+    const auto leaf1 = tool.find({1, 0});
+    ASSERT_NE(leaf1, tool.end());
+    std::string hypervisor = "none";
+    if (bit(leaf1->second.ecx, 31)) {
+      const auto signature = hypervisor_signature(p);
+      ASSERT_TRUE(signature.has_value()) << "package " << i << ": leaf 1 says a hypervisor runs, but 40000000h was not recorded";
+      hypervisor = "\"" + *signature + "\"";
+    }
+    std::printf("package %zu on processor %u: %u general-table rows, %d printed by the tool and alike, %d past its count; "
+                "%d all-zero rows of the tool's not recorded; hypervisor %s\n",
+                i, first, p.leaf_max, printed, own, zero_rows_left_out, hypervisor.c_str());
   }
+  if (compared_packages == 0) GTEST_SKIP() << "the tool printed none of the packages' first processors";
 }
 
 // The files the program writes in `dir` with `args`, by the end of their names.
@@ -128,16 +182,38 @@ std::map<std::string, std::string> written(const fs::path& dir, const std::strin
   return files;
 }
 
+// The tool's dump cut to the blocks of the processors `live` walks: the tool reads every processor
+// whatever the affinity it was started with, the program only those of its own.
+std::string blocks_walked(const std::string& dump, const Machine& live, int& kept) {
+  std::istringstream in(dump);
+  std::string out, line;
+  bool keep = false;
+  kept = 0;
+  while (std::getline(in, line)) {
+    unsigned number;
+    char colon;
+    if (std::sscanf(line.c_str(), "CPU %u%c", &number, &colon) == 2 && colon == ':') {
+      keep = live.present(number);
+      kept += keep ? 1 : 0;
+    }
+    if (keep) out += line + "\n";
+  }
+  return out;
+}
+
 // The caches, cores and threads of the processor underneath, as the summary file and the report's cache
-// block state them, equal what the program makes of every processor's registers as `cpuid -r` reads
-// them.
+// block state them, equal what the program makes of the registers of the same processors as `cpuid
+// -r` reads them.
 TEST(Live, CachesAndCountsAgreeWithTheCpuidToolsReading) {
-  const std::string dump = run("cpuid -r 2>/dev/null");
+  const std::string dump = cpuid_tool_dump();
   if (dump.empty()) GTEST_SKIP() << "the cpuid tool is not installed";
   const fs::path base = fs::temp_directory_path() / ("leafscope-live-caches-" + std::to_string(getpid()));
   fs::create_directories(base);
   const fs::path recording = base / "cpuid-r.txt";
-  std::ofstream(recording) << dump;
+  int kept = 0;
+  std::ofstream(recording) << blocks_walked(dump, LinuxMachine(), kept);
+  std::printf("the tool's blocks of the %d processors this process may run on, replayed\n", kept);
+  ASSERT_GT(kept, 0) << "the tool printed none of the processors this process may run on";
   const auto live = written(base / "live", "");
   const auto replayed = written(base / "replayed", "--replay '" + recording.string() + "'");
   fs::remove_all(base);

@@ -186,6 +186,7 @@ TEST(PrintLeaf1, DisplayFamilyAndModel) {
       {0x00100F42, "\t\tFamily f,Model 4,Stepping 2\n\t\tExt Family 10,Ext Model 04\n"},
       {0x00A60F12, "\t\tFamily f,Model 1,Stepping 2\n\t\tExt Family 19,Ext Model 61\n"},
       {0x00010543, "\t\tFamily 5,Model 4,Stepping 3\n\t\tExt Family 05,Ext Model 04\n"},
+      {0x000307B2, "\t\tFamily 7,Model b,Stepping 2\n\t\tExt Family 07,Ext Model 3b\n"},  // Zhaoxin KX-6000
   };
   for (const auto& c : cases) {
     Shape s;

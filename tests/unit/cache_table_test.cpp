@@ -19,8 +19,8 @@ using cache_test::rows;
 using cache_test::Shape;
 
 TEST(CacheDescTable, HasItsSizeEndsInTheTerminatorAndNoDescriptorRepeats) {
-  ASSERT_EQ(std::size(cache_desc_tbl), 66u);
-  EXPECT_EQ(cache_desc_tbl[65].desc, 0x00);
+  ASSERT_EQ(std::size(cache_desc_tbl), 69u);
+  EXPECT_EQ(cache_desc_tbl[68].desc, 0x00);
   std::set<uint8_t> seen;
   for (std::size_t i = 0; i + 1 < std::size(cache_desc_tbl); ++i) {
     const CACHE_INFO& e = cache_desc_tbl[i];
@@ -52,6 +52,9 @@ TEST(CacheFind, DescriptorLookups) {
       {"last cache entry before the trace caches", 0x000006F7, 0xEC, "ec L3 t3 24w 24576k 64B max0 mask0 share0 none"},
       {"trace cache, thousands of micro-ops, line 1", 0x00000F29, 0x72, "72 L1 t4 8w 32k 1B max0 mask0 share0 none"},
       {"40h: no cache, type 0 and level 0", 0x000006F7, 0x40, "40 L0 t0 0w 0k 0B max0 mask0 share0 none"},
+      {"39h: a sectored L2 of older manuals", 0x00000F13, 0x39, "39 L2 t3 4w 128k 64B max0 mask0 share0 none"},
+      {"3Bh: a sectored L2 of older manuals", 0x00000F24, 0x3B, "3b L2 t3 2w 128k 64B max0 mask0 share0 none"},
+      {"81h: Timna's L2", 0x00000681, 0x81, "81 L2 t3 8w 128k 32B max0 mask0 share0 none"},
       {"00h is the terminator and never found", 0x000006F7, 0x00, nullptr},
       {"FFh defers to leaf 4", 0x000006F7, 0xFF, nullptr},
       {"TLB descriptor", 0x000006F7, 0xB4, nullptr},
@@ -259,6 +262,13 @@ std::vector<TableCase> table_cases() {
                    {"ff L1 t1 8w 32k 64B max0 mask0 share2 none", "ff L1 t2 2w 64k 64B max0 mask0 share2 none",
                     "ff L2 t3 16w 512k 64B max0 mask0 share2 none", "ff L3 t3 48w 6144k 64B max0 mask0 share4 none"}});
 
+  s.signature = 0x00100F91;  // Magny-Cours: two dies, each with half of the L3 that 80000006h states
+  s.cores = 4;
+  s.extended = extended(0, 0x40020140, 0x40020140, 0x02008140, 0x0050D140);
+  cases.push_back({"family 10h model 9: each die's half of the L3, shared by the die's half of the package", s,
+                   {"ff L1 t1 2w 64k 64B max0 mask0 share1 none", "ff L1 t2 2w 64k 64B max0 mask0 share1 none",
+                    "ff L2 t3 16w 512k 64B max0 mask0 share1 none", "ff L3 t3 48w 5120k 64B max0 mask0 share2 none"}});
+
   // Codes that give no number of ways, fully associative caches, and absent caches.
   s = {};
   s.vendor = amd;
@@ -284,6 +294,19 @@ std::vector<TableCase> table_cases() {
   cases.push_back({"VIA C3 of model 7: the L2 in the L1 layout", s,
                    {"ff L1 t1 4w 64k 32B max0 mask0 share1 none", "ff L1 t2 4w 64k 32B max0 mask0 share1 none",
                     "ff L2 t3 4w 64k 32B max0 mask0 share1 none"}});
+
+  // Cyrix's and National Semiconductor's leaf 2 bytes mean their own caches and TLBs: 70h a TLB and 80h
+  // a 16 KiB L1, which Intel's table would read as a trace cache and a 512 KiB L2.
+  s = {};
+  s.signature = 0x00000601;  // 6x86MX
+  s.leaf2 = {{0x00000001, 0, 0, 0x00008070}};
+  s.vendor = {0, 0x69727943, 0x64616574, 0x736e4978};  // CyrixInstead
+  cases.push_back({"Cyrix: leaf 2 is not read by Intel's table", s, {}});
+  s.vendor = {0, 0x646f6547, 0x43534e20, 0x79622065};  // Geode by NSC
+  cases.push_back({"National Semiconductor: leaf 2 is not read by Intel's table", s, {}});
+  s.vendor = {0, 0x746e6543, 0x736c7561, 0x48727561};  // CentaurHauls
+  cases.push_back({"VIA and Zhaoxin follow Intel's table", s,
+                   {"70 L1 t4 8w 12k 1B max0 mask0 share1 none", "80 L2 t3 8w 512k 64B max0 mask0 share0 none"}});
   return cases;
 }
 
@@ -386,20 +409,12 @@ bool is_intel(const std::string& raw) {
 // Where our table and the recording project disagree, the registers decide: each entry says what they
 // report and why our row follows from it (path relative to the fixtures folder, then the cache).
 const std::map<std::string, std::string> kAllowed = {
-    {"libcpuid/intel/ia-32/netburst/intel-celeron-cpu-1.70ghz.raw l2 none ≠ 128/4/64",
-     "leaf 2 EDX 00397040 reports 39h, a sectored L2 of older manuals that the descriptor table does not hold"},
-    {"libcpuid/intel/ia-32/netburst/intel-celeron-cpu-1.80ghz.raw l2 none ≠ 128/4/64",
-     "leaf 2 EDX 00397040 reports 39h, a sectored L2 of older manuals that the descriptor table does not hold"},
-    {"libcpuid/intel/ia-32/netburst/intel-celeron-cpu-2.00ghz.raw l2 none ≠ 128/2/64",
-     "leaf 2 EDX 003b7040 reports 3Bh, a sectored L2 of older manuals that the descriptor table does not hold"},
-    {"libcpuid/intel/ia-32/netburst/intel-celeron-cpu-2.50ghz.raw l2 none ≠ 128/2/64",
-     "leaf 2 EDX 003b7040 reports 3Bh, a sectored L2 of older manuals that the descriptor table does not hold"},
     {"hwloc/Intel-KnightsCorner-XeonPhi-SE10P.raw l2 none ≠ 512/8/64 x61",
      "leaf 4 sub-leaf 2 EAX f400cd41 reports level 2 with cache type 1, so the table holds a 512/8/64 L2 "
      "data cache and no unified one; hwloc files any level 2 cache as the L2"},
-    {"hwloc/AMD-K10-MagnyCours-2xOpteron-6164HE.raw l3 10240/96/64 x2 ≠ 5120/48/64 x4",
-     "family 10h has no 8000001Dh; 80000006h EDX 0050D140h states one L3 of 20 x 512 KiB, code Dh = 96 "
-     "ways, for the package; hwloc halves it between the package's two dies, which no register states"},
+    {"libcpuid/amd/k10/amd-opteron-processor-6168.raw l3 5120/48/64 ≠ 10240/96/64",
+     "family 10h model 9 (Magny-Cours) is two dies a package; 80000006h EDX 0050D140h states both dies' L3 "
+     "as one of 20 x 512 KiB, code Dh = 96 ways, which libcpuid shows; each die has its own half"},
     {"libcpuid/amd/bulldozer/amd-opteron-processor-6274-dual.raw l3 6144/48/64 ≠ 12288/128/64",
      "8000001Dh sub-leaf 3 gives 48 ways x 2048 sets x 64 B = 6 MiB shared by 8 processors, one die's L3; "
      "libcpuid reads 80000006h EDX, the 12 MiB of both dies of the package with code Eh"},
@@ -429,18 +444,25 @@ int check_machines(const std::string& root, const std::vector<std::string>& rela
 TEST(CacheTableOnRealMachines, CopiedRecordingsMatchTheirExpectations) {
   const int compared = check_machines(cache_test::kTestData + "/fixtures",
                  {"libcpuid/intel/ia-32/netburst/intel-pentium-4-cpu-2.80ghz.raw",
+                  "libcpuid/intel/ia-32/netburst/intel-celeron-cpu-1.70ghz.raw",
+                  "libcpuid/intel/ia-32/netburst/intel-celeron-cpu-2.00ghz.raw",
                   "hwloc/Intel-Core-2xXeon-E5345.raw", "hwloc/Intel-Haswell-2xXeon-E5-2680v3.raw",
                   "hwloc/Intel-Nehalem-2xXeon-X5550.raw", "hwloc/Intel-CascadeLake-2xXeon6230.raw"});
-  EXPECT_EQ(compared, 19);  // Pentium 4: l1d, trace, l2, no l3; Core 2: l1d, l1i, l2; the others four each
+  EXPECT_EQ(compared, 27);  // Pentium 4 and the Celerons: l1d, trace, l2, no l3; Core 2: l1d, l1i, l2; the others four each
 }
 
-// Zen (8000001Dh), K8 (80000005h/80000006h, no L3), Hygon (8000001Dh without bit 22 needed), and a
-// VIA that answers leaf 4; the VIA C7 states no caches and is checked by its registers elsewhere.
+// Zen (8000001Dh), K8 (80000005h/80000006h, no L3), Hygon (8000001Dh without bit 22 needed), a VIA
+// that answers leaf 4 (the VIA C7 states no caches and is checked by its registers elsewhere), an
+// FX-9590 whose dump kept only 8000001Dh sub-leaf 0, so that its caches come from 80000005h/80000006h,
+// and a Magny-Cours, whose L3 is each die's own half of what 80000006h states.
 TEST(CacheTableOnRealMachines, CopiedRecordingsOfOtherVendorsMatchTheirExpectations) {
   const int compared = check_machines(cache_test::kTestData + "/fixtures",
                  {"hwloc/AMD-17h-Zen-2xEpyc-7451.raw", "hwloc/AMD-K8-SantaRosa-2xOpteron-2218.raw",
-                  "hwloc/Hygon-Dhyana-32cores.raw", "libcpuid/via/isaiah/via-eden-x4-c4250.raw"});
-  EXPECT_EQ(compared, 14);  // Zen and Hygon four each, K8 three (no L3), the VIA three (no L3)
+                  "hwloc/Hygon-Dhyana-32cores.raw", "libcpuid/via/isaiah/via-eden-x4-c4250.raw",
+                  "libcpuid/amd/bulldozer/amd-fx-9590-eight-core-processor.raw",
+                  "hwloc/AMD-K10-MagnyCours-2xOpteron-6164HE.raw"});
+  // Zen, Hygon, the FX and the Magny-Cours four each, K8 three (no L3), the VIA three (no L3).
+  EXPECT_EQ(compared, 22);
 }
 
 TEST(CacheTableOnRealMachines, EveryIntelRecordingMatchesItsExpectation) {

@@ -2,10 +2,13 @@
 // move that cannot be made is never served from another processor's answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "capture/cached_machine.h"
+#include "capture/cpu_sys.h"
 
 namespace {
 
@@ -153,3 +156,119 @@ TEST(CachedMachine, WhatTheFirstProcessorIsAskedWhileThePoolReadsIsKeptThere) {
 }
 
 }  // namespace
+
+// Processor p has APIC id p (two packages of four threads, two to a core); every CPUID may first be
+// preceded by the system resetting the calling thread's affinity, which moves it to another processor
+// the cpuset holds, so that the answer is that one's. Processor `removed`, when set, leaves the cpuset
+// once `removal_at` CPUIDs have run or once it has been moved to `moves_before_removal` times. Every
+// copy, one per thread, shares the counters.
+struct Resetting : Machine {
+  struct Shared {
+    std::atomic<uint64_t> executions{0};
+    std::atomic<unsigned> moves_to_removed{0};
+    uint64_t seed = 0, removal_at = ~uint64_t{0};
+    unsigned removed = ~0u, moves_before_removal = ~0u, reset_one_in = 8;
+  };
+  std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+  unsigned current = 0;
+
+  static constexpr unsigned kCount = 8;
+  unsigned processor_count() const override { return kCount; }
+  bool allowed(unsigned p) const {
+    return p < kCount && !(p == shared->removed && (shared->executions.load() >= shared->removal_at ||
+                                                    shared->moves_to_removed.load() > shared->moves_before_removal));
+  }
+  bool run_on(unsigned processor) override {
+    if (processor == shared->removed) ++shared->moves_to_removed;
+    if (!allowed(processor)) return false;
+    current = processor;
+    return true;
+  }
+  bool still_on(unsigned processor) const override { return current == processor; }
+  int running_on() const override { return static_cast<int>(current); }
+  REG32 cpuid(uint32_t leaf, uint32_t sub) override {
+    const uint64_t n = shared->executions.fetch_add(1);
+    uint64_t h = (n + 1) * 0x9E3779B97F4A7C15ull ^ shared->seed;
+    h ^= h >> 29;
+    if (h % shared->reset_one_in == 0 || !allowed(current)) {
+      // The reset: the scheduler takes the thread to some other processor the cpuset holds.
+      for (unsigned step = 1 + static_cast<unsigned>(h >> 8) % (kCount - 1);; step = 1) {
+        current = (current + step) % kCount;
+        if (allowed(current)) break;
+      }
+    }
+    const uint32_t apic = current;
+    switch (leaf) {
+      case 0: return {0x0B, 0x756e6547, 0x6c65746e, 0x49656e69};  // GenuineIntel, up to leaf 0Bh
+      case 1: return {0x000306C3, apic << 24 | 8u << 16, 0, 0};
+      case 0x0B:
+        if (sub == 0) return {1, 2, 0x100, apic};          // two threads to a core
+        if (sub == 1) return {2, 4, 0x201, apic};          // four threads to a package
+        return {0, 0, sub, apic};
+      default: return {};
+    }
+  }
+  std::unique_ptr<Machine> for_another_thread() const override {
+    auto other = std::make_unique<Resetting>();
+    other->shared = shared;
+    other->current = current;
+    return other;
+  }
+};
+
+// The scan and the capture through a machine whose affinity is reset between and during reads: no
+// processor is ever recorded with another's APIC id, a processor that stays in the cpuset is always
+// read, and one that leaves it is either read as itself or reported. Run many times, with resets of
+// different frequency and a removal at different moments.
+TEST(CachedMachine, AffinityResetsNeverRecordAnotherProcessorsRegisters) {
+  for (uint64_t round = 0; round < 200; ++round) {
+    Resetting machine;
+    machine.shared->seed = round * 0x2545F4914F6CDD1Dull;
+    machine.shared->reset_one_in = 2 + round % 7;
+    if (round % 2 == 1) {
+      machine.shared->removed = 1 + static_cast<unsigned>(round % 7);
+      machine.shared->removal_at = round % 97;
+    }
+    CPU_SYS sys;
+    capture_system(sys, machine);
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (const CPU_KEY& key : sys.keyvec) {
+      EXPECT_EQ(sys.apicvec[key.cpu], key.cpu) << "processor " << key.cpu;
+      EXPECT_EQ(sys.x2apicvec[key.cpu], key.cpu) << "processor " << key.cpu;
+    }
+    for (unsigned p = 0; p < Resetting::kCount; ++p) {
+      const bool read = std::any_of(sys.keyvec.begin(), sys.keyvec.end(), [&](const CPU_KEY& k) { return k.cpu == p; });
+      const bool reported = std::count(sys.unreachable.begin(), sys.unreachable.end(), p) > 0;
+      if (p == machine.shared->removed) {
+        EXPECT_TRUE(read || reported) << "processor " << p << " neither read nor reported";
+      } else {
+        EXPECT_TRUE(read) << "processor " << p << " stayed allowed but was not read";
+        EXPECT_FALSE(reported) << "processor " << p << " stayed allowed but was reported";
+      }
+    }
+    for (const auto& pkg : sys.pkg) {
+      const auto first = static_cast<uint32_t>(pkg->threadvec[0]);
+      EXPECT_EQ(pkg->cpuid_tbl[1].ebx >> 24, first) << "package of processor " << first << ": leaf 1";
+      ASSERT_GT(pkg->cpuid11_max, 0u);
+      EXPECT_EQ(pkg->cpuid11_tbl[0].edx, first) << "package of processor " << first << ": leaf 0Bh";
+    }
+  }
+}
+
+// Processor 4, the first of the second package, is read by the pool during the scan and is gone when
+// its package asks the leaves the pool did not: it is reported, and its package is captured on
+// processor 5 rather than recorded with zeros.
+TEST(CachedMachine, AProcessorLostAfterThePoolReadItIsReportedNotRecordedAsZeros) {
+  Resetting machine;
+  machine.shared->reset_one_in = ~0u;
+  machine.shared->removed = 4;
+  machine.shared->moves_before_removal = 1;
+  CPU_SYS sys;
+  capture_system(sys, machine);
+  EXPECT_EQ(machine.shared->moves_to_removed.load(), 2u) << "one move of the pool's, one of the capture's";
+  EXPECT_EQ(sys.unreachable, std::vector<unsigned>{4});
+  ASSERT_EQ(sys.pkg.size(), 2u);
+  EXPECT_EQ(sys.pkg[0]->threadvec[0], 0);
+  EXPECT_EQ(sys.pkg[1]->threadvec[0], 5);
+  EXPECT_EQ(sys.pkg[1]->cpuid_tbl[1].ebx >> 24, 5u);
+}

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "capture/cache_table.h"
 #include "capture/core_kinds.h"
 #include "capture/cpu_sys.h"
 #include "recording/recorded_machine.h"
@@ -239,7 +240,7 @@ const CACHE_INFO* first_row(const CPU_PKG& pkg, uint32_t level, uint32_t type) {
 std::string describe(const CPU_PKG& kind, const CACHE_INFO* row, bool instances) {
   if (row == nullptr) return "none";
   std::string text = std::to_string(row->size) + "/" + std::to_string(row->way) + "/" + std::to_string(row->line);
-  if (instances) text += " x" + std::to_string(row->shareCount ? kind.threadMax / row->shareCount : 0);
+  if (instances) text += " x" + std::to_string(cache_instances(kind, *row));
   return text;
 }
 
@@ -312,7 +313,7 @@ std::vector<std::string> kind_disagreements(const fs::path& raw, int& compared) 
     for (const auto& pkg : sys.pkg)
       for (const KIND_CACHE& k : kind_caches(*pkg, static_cast<uint8_t>(c.level), static_cast<uint8_t>(c.type),
                                              static_cast<uint8_t>(c.type)))
-        instances += k.row->shareCount ? k.capture->threadMax / k.row->shareCount : 0;
+        instances += cache_instances(*k.capture, *k.row);
     ++compared;
     if (std::to_string(instances) != keys.at(std::string(c.key) + "_instances"))
       out.push_back(std::string(c.key) + " x" + std::to_string(instances) + " ≠ x" + keys.at(std::string(c.key) + "_instances"));
@@ -366,6 +367,38 @@ int check_hybrids(const fs::path& dir) {
     }
   }
   return compared;
+}
+
+// A cache that cores of several kinds share is one instance for all of them: each kind counts every
+// thread of the package in it (8P+16E: 16 + 16), while Strix Point's kinds each have an L3 of their own.
+// Copied from the fixtures: libcpuid (BSD-2-Clause), hwloc (BSD-3-Clause).
+TEST(CoreKindsOnRealMachines, AnL3OfSeveralKindsCountsTheSharersOfEveryKind) {
+  struct Case {
+    const char* recording;
+    const char* sharers;  // each kind's L3 as "kind:sharers/instances", in kind order
+  };
+  const Case cases[] = {
+      {"libcpuid/intel/x86-64/raptor-cove/13th-gen-intel-core-i9-13900k.raw", "performance:32/1 efficiency:32/1"},
+      {"libcpuid/intel/x86-64/redwood-cove/intel-core-ultra-7-155h.raw", "performance:20/1 efficiency:20/1"},
+      {"hwloc/Intel-RaptorLake-Corei7-1370P.raw", "performance:20/1 efficiency:20/1"},
+      {"hwloc/Intel-ArrowLake-CoreUltra5-225U.raw", "performance:12/1 efficiency:12/1"},  // 2P of 2 threads, 8E
+      {"hwloc/5intel64-hybrid-lakefield.raw", "performance:5/1 efficiency:5/1"},
+      {"libcpuid/amd/zen5/amd-ryzen-ai-7-pro-350-with-radeon-860m.raw", "performance:16/1 efficiency:16/1"},
+      {"hwloc/AMD-1Ah-Zen5StrixPoint-RyzenAI9HX370.raw", "performance:8/1 efficiency:16/1"},
+  };
+  for (const Case& c : cases) {
+    RecordedMachine machine = RecordedMachine::load((fs::path(LEAFSCOPE_TESTDATA) / "fixtures" / c.recording).string());
+    CPU_SYS sys;
+    capture_system(sys, machine);
+    std::string seen;
+    for (const PACKAGE_KIND& k : kinds_of(*sys.pkg[0])) {
+      const CACHE_INFO* l3 = first_row(*k.capture, 3, kUnifiedCache);
+      if (l3 == nullptr) continue;
+      if (!seen.empty()) seen += " ";
+      seen += k.name + ":" + std::to_string(l3->shareCount) + "/" + std::to_string(cache_instances(*k.capture, *l3));
+    }
+    EXPECT_EQ(seen, c.sharers) << c.recording;
+  }
 }
 
 TEST(CoreKindsOnRealMachines, CopiedHybridRecordingsMatchTheirExpectations) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "recording/recorded_machine.h"
 #include "report/analysis.h"
 #include "ui/summary_list.h"
 #include "ui_records.h"
@@ -46,28 +47,52 @@ TEST(Hypervisor, SignatureIsTheTwelveBytesMadeSafe) {
   EXPECT_EQ(hypervisor_highest_leaf(physical), std::nullopt);
 }
 
+// A hypervisor is named only where leaf 40000000h's EAX is a highest leaf of the hypervisor range (or
+// 0 beside a signature, as KVM's early hosts answered); otherwise leaf 1 ECX bit 31 stands alone.
 TEST(Hypervisor, AnalysisBlockSaysWhatTheRegistersSay) {
   struct Case {
     char bytes[13];
     uint32_t highest;
     const char* expected;
   };
+  const char* const kBitAlone = "    CPUID in EAX=0x40000000\n\t\tハイパーバイザーのリーフなし (リーフ1 ECX ビット31 のみ)\n";
   const Case cases[] = {
-      {"Microsoft Hv", 0xFFFFFFFF, "    CPUID in EAX=0x40000000\n\t\tハイパーバイザー Microsoft Hv\n\t\t最大リーフ 0xffffffff\n"},
-      {"\0\0\0\0\0\0\0\0\0\0\0\0", 0, "    CPUID in EAX=0x40000000\n\t\tハイパーバイザー 不明\n\t\t最大リーフ 0x00000000\n"},
+      {"Microsoft Hv", 0x4000000B, "    CPUID in EAX=0x40000000\n\t\tハイパーバイザー Microsoft Hv\n\t\t最大リーフ 0x4000000b\n"},
+      {"\0\0\0\0\0\0\0\0\0\0\0\0", 0x40000000, "    CPUID in EAX=0x40000000\n\t\tハイパーバイザー 不明\n\t\t最大リーフ 0x40000000\n"},
+      {"KVMKVMKVM\0\0\0", 0, "    CPUID in EAX=0x40000000\n\t\tハイパーバイザー KVMKVMKVM\n\t\t最大リーフ 0x00000000\n"},
+      {"\0\0\0\0\0\0\0\0\0\0\0\0", 0, kBitAlone},
+      {"Microsoft Hv", 0xFFFFFFFF, kBitAlone},
+      {"Microsoft Hv", 0x40000100, kBitAlone},
   };
   std::string out;
   for (const Case& c : cases) {
     CPU_PKG p;
+    p.set_table(CPU_PKG::Table::basic, {{1, 0, 0, 0}, {0x000306A9, 0, 1u << 31, 0}});
     p.set_leaf_rows({{0x40000000, 0, leaf_40000000(c.highest, c.bytes)}});
     out.clear();
     print_hypervisor(p, out);
-    EXPECT_EQ(out, c.expected);
+    EXPECT_EQ(out, c.expected) << std::hex << c.highest;
   }
   CPU_PKG physical;
   out.clear();
   print_hypervisor(physical, out);
   EXPECT_EQ(out, "");
+}
+
+// The VIA Samuel (highest leaf 1) sets leaf 1 ECX bit 31 (C1705F8Ch) long before hypervisors, and
+// answers nothing at 40000000h: no hypervisor is named anywhere (libcpuid, BSD-2-Clause).
+TEST(Hypervisor, AProcessorFromBeforeHypervisorsNamesNone) {
+  RecordedMachine machine =
+      RecordedMachine::load(std::string(LEAFSCOPE_TESTDATA) + "/fixtures/libcpuid/via/samuel/via-samuel.raw");
+  CPU_SYS sys;
+  capture_system(sys, machine);
+  const CPU_PKG& pkg = *sys.pkg[0];
+  EXPECT_EQ(hypervisor_signature(pkg), std::nullopt);
+  EXPECT_TRUE(hypervisor_bit_without_leaves(pkg));
+  std::string out;
+  print_hypervisor(pkg, out);
+  EXPECT_EQ(out, "    CPUID in EAX=0x40000000\n\t\tハイパーバイザーのリーフなし (リーフ1 ECX ビット31 のみ)\n");
+  EXPECT_EQ(summary_list(sys).labels.size(), 11u) << "no 仮想マシン row";
 }
 
 // A virtual machine gets an eleventh row after the ten, so every row of a physical machine keeps its

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <map>
 
-#include "capture/core_kinds.h"
-#include "capture/recorded_machine.h"
+#include "decode/package_kinds.h"
+#include "recording/recorded_machine.h"
 #include "decode/x86_64_level.h"
 #include "report/analysis.h"
 #include "ui/summary_list.h"
@@ -279,7 +279,7 @@ TEST(X86_64Level, EachLevelNeedsEveryFeatureOfItAndBelow) {
 TEST(Identity, AnalysisAndSummaryListNameIt) {
   CPU_SYS known = system_of(package(4, numbers(0, 8), 0x000306C3, "Intel(R) Core(TM) i7-4770 CPU @ 3.40GHz"));
   std::string out;
-  known.print_analysis(out);
+  print_analysis(known, out);
   EXPECT_NE(out.find("\tThread\t8 個\n\tコードネーム\tHaswell\n\tマイクロアーキテクチャ\tHaswell\n\tx86-64レベル\tなし\n"),
             std::string::npos) << out;
   SummaryList list = summary_list(known);
@@ -289,7 +289,7 @@ TEST(Identity, AnalysisAndSummaryListNameIt) {
 
   CPU_SYS unknown = system_of(package(1, {0}, 0x000B0681));
   out.clear();
-  unknown.print_analysis(out);
+  print_analysis(unknown, out);
   EXPECT_NE(out.find("\tコードネーム\t不明\n\tマイクロアーキテクチャ\t不明\n"), std::string::npos) << out;
   EXPECT_EQ(summary_list(unknown).cells[0][10], "不明 / 不明 / なし");
 }
@@ -299,7 +299,7 @@ TEST(Identity, HybridPackageNamesEachKind) {
   const fs::path raw = fs::path(LEAFSCOPE_TESTDATA) / "fixtures/libcpuid/intel/x86-64/redwood-cove/intel-core-ultra-7-155h.raw";
   const CPU_SYS sys = replay(raw);
   std::string out;
-  sys.print_analysis(out);
+  print_analysis(sys, out);
   EXPECT_NE(out.find("\tコードネーム\tMeteor Lake\n"
                      "\tマイクロアーキテクチャ (performance)\tRedwood Cove\n"
                      "\tマイクロアーキテクチャ (efficiency)\tCrestmont\n"

@@ -10,6 +10,7 @@
 
 #include "app/host_linux/linux_machine.h"
 #include "recording/recorded_machine.h"
+#include "tests/pipeline/live_reference.h"
 
 namespace {
 bool g_never_confirm = false;
@@ -26,33 +27,58 @@ extern "C" int sched_getcpu() {
 
 namespace {
 
-std::string run(const char* command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command, "r"), pclose);
-  if (!pipe) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
-  return out;
-}
+using live_reference::AffinityKept;
 
 TEST(LinuxMachine, ReadsWhatCpuidToolReadsOnEveryProcessor) {
-  const std::string dump = run("cpuid -r 2>/dev/null");
+  const std::string dump = live_reference::cpuid_tool_dump();
   if (dump.empty()) GTEST_SKIP() << "the cpuid tool is not installed";
-  RecordedMachine reference = RecordedMachine::parse(dump, "cpuid -r");
+  RecordedMachine reference = live_reference::cpuid_tool_machine(dump);
+  const AffinityKept kept;
   LinuxMachine live;
-  ASSERT_EQ(live.processor_count(), reference.processor_count());
   // Leaf 1 EBX and leaf 0Bh EDX carry the processor's own APIC ids: compared per processor, they show
   // that each read ran where it was asked to.
   const std::pair<uint32_t, uint32_t> rows[] = {{0, 0}, {1, 0}, {0x0B, 0}, {0x0B, 1}, {0x0B, 2}};
+  unsigned walked = 0, compared = 0;
   for (unsigned cpu = 0; cpu < live.processor_count(); ++cpu) {
+    if (!live.present(cpu)) continue;
+    ++walked;
     ASSERT_TRUE(live.run_on(cpu)) << cpu;
-    ASSERT_TRUE(reference.run_on(cpu));
+    if (!reference.run_on(cpu)) continue;  // a processor the tool did not print
+    ++compared;
     for (const auto& [leaf, sub] : rows) {
       const REG32 want = reference.cpuid(leaf, sub);
       if (leaf == 0x0B && want == REG32{}) continue;  // not recorded: the processor has no leaf 0Bh
       EXPECT_EQ(live.cpuid(leaf, sub), want) << "processor " << cpu << " leaf " << leaf << " sub " << sub;
     }
   }
+  std::printf("%u processors this process may run on (system numbers below %u), %u compared with the tool's\n", walked,
+              live.processor_count(), compared);
+  EXPECT_GT(walked, 0u);
+  if (compared == 0) GTEST_SKIP() << "the tool printed none of the processors this process may run on";
+}
+
+// The processors walked are those of the affinity the machine was made with, by their system numbers;
+// the others are refused even where the kernel would allow the move.
+TEST(LinuxMachine, WalksTheProcessorsOfItsStartingAffinity) {
+  const AffinityKept kept;
+  const LinuxMachine every;
+  unsigned last = 0;
+  for (unsigned c = 0; c < every.processor_count(); ++c)
+    if (every.present(c)) last = c;
+  if (last >= CPU_SETSIZE) GTEST_SKIP() << "processor " << last << " is past a fixed processor mask";
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(last, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  LinuxMachine restricted;
+  EXPECT_EQ(restricted.processor_count(), every.processor_count()) << "the numbers stay the system's";
+  for (unsigned c = 0; c < every.processor_count(); ++c) {
+    EXPECT_EQ(restricted.present(c), c == last) << "processor " << c;
+    if (c != last) {
+      EXPECT_FALSE(restricted.run_on(c)) << "processor " << c;
+    }
+  }
+  EXPECT_TRUE(restricted.run_on(last));
 }
 
 TEST(LinuxMachine, RefusesAProcessorThatDoesNotExist) {
@@ -73,10 +99,7 @@ std::vector<int> affinity() {
 // A move that is not confirmed leaves the thread where it was: first with the affinity it started
 // with, then at the last processor reached.
 TEST(LinuxMachine, AnUnconfirmedMoveRestoresTheAffinity) {
-  cpu_set_t every;  // earlier tests leave the thread pinned; start from every processor there is
-  CPU_ZERO(&every);
-  for (unsigned c = 0; c < LinuxMachine().processor_count() && c < CPU_SETSIZE; ++c) CPU_SET(c, &every);
-  sched_setaffinity(0, sizeof every, &every);
+  const AffinityKept kept;
   const std::vector<int> start = affinity();
   if (start.size() < 2) GTEST_SKIP() << "one processor: no move to fail";
   LinuxMachine live;
@@ -92,10 +115,6 @@ TEST(LinuxMachine, AnUnconfirmedMoveRestoresTheAffinity) {
   g_never_confirm = false;
   EXPECT_FALSE(moved_again);
   EXPECT_EQ(affinity(), std::vector<int>{start[0]});
-  cpu_set_t all;
-  CPU_ZERO(&all);
-  for (const int c : start) CPU_SET(c, &all);
-  sched_setaffinity(0, sizeof all, &all);  // the other tests run unpinned
 }
 
 }  // namespace

@@ -301,13 +301,16 @@ TEST(PackageCapture, HypervisorRangeIsReadUpToItsStatedHighestLeafAndBounded) {
 // Past the end of an enumeration the lookups answer zeros, as the processor does, so that a replay
 // enumerating a leaf finds its end; the topology leaves answer each thread's own x2APIC id.
 TEST(PackageCapture, LookupsOfTheGeneralTable) {
+  // Two threads of one package by leaf 1 (HTT set, two logical processors, APIC ids 0 and 1).
   Rows cpu0{{{0, 0}, {0x1F, 0, 0, 0}},
+            {{1, 0}, {0, 0x00020000, 0, 1u << 28}},
             {{0x1F, 0}, {1, 2, 0x100, 0}},
             {{0x1F, 1}, {4, 8, 0x201, 0}},
             {{0x1F, 2}, {0, 0, 2, 0}},
             {{0x80000000, 0}, {0x8000001D, 0, 0, 0}},
             {{0x8000001D, 0}, {0x121, 1, 1, 0}}};
   Rows cpu1 = cpu0;
+  cpu1[{1, 0}].ebx = 0x01020000;
   cpu1[{0x0B, 0}].edx = cpu1[{0x1F, 0}].edx = cpu1[{0x1F, 1}].edx = cpu1[{0x1F, 2}].edx = 7;
   RecordedMachine m({cpu0, cpu1});
   CPU_SYS sys;

@@ -3,14 +3,21 @@
 // read back the same.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <sstream>
+#include <thread>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "recording/recorded_machine.h"
 
@@ -218,6 +225,46 @@ TEST(RecordingReader, ReadsEveryDumpFormAsItsWritingToolMeansIt) {
        "CPUID 0000000D: 0000000F-00000350-00001800-00000000\n"
        "CPUID 0000000D: 00000100-00000240-00000000-00000000\n",
        {{{0xD, 0, regs(0x207, 0x340, 0x988)}, {0xD, 1, regs(0xF, 0x350, 0x1800)}, {0xD, 2, regs(0x100, 0x240)}}}},
+      {"a full report: sections of other things before and between the blocks, a \"CPU \" line before any row, "
+       "the tool's other lines inside a block",
+       "------[ Versions ]------\n\nProgram Version    : 1.0.0\n\n"
+       "------[ CPU Info ]------\n\nCPU Type           : AMD Athlon 64 X2 Dual Core Processor 4800+\n"
+       "CPU Clock          : 2500 MHz\n\n"
+       "------[ Motherboard Info ]------\n\nMotherboard ID     : 0401\n\n"
+       "------[ All CPUs ]------\n\nCPU Count          : 2\n\n"
+       "------[ MSR Registers ]------\n\nMSR 0000001B: 0000-0000-FEE0-0900\n\n"
+       "------[ OC MailBox ]------\n\n"
+       "------[ APIC Base at FEE00000 ]------\n\nAPIC 0020: 0000-0000\n\n"
+       "------[ CPUID Registers / Logical CPU #0 ]------\n\nallcpu: Valid\n"
+       "CPUID 00000000: 00000001-68747541-444D4163-69746E65 [AuthenticAMD]\n"
+       "CPUID 00000001: 00040FB2-00020800-00000001-178BFBFF\n"
+       "MSR 0000001B: 0000-0000-FEE0-0900\n\n"
+       "------[ MSR Registers / Logical CPU #0 ]------\n\nMSR 00000010: 0000-0000-0000-0001\n\n"
+       "------[ CPUID Registers / Logical CPU #1 ]------\n\n"
+       "CPUID 00000000: 00000001-68747541-444D4163-69746E65 [AuthenticAMD]\n"
+       "CPUID 00000001: 00040FB2-01020800-00000001-178BFBFF\n\n"
+       "------[ MSR Registers / Logical CPU #1 ]------\n\nMSR 0000001B: 0000-0000-FEE0-0800\n",
+       {{{0, 0, regs(1, 0x68747541, 0x444D4163, 0x69746E65)}, {1, 0, regs(0x40FB2, 0x20800, 1, 0x178BFBFF)}},
+        {{0, 0, regs(1, 0x68747541, 0x444D4163, 0x69746E65)}, {1, 0, regs(0x40FB2, 0x1020800, 1, 0x178BFBFF)}}}},
+      {"several processors without headings, each starting again at leaf 0, any separator after the leaf",
+       "CPUID 00000000: 00000001-68747541-444D4163-69746E65\nCPUID 00000001: 00000F48-00000800-00000000-178BFBFF\n\n"
+       "CPUID 00000000  \t00000001-68747541-444D4163-69746E65\nCPUID 00000001  \t00000F48-01000800-00000000-178BFBFF\n"
+       "CPUID 00000000  00000001-68747541-444D4163-69746E65\nCPUID 00000001  00000F48-02000800-00000000-178BFBFF\n\n"
+       "CPUID 00000000 00000001-68747541-444D4163-69746E65\nCPUID 00000001 00000F48-03000800-00000000-178BFBFF\n",
+       {{{0, 0, regs(1, 0x68747541, 0x444D4163, 0x69746E65)}, {1, 0, regs(0xF48, 0x800, 0, 0x178BFBFF)}},
+        {{0, 0, regs(1, 0x68747541, 0x444D4163, 0x69746E65)}, {1, 0, regs(0xF48, 0x1000800, 0, 0x178BFBFF)}},
+        {{0, 0, regs(1, 0x68747541, 0x444D4163, 0x69746E65)}, {1, 0, regs(0xF48, 0x2000800, 0, 0x178BFBFF)}},
+        {{0, 0, regs(1, 0x68747541, 0x444D4163, 0x69746E65)}, {1, 0, regs(0xF48, 0x3000800, 0, 0x178BFBFF)}}}},
+      {"registers apart by blanks, a blank before the colon",
+       "CPUID 00000000: 00000001 68747541 444D4163 69746E65\n"
+       "CPUID 00000001 : 00000F48  00000800\t00000000 178BFBFF [SL 00]\n"
+       "CPUID 80000000 :80000008-00000000-00000000-00000000\n",
+       {{{0, 0, regs(1, 0x68747541, 0x444D4163, 0x69746E65)}, {1, 0, regs(0xF48, 0x800, 0, 0x178BFBFF)},
+         {0x80000000, 0, regs(0x80000008)}}}},
+      {"affinity masks with a capital X, in groups split by colons",
+       "CPU#000 AffMask: 0X0000000000000001:0000000000000000\nCPUID 00000001: 00000001-00000002-00000003-00000004\n"
+       "CPU#001 AffMask: 0X0000000000000002:0000000000000000\nCPUID 00000001: 00000005-00000006-00000007-00000008\n",
+       {{{1, 0, regs(1, 2, 3, 4)}}, {{1, 0, regs(5, 6, 7, 8)}}}},
       {"libcpuid's raw form: leaves up to the highest, the sub-leaf arrays",
        libcpuid_block(4, "intel_fn4[0]=00000121 00000000 00000000 00000000\nintel_fn4[1]=00000122 0 0 0\n"
                          "intel_fn11[0]=00000001 00000002 00000100 00000000\n"),
@@ -264,6 +311,13 @@ TEST(RecordingReader, RefusesCutOffAndUnknownDumpsNamingTheLine) {
       {"CPUID 0000000D: 00000003-00000240-00000240-00000000\nCPUID 0000000D: 00000100-00000240-00000000-00000000\n",
        "t:2: リーフ 0Dh のこの行がどの状態成分のものか決められません"},
       {"CPUID 00000001: 00000001-00000002-00000003-00000004\nCPU#000 AffMask: 0x1\n", "t:2: 見出しのないレジスタの行の後に"},
+      {"------[ CPUID Registers / Logical CPU #0 ]------\nCPUID 00000000: 00000001-68747541-444D4163-69746E65\n"
+       "------[ MSR Registers / Logical CPU #0 ]------\nCPUID 00000001: 00000F48-00000800-00000000-178BFBFF\n",
+       "t:4: CPUID の行がプロセッサのブロックの外（3 行目からの節）にあります"},
+      {"CPUID 00000000: 00000001-68747541 444D4163 69746E65\n", "t:1: CPUID の行が"},
+      {"CPUID 00000000 00000001 68747541-444D4163-69746E65\n", "t:1: CPUID の行が"},
+      {"CPU#000 AffMask: 0X\n", "t:1: ブロックの見出しが読めません"},
+      {"CPU#000 AffMask: 0x00000001 (CPU 0)\n", "t:1: ブロックの見出しが読めません"},
       {"_________________ Logical CPU #0 _________________\n_________________ Logical CPU #1 _________________\n" +
            libcpuid_block(1, ""),
        "t:2: basic_cpuid[0] がありません（記録が途中で切れています）"},
@@ -309,7 +363,7 @@ TEST(RecordingReader, AnHwlocGatherFolderIsReadGivenAsTheFolderOrAnyFileInIt) {
   ASSERT_FALSE(folder.empty());
   const auto raw = answers(RecordedMachine::load((kData / "hwloc/Intel-Nehalem-2xXeon-X5550.raw").string()));
   ASSERT_EQ(raw.size(), 16u);
-  for (const fs::path& given : {folder, folder / "pu7", folder / "hwloc-cpuid-info"}) {
+  for (const fs::path& given : {folder, folder / "pu7"}) {
     const auto read = answers(RecordedMachine::load(given.string()));
     EXPECT_EQ(read, raw) << given << ": " << describe(read, raw);
   }
@@ -327,6 +381,114 @@ TEST(RecordingReader, AnHwlocGatherFolderIsReadGivenAsTheFolderOrAnyFileInIt) {
   } catch (const RecordingError& e) {
     EXPECT_NE(std::string(e.what()).find("pu12:28: 「マスク"), std::string::npos) << e.what();
   }
+}
+
+// What `load` refuses, by its message; throws nothing when it reads.
+std::string refusal_of(const fs::path& path) {
+  try {
+    RecordedMachine::load(path.string());
+    return "read";
+  } catch (const RecordingError& e) {
+    return e.what();
+  }
+}
+
+// Each case fails the reader that took any file of the hwloc form for its folder, skipped pu names that
+// are not pu0, pu1, ..., read a directory as an empty file, waited on a FIFO for a writer, or said
+// nothing of why a file did not open.
+TEST(RecordingReader, AFileIsReadAsItselfAndWhatIsNoFileIsRefusedNamingIt) {
+  // A gather folder of four processors that tell themselves apart by their APIC ids.
+  const auto pu_text = [](int n) {
+    return "1 0 0 0 0 => 1 756e6547 6c65746e 49656e69\n1 1 0 0 0 => 306a9 " + std::to_string(n) + "100800 0 0\n";
+  };
+  const auto gather = [&](const std::string& tag, const std::function<void(const fs::path&)>& change) {
+    const fs::path dir = temp_dir(tag);
+    std::ofstream(dir / "hwloc-cpuid-info") << "Architecture: x86\n";
+    for (int n = 0; n < 4; ++n) std::ofstream(dir / ("pu" + std::to_string(n))) << pu_text(n);
+    change(dir);
+    return dir;
+  };
+  const auto processor = [&](int n) { return answers(RecordedMachine::parse(pu_text(n), "t")); };
+
+  // One processor's file of that form, beside a gather and alone, is that processor.
+  const fs::path folder = gather("as-itself", [&](const fs::path& d) { std::ofstream(d / "epyc.txt") << pu_text(7); });
+  const fs::path alone = temp_dir("alone");
+  std::ofstream(alone / "one-processor") << pu_text(5);
+  EXPECT_EQ(answers(RecordedMachine::load((folder / "pu2").string())).size(), 4u);
+  for (const auto& [path, n] : {std::pair{folder / "epyc.txt", 7}, std::pair{alone / "one-processor", 5}}) {
+    SCOPED_TRACE(path.string());
+    try {
+      EXPECT_EQ(answers(RecordedMachine::load(path.string())), processor(n));
+    } catch (const RecordingError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+
+  const fs::path pu07 = gather("pu07", [&](const fs::path& d) { std::ofstream(d / "pu07") << pu_text(7); });
+  const fs::path pu65536 = gather("pu65536", [&](const fs::path& d) { std::ofstream(d / "pu65536") << pu_text(4); });
+  const fs::path pu3_folder = gather("pu3-folder", [](const fs::path& d) {
+    fs::remove(d / "pu3");
+    fs::create_directory(d / "pu3");
+  });
+  const auto named = [](const fs::path& path, const std::string& what) { return path.string() + ": " + what; };
+  const std::string not_pu = "hwloc-gather-cpuid のプロセッサのファイル名ではありません（pu の後は 0 から 65535 まで";
+  std::vector<std::pair<fs::path, std::string>> cases = {
+      {folder / "hwloc-cpuid-info", (folder / "hwloc-cpuid-info").string() + ":1: プロセッサの記録がありません"},
+      {pu07, named(pu07 / "pu07", not_pu)},
+      {pu07 / "pu07", named(pu07 / "pu07", not_pu)},
+      {pu07 / "pu1", named(pu07 / "pu07", not_pu)},
+      {pu65536, named(pu65536 / "pu65536", not_pu)},
+      {pu3_folder, "記録を開けません: " + named(pu3_folder / "pu3", "ディレクトリです（記録は通常のファイルで渡してください）")},
+      {alone / "missing", "記録を開けません: " + named(alone / "missing", "ファイルがありません")},
+      {folder / "pu0" / "pu0", "記録を開けません: " + named(folder / "pu0" / "pu0", "ファイルがありません")},
+  };
+#ifndef _WIN32
+  const fs::path pu3_fifo = gather("pu3-fifo", [](const fs::path& d) {
+    fs::remove(d / "pu3");
+    ASSERT_EQ(mkfifo((d / "pu3").c_str(), 0600), 0);
+  });
+  const fs::path loop = alone / "loop";
+  fs::create_symlink(loop, loop);
+  cases.insert(cases.end(), {
+                                {pu3_fifo / "pu0", "記録を開けません: " + named(pu3_fifo / "pu3", "名前付きパイプです")},
+                                {"/dev/null", "記録を開けません: /dev/null: デバイスです"},
+                                {loop, "記録を開けません: " + named(loop, "シンボリックリンクが循環しています")},
+                            });
+  // A reader that waits on the FIFO is let go after a while by a writer that writes nothing, so that the
+  // wait shows as a wrong message rather than a test that never ends.
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 100 && !done; ++i) {
+      const int fd = open((pu3_fifo / "pu3").c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        close(fd);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+#endif
+  for (const auto& [path, message] : cases) {
+    const std::string what = refusal_of(path);
+    EXPECT_NE(what.find(message), std::string::npos) << path << ": " << what;
+  }
+#ifndef _WIN32
+  done = true;
+  writer.join();
+#endif
+}
+
+TEST(RecordingReader, AFileThatMayNotBeReadIsRefusedSayingSo) {
+#ifdef _WIN32
+  GTEST_SKIP() << "read permission is the POSIX host's";
+#else
+  const fs::path locked = temp_dir("locked") / "locked.raw";
+  std::ofstream(locked) << "CPU 0:\n" << row(0, 0, 1) << "\n";
+  fs::permissions(locked, fs::perms::none);
+  if (std::ifstream(locked)) GTEST_SKIP() << "this user reads a file without read permission (root)";
+  const std::string what = refusal_of(locked);
+  EXPECT_NE(what.find("記録を開けません: " + locked.string() + ": アクセスが拒否されました"), std::string::npos) << what;
+#endif
 }
 
 // Machines whose original dump and converted `cpuid -r` form truly differ, the reason read from the
@@ -384,24 +546,9 @@ int compare_pairs(const fs::path& root, const std::string& tag) {
     SCOPED_TRACE(key);
     ++pairs;
     try {
-      std::vector<RecordedRows> raw = answers(RecordedMachine::load(raw_path.string()));
+      const std::vector<RecordedRows> raw = answers(RecordedMachine::load(raw_path.string()));
       const fs::path original = archive ? unpack(p, tag) : p;
       const std::vector<RecordedRows> read = answers(RecordedMachine::load(original.string()));
-      const auto known = kDifferences.find(key.substr(key.find('/') + 1));
-      if (known == kDifferences.end()) {
-        EXPECT_EQ(read, raw) << describe(read, raw);
-        continue;
-      }
-      EXPECT_NE(read, raw) << "listed as differing, but agrees";
-      if (known->second->undo) {
-        known->second->undo(raw);
-      } else {  // rows the original has and the conversion lost
-        std::vector<RecordedRows> kept = read;
-        for (RecordedRows& rows : kept)
-          std::erase_if(rows, [&](const RecordedRow& r) { return r.leaf == 0x8000001D; });
-        EXPECT_EQ(kept, raw) << describe(kept, raw);
-        continue;
-      }
       EXPECT_EQ(read, raw) << describe(read, raw);
     } catch (const RecordingError& e) {
       ADD_FAILURE() << e.what();
@@ -414,7 +561,23 @@ TEST(RecordingPairs, TheCopiesHereReadAsTheirConvertedForm) {
 #ifdef _WIN32
   GTEST_SKIP() << "the archives are unpacked with tar";
 #endif
-  EXPECT_EQ(compare_pairs(kData, "copies"), 16);
+  EXPECT_EQ(compare_pairs(kData, "copies"), 18);
+}
+
+// The forms of full reports and of dumps of several processors without headings, written by hand from
+// one machine's registers.
+TEST(RecordingPairs, TheHandWrittenFormsReadAsTheirMachine) {
+  const auto raw = answers(RecordedMachine::load((kData / "hwloc/AMD-K8-SantaRosa-2xOpteron-2218.raw").string()));
+  ASSERT_EQ(raw.size(), 4u);
+  for (const char* name : {"full-report.txt", "headless-processors.txt", "blank-separators.txt", "capital-x-masks.txt"}) {
+    SCOPED_TRACE(name);
+    try {
+      const auto read = answers(RecordedMachine::load((kData.parent_path() / "crafted/text-dumps" / name).string()));
+      EXPECT_EQ(read, raw) << describe(read, raw);
+    } catch (const RecordingError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
 }
 
 TEST(RecordingPairs, EveryMachineOfTheCorpusReadsAsItsConvertedForm) {

@@ -234,7 +234,7 @@ MachineCheck check_machine(const std::filesystem::path& raw, bool only_described
 
   const uint32_t eax = pkg.cpuid_max > 1 ? pkg.cpuid_tbl[1].eax : 0;
   const uint32_t family = bits(eax, 11, 8);
-  const bool documented_model = family == 6 || family == 0xF || bits(eax, 19, 16) == 0;
+  const bool documented_model = family == 6 || family == 7 || family == 0xF || bits(eax, 19, 16) == 0;
   if (keys.count("family") && keys.count("model") && keys.count("stepping") && (!only_described || documented_model)) {
     ++result.cells;
     if (cells[10] != hex(keys.at("family")) || cells[11] != hex(keys.at("model")) || cells[9] != hex(keys.at("stepping")))
@@ -253,6 +253,7 @@ TEST(SummaryLine, RecordedMachinesShowTheirStatedCachesAndSignature) {
       {"libcpuid/intel/x86-64/core/intel-core2-quad-cpu-q9450.raw", 4},
       {"libcpuid/intel/x86-64/haswell/intel-core-i7-4770-cpu.raw", 5},
       {"hwloc/Intel-Nehalem-2xXeon-X5550.raw", 5},
+      {"libcpuid/zhaoxin/lujiazui/zhaoxin-kaixian-kx-6000g.raw", 4},  // family 7: the extended model counts
   };
   for (const auto& [name, cells] : machines) {
     const MachineCheck check = check_machine(std::filesystem::path(LEAFSCOPE_TESTDATA) / "fixtures" / name, false);
@@ -312,7 +313,7 @@ TEST(SummaryLine, CorpusMachinesShowTheirStatedCachesAndSignature) {
   // The registers state these caches otherwise than the recording project does; the cache table's
   // corpus test gives each reason.
   const std::map<std::string, std::string> decided = {
-      {"hwloc/AMD-K10-MagnyCours-2xOpteron-6164HE.raw", "l3 '10240kByte*1個 96way' "},
+      {"libcpuid/amd/k10/amd-opteron-processor-6168.raw", "l3 '5120kByte*1個 48way' "},
       {"libcpuid/amd/bulldozer/amd-opteron-processor-6274-dual.raw", "l3 '6144kByte*2個 48way' "},
   };
   for (const auto& raw : recordings) {

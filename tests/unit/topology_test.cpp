@@ -17,10 +17,11 @@ Rows leaf11_processor(uint32_t apic, uint32_t smt_width, uint32_t core_width) {
           {{0x0B, 1}, {core_width, 8, 0x201, apic}}};
 }
 
-// A processor without leaf 0Bh: leaf 1 carries the APIC id and the logical count, leaf 4 the cores.
+// A processor without leaf 0Bh: leaf 1 carries the APIC id and the logical count (HTT set), leaf 4 the
+// cores.
 Rows legacy_processor(uint32_t apic, uint32_t logical, uint32_t cores) {
   return {{{0, 0}, {4, 0, 0, 0}},
-          {{1, 0}, {0x6F6, apic << 24 | logical << 16, 0, 0}},
+          {{1, 0}, {0x6F6, apic << 24 | logical << 16, 0, 1u << 28}},
           {{4, 0}, {(cores - 1) << 26 | 0x121, 0, 0, 0}}};
 }
 
@@ -129,7 +130,7 @@ TEST(Topology, ZeroLeaf11FallsBackToTheLegacyMethod) {
 Rows amd_processor(uint32_t apic, uint32_t eax1, uint32_t ecx8, std::optional<uint32_t> ebx_1e,
                    const REG32& vendor = {0, 0x68747541, 0x444d4163, 0x69746e65}) {
   Rows cpu = {{{0, 0}, {0x0D, vendor.ebx, vendor.ecx, vendor.edx}},
-              {{1, 0}, {eax1, apic << 24 | 16u << 16, 0, 0}},
+              {{1, 0}, {eax1, apic << 24 | 16u << 16, 0, 1u << 28}},
               {{0x80000000u, 0}, {ebx_1e ? 0x8000001Eu : 0x80000008u, 0, 0, 0}},
               {{0x80000008u, 0}, {0x3030, 0, ecx8, 0}}};
   if (ebx_1e) cpu[{0x8000001Eu, 0}] = {apic, *ebx_1e, 0, 0};
@@ -192,6 +193,27 @@ TEST(Topology, SixCoresOfAFamily10hPackage) {
             (std::vector<PackageShape>{{6, 6, {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}}}));
 }
 
+// Recorded machines whose registers say little: each processor's package, core and thread counts.
+TEST(Topology, RecordedMachinesWithFewTopologyLeaves) {
+  struct Recorded {
+    const char* what;
+    const char* recording;
+    std::vector<PackageShape> expected;
+  };
+  const Recorded cases[] = {
+      // Leaf 1 EDX 0387FBFFh: HTT clear, so each processor is its package's only one, although leaf 1
+      // EBX is 0 (APIC id 0) on both (libcpuid, BSD-2-Clause).
+      {"two Pentium III of one APIC id, HTT clear", "fixtures/libcpuid/intel/ia-32/p6/intel-pentium-iii-katmai-dual.raw",
+       {{1, 1, {0}, {0}}, {1, 1, {1}, {0}}}},
+      // Leaf 0Bh sub-leaf 0 alone (SMT width 1, x2APIC ids 0 to 5 and 8 to 13): 80000008h ECX 0000700Bh
+      // gives the core width 7, 8000001Eh EBX 00000100h two threads a core.
+      {"Matisse with leaf 0Bh sub-leaf 0 alone", "crafted/vendors/amd-ryzen-5-3600-leaf-0bh-sub-leaf-0-only.raw",
+       {{6, 12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {0, 0, 1, 1, 2, 2, 4, 4, 5, 5, 6, 6}}}},
+  };
+  for (const Recorded& c : cases)
+    EXPECT_EQ(scan(RecordedMachine::load(std::string(LEAFSCOPE_TESTDATA) + "/" + c.recording)), c.expected) << c.what;
+}
+
 TEST(Topology, UnreachableProcessorsAreReportedAndLeftOut) {
   struct Picky : RecordedMachine {
     using RecordedMachine::RecordedMachine;
@@ -204,9 +226,37 @@ TEST(Topology, UnreachableProcessorsAreReportedAndLeftOut) {
   EXPECT_EQ(std::vector<int>(sys.pkg[0]->threadvec, sys.pkg[0]->threadvec + 2), (std::vector<int>{0, 2}));
 }
 
+// A `cpuid -r` recording of a machine whose processor 2 is offline: the processors keep the numbers of
+// their headings, and the gap is neither read nor reported; the order of the blocks does not matter.
+TEST(Topology, ARecordingsProcessorNumbersAreKeptWithTheirGaps) {
+  const std::string text =
+      "CPU 3:\n"
+      "   0x00000000 0x00: eax=0x0000000b ebx=0x00000000 ecx=0x00000000 edx=0x00000000\n"
+      "   0x0000000b 0x00: eax=0x00000001 ebx=0x00000002 ecx=0x00000100 edx=0x00000003\n"
+      "   0x0000000b 0x01: eax=0x00000002 ebx=0x00000004 ecx=0x00000201 edx=0x00000003\n"
+      "CPU 0:\n"
+      "   0x00000000 0x00: eax=0x0000000b ebx=0x00000000 ecx=0x00000000 edx=0x00000000\n"
+      "   0x0000000b 0x00: eax=0x00000001 ebx=0x00000002 ecx=0x00000100 edx=0x00000000\n"
+      "   0x0000000b 0x01: eax=0x00000002 ebx=0x00000004 ecx=0x00000201 edx=0x00000000\n"
+      "CPU 1:\n"
+      "   0x00000000 0x00: eax=0x0000000b ebx=0x00000000 ecx=0x00000000 edx=0x00000000\n"
+      "   0x0000000b 0x00: eax=0x00000001 ebx=0x00000002 ecx=0x00000100 edx=0x00000001\n"
+      "   0x0000000b 0x01: eax=0x00000002 ebx=0x00000004 ecx=0x00000201 edx=0x00000001\n";
+  RecordedMachine m = RecordedMachine::parse(text, "gap.txt");
+  ASSERT_EQ(m.processor_count(), 4u);
+  EXPECT_FALSE(m.present(2));
+  EXPECT_FALSE(m.run_on(2));
+  EXPECT_EQ(m.answer(3, 0x0B, 0).edx, 3u);
+  CPU_SYS sys;
+  sys.cpu_scan(m);
+  EXPECT_TRUE(sys.unreachable.empty());
+  EXPECT_EQ(scan(m), (std::vector<PackageShape>{{2, 3, {0, 1, 3}, {0, 0, 1}}}));
+}
+
 // Two packages (APIC ids 0, 1 and 4, 5 with a core field of two bits); processor 2, the first of the
-// second package, is reached by the scan but no longer when its package is captured.
-TEST(Topology, APackageWhoseFirstProcessorIsLostIsReportedAndLeftOut) {
+// second package, is reached by the scan but no longer when its package is captured: it is reported,
+// and the package is captured on processor 3, the next of its own, never on another package's.
+TEST(Topology, APackageWhoseFirstProcessorIsLostIsCapturedOnItsNext) {
   struct Fading : RecordedMachine {
     using RecordedMachine::RecordedMachine;
     int visits_to_2 = 0;
@@ -215,10 +265,27 @@ TEST(Topology, APackageWhoseFirstProcessorIsLostIsReportedAndLeftOut) {
   CPU_SYS sys;
   capture_system(sys, m);
   EXPECT_EQ(sys.unreachable, std::vector<unsigned>{2});
-  ASSERT_EQ(sys.pkgMax, 1u);
-  ASSERT_EQ(sys.pkg.size(), 1u);
+  ASSERT_EQ(sys.pkgMax, 2u);
+  ASSERT_EQ(sys.pkg.size(), 2u);
   EXPECT_EQ(sys.pkg[0]->threadvec[0], 0);
-  EXPECT_EQ(m.visits_to_2, 2) << "the lost package is not read anywhere else";
+  ASSERT_EQ(sys.pkg[1]->threadMax, 1u);
+  EXPECT_EQ(sys.pkg[1]->threadvec[0], 3);
+  EXPECT_EQ(sys.pkg[1]->cpuid11_tbl[0].edx, 5u) << "the package's rows are processor 3's own";
+  EXPECT_EQ(m.visits_to_2, 2) << "processor 2's leaves are not read anywhere else";
+  // Without any processor of its own left, the package is left out.
+  struct Gone : RecordedMachine {
+    using RecordedMachine::RecordedMachine;
+    int visits_to_2 = 0, visits_to_3 = 0;
+    bool run_on(unsigned p) override {
+      if ((p == 2 && ++visits_to_2 > 1) || (p == 3 && ++visits_to_3 > 1)) return false;
+      return RecordedMachine::run_on(p);
+    }
+  } gone({leaf11_processor(0, 1, 2), leaf11_processor(1, 1, 2), leaf11_processor(4, 1, 2), leaf11_processor(5, 1, 2)});
+  CPU_SYS none_left;
+  capture_system(none_left, gone);
+  EXPECT_EQ(none_left.unreachable, (std::vector<unsigned>{2, 3}));
+  ASSERT_EQ(none_left.pkg.size(), 1u);
+  EXPECT_EQ(none_left.pkg[0]->threadvec[0], 0);
 }
 
 }  // namespace

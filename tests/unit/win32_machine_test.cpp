@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -42,28 +44,47 @@ std::vector<std::pair<uint32_t, uint32_t>> identity_leaves(Machine& machine) {
   return leaves;
 }
 
-// Compared with what `cpuid -r` printed for the same machine, processor by processor; the test's
-// runner writes that dump and names it in LEAFSCOPE_CPUID_DUMP.
+// The processor's own id: leaf 0Bh's x2APIC id where it has the leaf, else leaf 1's 8-bit APIC id.
+uint32_t own_id(Machine& machine) {
+  return machine.cpuid(0, 0).eax >= 0xB ? machine.cpuid(0xB, 0).edx : bits(machine.cpuid(1, 0).ebx, 31, 24);
+}
+
+// Compared with what `cpuid -r` printed for the same machine; the test's runner writes that dump and
+// names it in LEAFSCOPE_CPUID_DUMP. Wine may show fewer processors than the tool read (those of the
+// affinity it was started with) and may number them its own way, so each processor is matched with
+// the tool's by its own id; distinct ids show that the thread really moved from processor to processor.
 TEST(Win32Machine, EveryProcessorAnswersAsTheCpuidToolRecordedIt) {
   const char* dump = std::getenv("LEAFSCOPE_CPUID_DUMP");
   if (dump == nullptr || !std::filesystem::exists(dump)) GTEST_SKIP() << "no `cpuid -r` dump of this machine";
   RecordedMachine recorded = RecordedMachine::load(dump);
-  Win32Machine live;
-  ASSERT_EQ(live.processor_count(), recorded.processor_count());
+  std::map<uint32_t, unsigned> recorded_by_id;
+  for (unsigned n = 0; n < recorded.processor_count(); ++n)
+    if (recorded.run_on(n)) recorded_by_id.emplace(own_id(recorded), n);
 
-  std::set<uint32_t> apic_ids;
+  Win32Machine live;
+  std::set<uint32_t> ids;
+  unsigned present = 0, same_number = 0;
   for (unsigned p = 0; p < live.processor_count(); ++p) {
+    if (!live.present(p)) continue;
+    ++present;
     ASSERT_TRUE(live.run_on(p)) << "processor " << p;
-    ASSERT_TRUE(recorded.run_on(p));
+    const uint32_t id = own_id(live);
+    EXPECT_TRUE(ids.insert(id).second) << "processor " << p << " answers id " << id << " as an earlier one did";
+    const auto match = recorded_by_id.find(id);
+    if (match == recorded_by_id.end()) {
+      ADD_FAILURE() << "processor " << p << ": the tool read no processor of id " << id;
+      continue;
+    }
+    same_number += match->second == p ? 1 : 0;
+    ASSERT_TRUE(recorded.run_on(match->second));
     for (const auto& [leaf, sub] : identity_leaves(recorded))
       EXPECT_EQ(live.cpuid(leaf, sub), recorded.cpuid(leaf, sub))
-          << "processor " << p << " leaf " << std::hex << leaf << " sub-leaf " << sub;
-    apic_ids.insert(bits(live.cpuid(1, 0).ebx, 31, 24));
+          << "processor " << p << " (the tool's " << match->second << ") leaf " << std::hex << leaf << " sub-leaf " << sub;
   }
-  // Distinct APIC ids show that the thread really moved from processor to processor.
-  if (live.processor_count() <= 256) {
-    EXPECT_EQ(apic_ids.size(), live.processor_count());
-  }
+  std::printf("%u processors shown, %u of them this process's, all of distinct ids, each answering as the tool's "
+              "processor of its id (%u of them by the same number); the tool read %zu\n",
+              live.processor_count(), present, same_number, recorded_by_id.size());
+  EXPECT_GT(present, 0u);
 }
 
 }  // namespace

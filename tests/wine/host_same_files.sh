@@ -28,6 +28,22 @@ fi
 
 for run in $all_encodings; do run_as "$run" "${args[@]}"; done
 
+# The processors each build read, by number, from its JSON.
+processors_in() {
+  python3 -c 'import json, sys; print(" ".join(str(p["number"]) for p in json.load(open(sys.argv[1]))["processors"]))' "$1/capture.json"
+}
+if [ -z "$recording" ]; then
+  # On the processor underneath, Wine shows the processors it chooses (those of the affinity it was
+  # started with, numbered its own way in some versions); the files can be alike only where each build
+  # read the same processors.
+  seen_linux=$(processors_in "$scratch/linux-own") seen_wide=$(processors_in "$scratch/wide-own") seen_mbcs=$(processors_in "$scratch/mbcs-own")
+  echo "processors read: Linux host $seen_linux; leafscope.exe $seen_wide; leafscope-mbcs.exe $seen_mbcs"
+  if [ "$seen_wide" != "$seen_linux" ] || [ "$seen_mbcs" != "$seen_linux" ]; then
+    echo "SKIP: Wine shows other processors than the Linux host reads: the files cannot be alike"
+    exit 77
+  fi
+fi
+
 names=$(names_in "$scratch/linux-own")
 echo "files: $(echo $names)"
 for run in $all_encodings; do
