@@ -115,10 +115,14 @@ void BaselineFold::begin_input(uint64_t number, const std::string& name) {
   ++inputs_;
 }
 
+bool BaselineFold::First::before(const First& other) const {
+  return number != other.number ? number < other.number : name < other.name;
+}
+
 void BaselineFold::check_vendor(const First& a, const First& b) const {
   if (same_vendor(a.leaf0, b.leaf0)) return;
-  const First& earlier = a.number < b.number ? a : b;
-  const First& later = a.number < b.number ? b : a;
+  const First& earlier = a.before(b) ? a : b;
+  const First& later = a.before(b) ? b : a;
   throw BaselineError(strf("ベンダーの異なる記録からは基準を作れません: %s (%s) と %s (%s)", earlier.name.c_str(),
                            vendor_text(earlier.leaf0).c_str(), later.name.c_str(), vendor_text(later.leaf0).c_str()));
 }
@@ -145,7 +149,7 @@ void BaselineFold::add_processor(std::span<const LEAF_ROW> rows) {
   First probe = current_;
   probe.leaf0 = leaf0;
   if (any_processor_) check_vendor(first_, probe);
-  if (current_.number < first_.number) first_ = current_;
+  if (!any_processor_ || current_.before(first_)) first_ = current_;
 
   fold_rows(rows);
   if (smallest_.empty()) smallest_.assign(std::size(kSmallest), UINT32_MAX);
@@ -203,7 +207,7 @@ void BaselineFold::merge(const BaselineFold& other) {
     return;
   }
   check_vendor(first_, other.first_);
-  if (other.first_.number < first_.number) first_ = other.first_;
+  if (other.first_.before(first_)) first_ = other.first_;
   // As fold_rows, with a fold of many processors on the other side.
   for (auto at = rows_.begin(); at != rows_.end(); ++at)
     if (other.rows_.find(at->first) == other.rows_.end()) at->second.all = REG32{};

@@ -26,6 +26,7 @@ struct BaselineError : std::runtime_error {
 class BaselineFold {
  public:
   // Starts input `number`, called `name` in refusals; its processors follow through add_processor.
+  // Inputs sort by number, then by name: the first of them gives the vendor and the signature.
   void begin_input(uint64_t number, const std::string& name);
   // One processor of the current input: its rows sorted by (leaf, sub-leaf), each once. Throws
   // BaselineError when its vendor is not that of the first input.
@@ -57,6 +58,7 @@ class BaselineFold {
     std::string name;
     REG32 leaf0{}, leaf1{}, ext1{};
     bool started = false;
+    bool before(const First& other) const;  // by number, then by name
   };
 
   void fold_rows(std::span<const LEAF_ROW> rows);

@@ -67,7 +67,7 @@ void compare_value(std::vector<COMPARED_VALUE>& into, const std::string& what, c
 std::string trimmed_brand(const CPU_PKG& pkg) {
   std::string text = pkg.brand();
   const std::size_t start = text.find_first_not_of(' ');
-  return start == std::string::npos ? kNone : text.substr(start);
+  return start == std::string::npos ? kNone : text.substr(start, text.find_last_not_of(' ') - start + 1);
 }
 
 std::string signature_text(const CPU_PKG& pkg) {
@@ -170,7 +170,7 @@ MACHINE_COMPARISON compare_machines(const CPU_SYS& a, const CPU_SYS& b) {
 
   const uint16_t va = feature_vendors(pa), vb = feature_vendors(pb);
   const Rows ra = rows_of(pa), rb = rows_of(pb);
-  for (const Key key : keys_of(ra, rb)) {
+  for (const Key& key : keys_of(ra, rb)) {
     const REG32 a_regs = answer(ra, key), b_regs = answer(rb, key);
     FLAG_DIFFERENCE flags{key.first, key.second, {}, {}};
     for (unsigned reg = 0; reg < 4; ++reg) {
@@ -187,7 +187,7 @@ MACHINE_COMPARISON compare_machines(const CPU_SYS& a, const CPU_SYS& b) {
     if (!values.only_a.empty() || !values.only_b.empty()) out.values.push_back(std::move(values));
   }
   // Last, the registers themselves; a row one machine did not record answers zeros there.
-  for (const Key key : keys_of(ra, rb)) {
+  for (const Key& key : keys_of(ra, rb)) {
     const auto fa = ra.find(key), fb = rb.find(key);
     for (unsigned reg = 0; reg < 4; ++reg) {
       const uint32_t x = reg_of(answer(ra, key), reg), y = reg_of(answer(rb, key), reg);
