@@ -2,28 +2,120 @@
 // every package, read from what capture recorded.
 #include "report/analysis.h"
 
+#include <cstring>
+#include <span>
+
 #include "capture/cache_table.h"
 #include "decode/package_kinds.h"
 #include "capture/cpu_sys.h"
 #include "decode/feature_names.h"
+#include "decode/feature_table.h"
 #include "decode/hypervisor.h"
 #include "base/text_format.h"
 #include "decode/feature_summary.h"
 #include "decode/identity_table.h"
 #include "decode/x86_64_level.h"
+#include "decode/tlb_table.h"
+#include "decode/value_fields.h"
 
 namespace {
 
-// One line per set bit, from bit 31 down, each with its name.
-void print_set_bits(std::string& out, uint32_t reg, const BIT_NAME (&names)[32]) {
-  for (int b = 31; b >= 0; --b)
-    if (bit(reg, static_cast<unsigned>(b))) {
-      out += "\t\t";
-      append_decimal(out, b, 2, '0');
-      out += ':';
-      out += bit_name(names, static_cast<uint32_t>(b));
-      out += '\n';
-    }
+void print_bit_line(std::string& out, int b, const char* text) {
+  out += "\t\t";
+  append_decimal(out, b, 2, '0');
+  out += ':';
+  out += text;
+  out += '\n';
+}
+
+// A feature table row's text, with the short name that the JSON's flags use.
+void print_row_line(std::string& out, int b, const FEATURE_ROW& row) {
+  if (row.name[0] == '\0') return print_bit_line(out, b, row.text);
+  print_bit_line(out, b, strf("%s (%s)", row.text, row.name).c_str());
+}
+
+bool reserved_text(const char* text) {
+  return std::strcmp(text, "Reserved") == 0 || std::strcmp(text, "予約済み") == 0;
+}
+
+// One line per set bit, from bit 31 down, each with its name. A bit the fixed table still calls
+// reserved takes its name from the feature table where a manual has since defined it.
+void print_set_bits(std::string& out, uint32_t reg, const BIT_NAME (&names)[32], const REGISTER_ROWS& rows) {
+  for (int b = 31; b >= 0; --b) {
+    if (!bit(reg, static_cast<unsigned>(b))) continue;
+    const char* text = bit_name(names, static_cast<uint32_t>(b));
+    if (reserved_text(text) && rows.bit[b] != nullptr) print_row_line(out, b, *rows.bit[b]);
+    else print_bit_line(out, b, text);
+  }
+}
+
+const char* const kRegisterNames[4] = {"EAX", "EBX", "ECX", "EDX"};
+
+// The registers of one recorded row that hold feature bits, each as "\tEDX\t0x..." with a line per
+// set bit the table defines; `skip` masks the registers a fixed block of the leaf already wrote.
+void print_feature_registers(uint16_t vendors, const LEAF_ROW& row, unsigned skip, std::string& out) {
+  const uint32_t regs[4] = {row.r.eax, row.r.ebx, row.r.ecx, row.r.edx};
+  for (uint32_t reg = 0; reg < 4; ++reg) {
+    if (skip & (1u << reg)) continue;
+    const REGISTER_ROWS rows = register_rows(vendors, row.leaf, row.sub, reg);
+    if (!rows.any) continue;
+    appendf(out, "\t%s\t0x%.8x\n", kRegisterNames[reg], regs[reg]);
+    for (int b = 31; b >= 0; --b)
+      if (bit(regs[reg], static_cast<unsigned>(b)) && rows.bit[b] != nullptr) print_row_line(out, b, *rows.bit[b]);
+  }
+}
+
+void print_leaf_heading(const LEAF_ROW& row, std::string& out) {
+  appendf(out, "    CPUID in EAX=0x%.8X", row.leaf);
+  if (row.sub != 0) appendf(out, " ECX=0x%.8X", row.sub);
+  out += "\n";
+}
+
+bool has_feature_registers(uint16_t vendors, const LEAF_ROW& row, unsigned skip) {
+  for (uint32_t reg = 0; reg < 4; ++reg)
+    if (!(skip & (1u << reg)) && register_rows(vendors, row.leaf, row.sub, reg).any) return true;
+  return false;
+}
+
+// The registers of sub-leaf 0 that a fixed block of the leaf writes itself (1 << register).
+unsigned fixed_registers(uint32_t leaf) {
+  switch (leaf) {
+    case 1: return 1u << 2 | 1u << 3;
+    case 7: return 1u << 1 | 1u << 2;
+    case 10: return 1u << 1;
+    default: return 0;
+  }
+}
+
+// Every recorded sub-leaf of `leaf` with feature bits: sub-leaf 0 of a leaf with a fixed block joins
+// that block; every other gets a heading of its own.
+void print_leaf_features(uint16_t vendors, std::span<const LEAF_ROW> rows, uint32_t leaf, bool joined,
+                         std::string& out) {
+  for (const LEAF_ROW& row : rows) {
+    if (row.leaf != leaf) continue;
+    const bool join = joined && row.sub == 0;
+    const unsigned skip = join ? fixed_registers(leaf) : 0;
+    const std::vector<std::string> values = value_lines(vendors, row);
+    if (!has_feature_registers(vendors, row, skip) && values.empty()) continue;
+    if (!join) print_leaf_heading(row, out);
+    print_feature_registers(vendors, row, skip, out);
+    for (const std::string& v : values) appendf(out, "\t\t%s\n", v.c_str());
+  }
+}
+
+// On a package of several kinds, the feature bits of every kind but the one whose registers the
+// blocks above decoded, each kind under its name, as its own first processor answered.
+void print_kind_features(const CPU_PKG& pkg, std::string& out) {
+  if (pkg.kinds.empty()) return;
+  const CPU_PKG* own = pkg.kind_of(0);
+  for (const PACKAGE_KIND& k : kinds_of(pkg)) {
+    if (k.capture == own || k.capture == nullptr) continue;
+    appendf(out, "    機能ビット (%s)\n", k.name.c_str());
+    const std::vector<LEAF_ROW> rows = recorded_rows(*k.capture);
+    const uint16_t vendors = feature_vendors(*k.capture);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (i == 0 || rows[i - 1].leaf != rows[i].leaf) print_leaf_features(vendors, rows, rows[i].leaf, false, out);
+  }
 }
 
 // A package of several kinds also names each thread's kind.
@@ -106,6 +198,16 @@ void print_desc(const CACHE_INFO& e, std::string& out) {
           static_cast<int>(e.size), e.line);
 }
 
+void print_tlbs(const CPU_PKG& pkg, std::string& out) {
+  for (const PACKAGE_KIND& k : kinds_of(pkg)) {
+    if (k.capture == nullptr) continue;
+    const std::vector<TLB_INFO> tlbs = tlb_table(*k.capture);
+    if (tlbs.empty()) continue;
+    out += k.name.empty() ? std::string("    TLB構成\n") : strf("    TLB構成 (%s)\n", k.name.c_str());
+    for (const TLB_INFO& t : tlbs) appendf(out, "\t%s\n", tlb_line(t).c_str());
+  }
+}
+
 void print_cache(const CPU_PKG& pkg, std::string& out) {
   if (pkg.kinds.empty()) {
     out += "    キャッシュ構成\n";
@@ -130,10 +232,11 @@ void print_leaf1(const CPU_PKG& pkg, std::string& out) {
   appendf(out, "\tブランドindex\t0x%.2x\n", bits(r.ebx, 7, 0));
   appendf(out, "\tラインサイズ %d\n", static_cast<int>(bits(r.ebx, 15, 8) * 8));
   appendf(out, "\t論理プロセッサ\t%d\n", static_cast<int>(bits(r.ebx, 23, 16)));
+  const uint16_t vendors = feature_vendors(pkg);
   appendf(out, "\tECX\t0x%.8x\n", r.ecx);
-  print_set_bits(out, r.ecx, cpuid1_ecx_names);
+  print_set_bits(out, r.ecx, cpuid1_ecx_names, register_rows(vendors, 1, 0, 2));
   appendf(out, "\tEDX\t0x%.8x\n", r.edx);
-  print_set_bits(out, r.edx, cpuid1_edx_names);
+  print_set_bits(out, r.edx, cpuid1_edx_names, register_rows(vendors, 1, 0, 3));
 
   // The legacy topology method: logical processors of leaf 1 over the core ids of leaf 4.
   const uint32_t lp = bits(r.ebx, 23, 16);
@@ -154,6 +257,12 @@ void print_leaf2(const CPU_PKG& pkg, std::string& out) {
       if (const CACHE_INFO* entry = pkg.cache_find(d)) {
         appendf(out, "\t%.2x ", d);
         print_desc(*entry, out);
+        continue;
+      }
+      // The TLB and prefetch descriptors, which the cache table leaves out.
+      for (const TLB_DESC* t : tlb_desc_find(d)) {
+        if (t->prefetch_bytes != 0) appendf(out, "\t%.2x %d-byte prefetching\n", d, t->prefetch_bytes);
+        else appendf(out, "\t%.2x %s\n", d, tlb_line(t->tlb).c_str());
       }
     }
   }
@@ -185,11 +294,12 @@ void print_leaf4(const CPU_PKG& pkg, std::string& out) {
 void print_leaf7(const CPU_PKG& pkg, std::string& out) {
   // Sub-leaf 0; the basic row holds it too when a record has no sub-leaf table.
   const REG32& r = pkg.cpuid7_max > 0 ? pkg.cpuid7_tbl[0] : pkg.cpuid_tbl[7];
+  const uint16_t vendors = feature_vendors(pkg);
   out += "    CPUID in EAX=0x00000007\n";
   appendf(out, "\tEBX\t0x%.8x\n", r.ebx);
-  print_set_bits(out, r.ebx, cpuid7_ebx_names);
+  print_set_bits(out, r.ebx, cpuid7_ebx_names, register_rows(vendors, 7, 0, 1));
   appendf(out, "\tECX\t0x%.8x\n", r.ecx);
-  print_set_bits(out, r.ecx, cpuid7_ecx_names);
+  print_set_bits(out, r.ecx, cpuid7_ecx_names, register_rows(vendors, 7, 0, 2));
 }
 
 void print_leaf10(const CPU_PKG& pkg, std::string& out) {
@@ -200,7 +310,7 @@ void print_leaf10(const CPU_PKG& pkg, std::string& out) {
   appendf(out, "\t\t1論理プロセッサーに対するPeMoカウンター数 %d\n", static_cast<int>(bits(r.eax, 15, 8)));
   appendf(out, "\t\tPeMoカウンターのビット幅 %d\n", static_cast<int>(bits(r.eax, 23, 16)));
   appendf(out, "\t\tEBXビットベクター長 %d\n", static_cast<int>(bits(r.eax, 31, 24)));
-  print_set_bits(out, r.ebx, cpuid10_ebx_names);
+  print_set_bits(out, r.ebx, cpuid10_ebx_names, register_rows(feature_vendors(pkg), 10, 0, 1));
   appendf(out, "\t\t固定機能PeMoカウンターの数 %d\n", static_cast<int>(bits(r.edx, 4, 0)));
   appendf(out, "\t\t固定機能PeMoカウンターのビット幅 %d\n", static_cast<int>(bits(r.edx, 12, 5)));
 }
@@ -249,8 +359,15 @@ void print_package_analysis(const CPU_PKG& pkg, uint32_t index, std::string& out
   print_identity(pkg, out);
   appendf(out, "\t%s\n", print_features(pkg).c_str());
   print_cache(pkg, out);
+  print_tlbs(pkg, out);
   print_topology(pkg, out);
-  for (uint32_t leaf = 1; leaf < pkg.cpuid_max; ++leaf) {
+  const std::vector<LEAF_ROW> rows = recorded_rows(pkg);
+  const uint16_t vendors = feature_vendors(pkg);
+  // Every leaf in order: its fixed block where it has one, then the feature bits no fixed block names.
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const uint32_t leaf = rows[i].leaf;
+    if (i > 0 && rows[i - 1].leaf == leaf) continue;
+    bool fixed = true;
     switch (leaf) {
       case 1: print_leaf1(pkg, out); break;
       case 2: print_leaf2(pkg, out); break;
@@ -258,11 +375,14 @@ void print_package_analysis(const CPU_PKG& pkg, uint32_t index, std::string& out
       case 7: print_leaf7(pkg, out); break;
       case 10: print_leaf10(pkg, out); break;
       case 11: print_leaf11(pkg, out); break;
-      default: break;
+      case 0x40000000u: print_hypervisor(pkg, out); break;
+      case 0x80000008u: print_leaf80000008(pkg, out); break;
+      default: fixed = false;
     }
+    if (leaf == 0 || (leaf < 0x40000000u && leaf >= pkg.cpuid_max)) continue;
+    print_leaf_features(vendors, rows, leaf, fixed && leaf != 0x40000000u, out);
   }
-  print_hypervisor(pkg, out);
-  print_leaf80000008(pkg, out);
+  print_kind_features(pkg, out);
 }
 
 void print_analysis(const CPU_SYS& sys, std::string& out) {

@@ -7,6 +7,8 @@
 #include "capture/cpu_sys.h"
 
 void print_cache(const CPU_PKG& pkg, std::string& out);
+// The TLB table, after the caches: a block per kind as print_cache writes them; nothing without TLBs.
+void print_tlbs(const CPU_PKG& pkg, std::string& out);
 void print_leaf1(const CPU_PKG& pkg, std::string& out);
 void print_leaf2(const CPU_PKG& pkg, std::string& out);
 void print_leaf4(const CPU_PKG& pkg, std::string& out);

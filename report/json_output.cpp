@@ -9,6 +9,8 @@
 #include "capture/cache_table.h"
 #include "decode/package_kinds.h"
 #include "decode/feature_summary.h"
+#include "decode/feature_table.h"
+#include "decode/value_fields.h"
 #include "decode/hypervisor.h"
 #include "base/text_format.h"
 #include "decode/identity_table.h"
@@ -44,6 +46,32 @@ Json cache_json(const JSON_CACHE& c) {
   return j;
 }
 
+const char* tlb_type_word(uint32_t type) {
+  switch (type) {
+    case kDataTlb: return "data";
+    case kInstructionTlb: return "instruction";
+    case kUnifiedTlb: return "unified";
+    case kLoadTlb: return "load";
+    case kStoreTlb: return "store";
+    default: return nullptr;
+  }
+}
+
+Json tlb_json(const TLB_INFO& t) {
+  Json j;
+  j["level"] = t.level;
+  const char* type = tlb_type_word(t.type);
+  j["type"] = type ? Json(type) : Json(nullptr);
+  j["pages"] = Json::array();
+  static const char* const pages[] = {"4K", "2M", "4M", "1G"};
+  for (unsigned b = 0; b < 4; ++b)
+    if (t.pages & (1u << b)) j["pages"].push_back(pages[b]);
+  j["entries"] = t.entries;
+  j["fully_associative"] = t.ways == 0;
+  j["ways"] = t.ways == 0 || t.ways == kTlbWaysUnknown ? Json(nullptr) : Json(t.ways);
+  return j;
+}
+
 Json package_json(const CPU_PKG& pkg, uint32_t index, const std::vector<JSON_KIND>& kinds) {
   Json j;
   j["index"] = index;
@@ -66,6 +94,22 @@ Json package_json(const CPU_PKG& pkg, uint32_t index, const std::vector<JSON_KIN
   j["threads"] = pkg.threadMax;
   j["features"] = Json::array();
   for (const char* name : summary_features(pkg)) j["features"].push_back(name);
+  j["flags"] = feature_flags(pkg);
+  const FREQUENCIES f = frequencies(pkg);
+  j["tsc_mhz"] = optional_number(f.tsc_mhz);
+  j["base_mhz"] = optional_number(f.base_mhz);
+  j["max_mhz"] = optional_number(f.max_mhz);
+  j["bus_mhz"] = optional_number(f.bus_mhz);
+  j["xsave"] = Json::array();
+  for (const XSAVE_COMPONENT& c : xsave_components(pkg)) {
+    Json x;
+    x["component"] = c.index;
+    x["size"] = c.size;
+    x["offset"] = c.supervisor ? Json(nullptr) : Json(c.offset);  // supervisor state has no fixed offset
+    x["supervisor"] = c.supervisor;
+    x["aligned_64"] = c.aligned;
+    j["xsave"].push_back(std::move(x));
+  }
   j["kinds"] = Json::array();
   for (const JSON_KIND& kind : kinds) {
     Json k;
@@ -76,6 +120,9 @@ Json package_json(const CPU_PKG& pkg, uint32_t index, const std::vector<JSON_KIN
     k["processors"] = kind.processors;
     k["caches"] = Json::array();
     for (const JSON_CACHE& c : kind.caches) k["caches"].push_back(cache_json(c));
+    k["flags"] = kind.flags;
+    k["tlbs"] = Json::array();
+    for (const TLB_INFO& t : kind.tlbs) k["tlbs"].push_back(tlb_json(t));
     j["kinds"].push_back(std::move(k));
   }
   return j;
@@ -117,6 +164,8 @@ std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg) {
       }
       kind.caches.push_back(row);
     }
+    kind.flags = feature_flags(rec);
+    kind.tlbs = tlb_table(rec);
     kinds.push_back(std::move(kind));
   }
   return kinds;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capture/cpu_sys.h"
+#include "decode/tlb_table.h"
 
 // One row of a kind's cache table as scripts see it. Sharing is unknown (empty) for a row that only a
 // leaf 2 descriptor gave.
@@ -30,6 +31,8 @@ struct JSON_KIND {
   uint32_t threads = 0;
   std::vector<uint32_t> processors;  // system processor numbers, in package order
   std::vector<JSON_CACHE> caches;
+  std::vector<std::string> flags;  // the feature table's names of the kind's set bits, sorted
+  std::vector<TLB_INFO> tlbs;
 };
 
 // The kinds of a package, each with its processors and the rows of its own cache table (leaf 2 rows

@@ -4,6 +4,7 @@
 
 #include "capture/cache_table.h"
 #include "decode/package_kinds.h"
+#include "decode/feature_table.h"
 #include "decode/hypervisor.h"
 #include "base/text_format.h"
 #include "decode/feature_summary.h"
@@ -103,7 +104,8 @@ std::vector<std::string> package_cells(const CPU_PKG& pkg) {
       cache_cell(pkg, 3, kUnifiedCache, kUnifiedCache),
       signature_cell(pkg),
       display_signature_cell(pkg),
-      print_features(pkg),
+      // The summary's words, then the headline features they predate; the summary file keeps the words alone.
+      print_features(pkg) + headline_features(pkg),
       identity_cell(pkg),
   };
 }

@@ -30,6 +30,12 @@ TOPOLOGY_ROW = re.compile(r"^\t +(\d+) +(\d+) +(\d+)(?: (\w+))?$")
 KIND_ROW = re.compile(r"^\t  (\w+)\tCore\t(\d+) 個\tThread\t(\d+) 個$")
 CORE_ROW = re.compile(r"^\tマイクロアーキテクチャ(?: \((\w+)\))?\t(.+)$")
 UNKNOWN = "不明"
+# A set bit the feature table names ends in its short name, the name the JSON's flags hold.
+FLAG_BIT = re.compile(r"^\t\t\d\d:.* \(([a-z0-9_]+)\)$")
+TLB_TYPES = {"Data TLB": "data", "Instruction TLB": "instruction", "Unified TLB": "unified", "Load-only TLB": "load",
+             "Store-only TLB": "store", "null": None}
+TLB_ROW = re.compile(r"^\t(Data TLB|Instruction TLB|Unified TLB|Load-only TLB|Store-only TLB|null) *L(\d+) +"
+                     r"(full|\?way|\d+way) +(\d+) entries pages (\S+)$")
 
 
 def run(leafscope, recording, workdir):
@@ -62,7 +68,8 @@ def report_packages(lines):
         m = re.match(r"^  パッケージ (\d+)$", line)
         if m:
             packages.append({"cores": None, "threads": None, "features": None, "caches": {}, "kinds": {},
-                             "topology": [], "codename": None, "cores_of": {}, "level": None})
+                             "topology": [], "codename": None, "cores_of": {}, "level": None,
+                             "named": {}, "tlbs": {}})
             section = "head"
             continue
         if not packages:
@@ -73,10 +80,21 @@ def report_packages(lines):
         elif m := re.match(r"^    キャッシュ構成(?: \((\w+)\))?$", line):
             section, kind = "cache", m[1]
             p["caches"][kind] = []
+        elif m := re.match(r"^    TLB構成(?: \((\w+)\))?$", line):
+            section, kind = "tlb", m[1]
+            p["tlbs"][kind] = []
         elif line == "    CPUトポロジー":
-            section = "topology"
+            section, kind = "topology", None
+        elif m := re.match(r"^    機能ビット \((\w+)\)$", line):
+            section, kind = "leaves", m[1]
         elif line.startswith("    "):
             section = "leaves"
+        elif section == "tlb" and (m := TLB_ROW.match(line)):
+            p["tlbs"][kind].append({"level": int(m[2]), "type": TLB_TYPES[m[1]], "pages": m[5].split("/"),
+                                    "entries": int(m[4]), "fully_associative": m[3] == "full",
+                                    "ways": int(m[3][:-3]) if m[3][0].isdigit() else None})
+        elif section == "leaves" and (m := FLAG_BIT.match(line)):
+            p["named"].setdefault(kind, set()).add(m[1])
         elif section == "head":
             if m := re.match(r"^\tCore\t(\d+) 個$", line):
                 p["cores"] = int(m[1])
@@ -287,6 +305,16 @@ def check_machine(leafscope, validator, recording):
                     problems.append(f"{where} {name}: {c['instances']} instances of {c['shared_by']} processors")
             if kind["processors"] != [number for _, _, number, of in rep["topology"] if of == name]:
                 problems.append(f"{where} {name}: processors {kind['processors']}, the report {rep['topology']}")
+        # Every short name the report shows is a flag of the package (its own kind's registers) or of
+        # the kind whose block it stands in.
+        for of, shown in rep["named"].items():
+            flags = set(pkg["flags"]) if of is None else set(next(k["flags"] for k in pkg["kinds"] if k["kind"] == of))
+            if shown - flags:
+                problems.append(f"{where} {of}: the report names {sorted(shown - flags)}, not in the flags")
+        for kind in pkg["kinds"]:
+            shown = rep["tlbs"].get(kind["kind"], [])
+            if kind["tlbs"] != shown:
+                problems.append(f"{where} {kind['kind']}: tlbs {kind['tlbs']}, the report {shown}")
         for _, core, number, of in rep["topology"]:
             p = processors.get(number)
             if p is None or p["package"] != index or p["core"] != core or p["kind"] != of:

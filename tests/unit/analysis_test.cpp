@@ -50,11 +50,12 @@ TEST(PrintLeaf2, DescriptorLinesFollowEachExecution) {
     const char* expected;
   };
   const Case cases[] = {
-      {"2Ch B4h 30h 49h in EDX on family 6: B4h (a TLB) writes nothing",
+      {"2Ch B4h 30h 49h in EDX on family 6: B4h, a TLB, writes its TLB line",
        {{0x00000001, 0, 0, 0x2CB43049}},
        "    CPUID in EAX=0x00000002\n"
        "\t1回目\t0x00000001 , 0x00000000 , 0x00000000 ,0x2cb43049 \n"
        "\t2c Data Cache L1 8way 32kb line size 64\n"
+       "\tb4 Data TLB           L1   4way  256 entries pages 4K\n"
        "\t30 Instruction Cache L1 8way 32kb line size 64\n"
        "\t49 Unified Cache L2 16way 4096kb line size 64\n"
        "\n"},
@@ -67,6 +68,14 @@ TEST(PrintLeaf2, DescriptorLinesFollowEachExecution) {
        "\t2回目\t0x00000000 , 0x00000000 , 0x00000000 ,0x00000040 \n"
        "\t40 \n"},
       {"no executions", {}, "    CPUID in EAX=0x00000002\n\n"},
+      {"the prefetch descriptors, and 63h naming two TLBs",
+       {{0x0063F001, 0, 0, 0}},
+       "    CPUID in EAX=0x00000002\n"
+       "\t1回目\t0x0063f001 , 0x00000000 , 0x00000000 ,0x00000000 \n"
+       "\t63 Data TLB           L1   4way   32 entries pages 2M/4M\n"
+       "\t63 Data TLB           L1   4way    4 entries pages 1G\n"
+       "\tf0 64-byte prefetching\n"
+       "\n"},
   };
   for (const Case& c : cases) {
     Shape s;
@@ -223,9 +232,12 @@ TEST(PrintLeaf7, SubLeaf0BitsByName) {
   } cases[] = {
       {0, 1, "    CPUID in EAX=0x00000007\n\tEBX\t0x00000000\n\tECX\t0x00000001\n\t\t00:PREFETCHWT1\n"},
       {0, 2, "    CPUID in EAX=0x00000007\n\tEBX\t0x00000000\n\tECX\t0x00000002\n\t\t01:AVX512VBMI\n"},
-      {0x80000420, 0x80000000,
+      // A bit the fixed table calls reserved takes the feature table's name where a manual defines it
+      // (bit 31, PKS) and stays reserved where none does (bit 26).
+      {0x80000420, 0x84000000,
        "    CPUID in EAX=0x00000007\n\tEBX\t0x80000420\n\t\t31:AVX512VL\n\t\t10:Processor Context ID \n"
-       "\t\t05:AVX2  instructions\n\tECX\t0x80000000\n\t\t31:Reserved\n"},
+       "\t\t05:AVX2  instructions\n\tECX\t0x84000000\n"
+       "\t\t31:protection keys for supervisor-mode pages (pks)\n\t\t26:Reserved\n"},
   };
   for (const auto& c : cases) {
     Shape s;
@@ -320,16 +332,19 @@ TEST(PrintAnalysis, LeafBlocksInLeafOrder) {
   s.extended[8] = {0x0000302E, 0, 0, 0};
   std::string out;
   print_package_analysis(*package(s), 0, out);
-  EXPECT_EQ(leaf_headings(out), (std::vector<std::string>{"0x00000001", "0x00000002", "0x00000004", "0x00000007",
-                                                          "0x0000000A", "0x0000000B", "0x80000008"}));
+  // The fixed blocks in their order, with the blocks of the other leaves that hold feature bits
+  // between them in leaf order; 80000008h's EBX joins its fixed block.
+  EXPECT_EQ(leaf_headings(out), (std::vector<std::string>{"0x00000001", "0x00000002", "0x00000004", "0x00000005",
+                                                          "0x00000006", "0x00000007", "0x0000000A", "0x0000000B",
+                                                          "0x0000000D", "0x80000001", "0x80000007", "0x80000008"}));
   EXPECT_EQ(out.substr(out.rfind("    CPUID")),
-            "    CPUID in EAX=0x80000008\n\t\t仮想アドレスサイズ 48bit\n\t\t物理アドレスサイズ 46bit\n");
+            "    CPUID in EAX=0x80000008\n\t\t仮想アドレスサイズ 48bit\n\t\t物理アドレスサイズ 46bit\n\tEBX\t0x00000000\n");
 
   s.highest = 2;
   s.extended.resize(8);  // highest extended leaf 80000007h
   out.clear();
   print_package_analysis(*package(s), 0, out);
-  EXPECT_EQ(leaf_headings(out), (std::vector<std::string>{"0x00000001", "0x00000002"}));
+  EXPECT_EQ(leaf_headings(out), (std::vector<std::string>{"0x00000001", "0x00000002", "0x80000001", "0x80000007"}));
 }
 
 TEST(PrintAnalysis, PackageHeadOnAHandBuiltPackage) {

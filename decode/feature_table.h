@@ -1,0 +1,63 @@
+// The one feature table: every CPUID bit the vendors' manuals and the hypervisor interfaces define,
+// with the short name scripts and people grep for and a line of description.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "capture/cpu_pkg.h"
+
+// Whose manual a row follows. A package answers for its processor's vendor and, under a hypervisor,
+// for the interface its signature names.
+enum FeatureVendor : uint16_t {
+  kFvIntel = 1 << 0,
+  kFvAmd = 1 << 1,
+  kFvHygon = 1 << 2,
+  kFvCentaur = 1 << 3,    // VIA "CentaurHauls" and Zhaoxin "  Shanghai  "
+  kFvTransmeta = 1 << 4,  // "GenuineTMx86", "TransmetaCPU"
+  kFvOtherCpu = 1 << 5,   // any other vendor string
+  kFvHyperV = 1 << 6,     // hypervisor signature "Microsoft Hv"
+  kFvKvm = 1 << 7,        // hypervisor signature "KVMKVMKVM"
+};
+constexpr uint16_t kFvAnyCpu = kFvIntel | kFvAmd | kFvHygon | kFvCentaur | kFvTransmeta | kFvOtherCpu;
+constexpr uint16_t kFvNotIntel = kFvAnyCpu & ~kFvIntel;
+
+// A row whose sub-leaf is kEverySub holds for each sub-leaf of its leaf that has no rows of its own
+// (the state components of 0Dh from sub-leaf 2, the TLBs of 18h, the levels of 80000026h).
+constexpr uint8_t kEverySub = 0xFF;
+
+struct FEATURE_ROW {
+  uint16_t vendors;
+  uint32_t leaf;
+  uint8_t sub;
+  uint8_t reg;  // 0 EAX, 1 EBX, 2 ECX, 3 EDX
+  uint8_t bit;
+  const char* name;  // /proc/cpuinfo's name, else the manual's mnemonic; empty: decoded, not a flag
+  const char* text;
+};
+
+std::span<const FEATURE_ROW> feature_rows();
+
+// The vendor bits a package answers for: its processor's vendor and its hypervisor's interface.
+uint16_t feature_vendors(const CPU_PKG& pkg);
+
+// The row of each bit of one register, null where no manual defines the bit for these vendors.
+struct REGISTER_ROWS {
+  const FEATURE_ROW* bit[32] = {};
+  bool any = false;
+};
+REGISTER_ROWS register_rows(uint16_t vendors, uint32_t leaf, uint32_t sub, uint32_t reg);
+
+// Every row the package recorded, in (leaf, sub-leaf) order: the basic, extended and general tables
+// and the sub-leaf tables of leaves 4, 7, 0Bh and 0Dh, each (leaf, sub-leaf) once.
+std::vector<LEAF_ROW> recorded_rows(const CPU_PKG& pkg);
+
+// The short names of every set bit the table defines on the package, sorted, each once.
+std::vector<std::string> feature_flags(const CPU_PKG& pkg);
+
+// The headline features the one-line summary predates (AVX-512 and its main subsets, AVX-VNNI,
+// AVX10.N, AMX, SHA, VAES, GFNI, APX), each followed by a space as the summary's words are; empty
+// when the package has none.
+std::string headline_features(const CPU_PKG& pkg);
