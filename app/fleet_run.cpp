@@ -30,6 +30,13 @@ bool is_gather_folder(const fs::path& folder) {
   return fs::is_regular_file(folder / "pu0", error) || fs::is_regular_file(folder / "cpuid" / "pu0", error);
 }
 
+// A path found in a folder, with "/" between its parts on every system: inputs sort by it, so that
+// every build takes the same first input.
+std::string generic_text(const fs::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
+}
+
 // The inputs of a baseline, one at a time to whichever thread asks next: the arguments in order, and
 // the recordings of a folder (and of the folders in it) as the walk finds them, so that no list of a
 // folder's names is held. Used under the run's lock.
@@ -56,7 +63,7 @@ class InputWalk {
           failure = strf("フォルダーを最後まで読み取れません: %s", path_text(path).c_str());
           return std::nullopt;
         }
-        if (!folder || gather) return Input{argument_ - 1, path_text(path)};
+        if (!folder || gather) return Input{argument_ - 1, generic_text(path)};
       }
       walking_ = false;
       if (argument_ >= arguments_.size()) return std::nullopt;

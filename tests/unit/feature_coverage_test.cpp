@@ -12,6 +12,7 @@
 
 #include "capture/cpu_sys.h"
 #include "recording/recorded_machine.h"
+#include "report/analysis.h"
 
 namespace fs = std::filesystem;
 
@@ -123,7 +124,7 @@ TEST(FeatureCoverage, TheReportNamesEveryBitThePeerNamesOnTheCorpus) {
     CPU_SYS sys;
     capture_system(sys, m);
     std::string report;
-    sys.print_analysis(report);
+    print_analysis(sys, report);
     const auto ours = report_named(report);
     for (const BitKey& k : bits) {
       ++total;
