@@ -105,7 +105,7 @@ std::string cpuid_r_text(const std::vector<RecordedRows>& processors) {
   std::string out;
   char line[128];
   for (std::size_t cpu = 0; cpu < processors.size(); ++cpu) {
-    std::snprintf(line, sizeof line, "CPU %zu:\n", cpu);
+    std::snprintf(line, sizeof line, "CPU %u:\n", static_cast<unsigned>(cpu));
     out += line;
     for (const RecordedRow& row : processors[cpu]) {
       std::snprintf(line, sizeof line, "   0x%08x 0x%02x: eax=0x%08x ebx=0x%08x ecx=0x%08x edx=0x%08x\n", row.leaf,

@@ -55,6 +55,17 @@ constexpr AGREED_REGISTER kAgreed[] = {
     {0x80000000u, 0, EBX}, {0x80000000u, 0, ECX}, {0x80000000u, 0, EDX},
 };
 
+// A recording is untrusted: the fold keeps only rows a baseline can hold, the first 100h leaves of each
+// range and their first 64 sub-leaves (more than any leaf enumerates), so that no set of recordings
+// makes it grow past that.
+constexpr uint32_t kRangeLeaves = 0x100, kSubLeaves = 64;
+constexpr uint32_t kRanges[] = {0x0, 0x40000000u, 0x80000000u};
+
+bool kept(uint32_t leaf, uint32_t sub) {
+  return sub < kSubLeaves &&
+         std::any_of(std::begin(kRanges), std::end(kRanges), [&](uint32_t first) { return leaf - first < kRangeLeaves; });
+}
+
 // The legacy area and the header of every XSAVE area, before the first extended component.
 constexpr uint32_t kXsaveLegacyAndHeader = 576;
 
@@ -169,7 +180,8 @@ void BaselineFold::add_processor(std::span<const LEAF_ROW> rows) {
 
 void BaselineFold::fold_rows(std::span<const LEAF_ROW> rows) {
   if (!any_processor_) {
-    for (const LEAF_ROW& row : rows) rows_.emplace_hint(rows_.end(), Key{row.leaf, row.sub}, Both{row.r, row.r});
+    for (const LEAF_ROW& row : rows)
+      if (kept(row.leaf, row.sub)) rows_.emplace_hint(rows_.end(), Key{row.leaf, row.sub}, Both{row.r, row.r});
     return;
   }
   // Both sorted: a row the fold has and the processor lacks is ANDed with the zeros it answers, and a
@@ -177,6 +189,10 @@ void BaselineFold::fold_rows(std::span<const LEAF_ROW> rows) {
   auto at = rows_.begin();
   std::size_t j = 0;
   while (at != rows_.end() || j < rows.size()) {
+    if (j < rows.size() && !kept(rows[j].leaf, rows[j].sub)) {
+      ++j;
+      continue;
+    }
     const bool fold_first = j == rows.size() || (at != rows_.end() && at->first < Key{rows[j].leaf, rows[j].sub});
     if (fold_first) {
       at->second.all = REG32{};
@@ -270,12 +286,8 @@ std::vector<LEAF_ROW> BaselineFold::result() const {
     if (!(r == REG32{}) || sub == 0) out[key] = r;
   }
   // Every leaf of the ranges has its row, zeros where nothing survived.
-  for (uint32_t leaf = 0; leaf <= highest_basic && leaf < 0x40000000u; ++leaf) out.try_emplace(Key{leaf, 0});
-  for (uint32_t leaf = 0x40000000u; hypervisor && leaf <= highest_hypervisor && leaf < 0x40000100u; ++leaf)
-    out.try_emplace(Key{leaf, 0});
-  for (uint32_t leaf = 0x80000000u; highest_extended >= 0x80000000u && leaf <= highest_extended && leaf < 0x80000100u;
-       ++leaf)
-    out.try_emplace(Key{leaf, 0});
+  for (const uint32_t first : kRanges)
+    for (uint32_t leaf = first; leaf - first < kRangeLeaves && in_range(leaf); ++leaf) out.try_emplace(Key{leaf, 0});
 
   for (std::size_t i = 0; i < std::size(kSmallest); ++i) {
     const SMALLEST_FIELD& f = kSmallest[i];

@@ -64,6 +64,8 @@ void compare_value(std::vector<COMPARED_VALUE>& into, const std::string& what, c
   if (a != b) into.push_back({what, a, b});
 }
 
+std::string count_text(std::size_t n) { return std::to_string(n); }
+
 std::string trimmed_brand(const CPU_PKG& pkg) {
   std::string text = pkg.brand();
   const std::size_t start = text.find_first_not_of(' ');
@@ -106,8 +108,8 @@ void compare_topology(const CPU_SYS& a, const CPU_SYS& b, std::vector<COMPARED_V
     for (const PACKAGE_KIND& kind : kinds_of(pkg)) text += (text.empty() ? "" : " ") + kind.name;
     return text.empty() ? std::string("1") : text;
   };
-  compare_value(into, "パッケージ数", strf("%zu", a.packages().size()), strf("%zu", b.packages().size()));
-  compare_value(into, "論理プロセッサー数", strf("%zu", a.keyvec.size()), strf("%zu", b.keyvec.size()));
+  compare_value(into, "パッケージ数", count_text(a.packages().size()), count_text(b.packages().size()));
+  compare_value(into, "論理プロセッサー数", count_text(a.keyvec.size()), count_text(b.keyvec.size()));
   compare_value(into, "コア数 (パッケージ 0)", count(pa, true), count(pb, true));
   compare_value(into, "スレッド数 (パッケージ 0)", count(pa, false), count(pb, false));
   compare_value(into, "コアの種類", kinds(pa), kinds(pb));
@@ -124,7 +126,7 @@ std::vector<std::pair<std::string, std::string>> cache_entries(const CPU_PKG& pk
       const std::size_t seen = std::count_if(entries.begin(), entries.end(), [&](const auto& e) {
         return e.first == what || e.first.rfind(what + " #", 0) == 0;
       });
-      if (seen > 0) what += strf(" #%zu", seen + 1);
+      if (seen > 0) what += " #" + count_text(seen + 1);
       std::string shape = c.type == kTraceCache ? strf("%ukμOPs", c.size) : strf("%ukByte", c.size);
       shape += c.ways == 0 ? " ?way" : strf(" %uway", c.ways);
       if (c.line != 0) shape += strf(" ラインサイズ%uByte", c.line);
@@ -245,7 +247,7 @@ std::string compare_text(const MACHINE_COMPARISON& c, const std::string& name_a,
   }
   const std::size_t count = c.identity.size() + c.topology.size() + c.caches.size() + c.flags.size() +
                             c.values.size() + c.registers.size();
-  out += count == 0 ? "\n違いはありません\n" : strf("\n違いは %zu 件です\n", count);
+  out += count == 0 ? "\n違いはありません\n" : "\n違いは " + count_text(count) + " 件です\n";
   return out;
 }
 
