@@ -5,16 +5,12 @@
 // recordings folded per second and the peak memory of each (medians of three runs), and fails when
 // the peak at 10,000 is more than a quarter above the peak at 1,000: a run must hold one recording a
 // thread, never the fleet.
-//   baseline_bench LEAFSCOPE SEEDS
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
+//   baseline_bench LEAFSCOPE SEEDS [SMALL LARGE]   (the two counts, 1000 and 10000 without them)
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "child_run.h"
 
 namespace fs = std::filesystem;
 
@@ -31,41 +27,8 @@ namespace {
 constexpr std::size_t kLargestSeed = 200 * 1024;  // the many-socket servers would make the corpus gigabytes
 constexpr int kRuns = 3;
 
-struct Run {
-  double ms = 0;
-  long peak_kb = 0;
-  int status = -1;
-};
-
-double now_ms() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-// Runs `args` with stdout and stderr on /dev/null; its wall time and peak resident memory.
-Run run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  Run r;
-  pid_t pid = 0;
-  const double start = now_ms();
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    r.ms = now_ms() - start;
-    r.peak_kb = usage.ru_maxrss;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return r;
-}
+using bench::Run;
+using bench::run;
 
 std::string slurp(const fs::path& path) {
   std::ifstream f(path, std::ios::binary);
@@ -128,8 +91,8 @@ T median(std::vector<T> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: baseline_bench LEAFSCOPE SEEDS\n");
+  if (argc != 3 && argc != 5) {
+    std::fprintf(stderr, "usage: baseline_bench LEAFSCOPE SEEDS [SMALL LARGE]\n");
     return 2;
   }
   const std::string exe = fs::absolute(argv[1]).string();
@@ -141,7 +104,7 @@ int main(int argc, char** argv) {
   char scratch[] = "/tmp/leafscope-baseline-bench-XXXXXX";
   if (mkdtemp(scratch) == nullptr || chdir(scratch) != 0) return 1;
 
-  const int counts[] = {1000, 10000};
+  const int counts[] = {argc == 5 ? std::max(1, std::atoi(argv[3])) : 1000, argc == 5 ? std::max(1, std::atoi(argv[4])) : 10000};
   long peaks[2] = {};
   for (int k = 0; k < 2; ++k) {
     const fs::path folder = fs::path(scratch) / ("fleet" + std::to_string(counts[k]));
@@ -166,7 +129,7 @@ int main(int argc, char** argv) {
     fs::remove_all(folder);
   }
   const double growth = static_cast<double>(peaks[1]) / static_cast<double>(peaks[0]);
-  std::printf("  peak memory at 10,000 to that at 1,000: %.2f\n", growth);
+  std::printf("  peak memory at %d to that at %d: %.2f\n", counts[1], counts[0], growth);
   fs::remove_all(scratch);
   return growth <= 1.25 ? 0 : 1;
 }
