@@ -96,6 +96,12 @@ struct FleetRead {
   std::string refusal;  // set once no baseline can be made: the threads stop
   std::chrono::steady_clock::time_point shown{};
 
+  // Under the lock: a failure on a line of its own, the progress line cleared before it.
+  void report(const std::string& failure) {
+    if (host.progress && shown != std::chrono::steady_clock::time_point{}) host.progress("");
+    host.report_failure(failure);
+  }
+
   // Under the lock: the progress line, at most every kProgressEvery.
   void show_progress(bool now) {
     if (!host.progress) return;
@@ -117,7 +123,7 @@ void fold_inputs(FleetRead& read, BaselineFold& fold) {
         std::string failure;
         input = read.walk.next(failure);
         if (!failure.empty()) {
-          read.host.report_failure(failure);
+          read.report(failure);
           ++read.left_out;
         }
       }
@@ -146,7 +152,7 @@ void fold_inputs(FleetRead& read, BaselineFold& fold) {
       ++read.used;
     } else {
       ++read.left_out;
-      read.host.report_failure(failure);
+      read.report(failure);
     }
     read.show_progress(false);
   }
