@@ -38,6 +38,9 @@ struct CPU_SYS {
   // kinds in display order, and each processor's index into them. Both empty on one kind.
   std::vector<CORE_KIND> kinds;
   std::vector<uint32_t> kindvec;  // by system processor number
+  // What the scan asked each processor and its answers, by (leaf, sub-leaf), by system processor
+  // number: with the packages' rows, what a replay of the capture must answer.
+  std::vector<std::vector<LEAF_ROW>> scanrows;
 
   // The packages in use: the first pkgMax records of `pkg`, never more than it holds.
   std::span<const std::unique_ptr<CPU_PKG>> packages() const;

@@ -2,6 +2,8 @@
 // general table merged in leaf order.
 #include "capture/recorded_rows.h"
 
+#include <algorithm>
+
 namespace {
 
 bool in_hypervisor_range(uint32_t leaf) { return leaf >= 0x40000000u && leaf < 0x50000000u; }
@@ -56,4 +58,26 @@ void for_each_recorded_row(const CPU_PKG& pkg, const std::function<void(const RE
   }
   general_below(0xFFFFFFFFu);
   general_of(0xFFFFFFFFu);
+}
+
+std::vector<LEAF_ROW> held_rows(const CPU_PKG& pkg) {
+  std::vector<LEAF_ROW> rows;
+  auto table = [&](uint32_t leaf, const REG32* regs, uint32_t count, bool by_sub) {
+    for (uint32_t j = 0; regs != nullptr && j < count; ++j)
+      rows.push_back(by_sub ? LEAF_ROW{leaf, j, regs[j]} : LEAF_ROW{leaf + j, 0, regs[j]});
+  };
+  // A sub-leaf table's row 0 is the basic row of its leaf: the first of equal keys is kept.
+  table(2, pkg.cpuid2_tbl, pkg.cpuid2_max, true);
+  table(4, pkg.cpuid4_tbl, pkg.cpuid4_max, true);
+  table(7, pkg.cpuid7_tbl, pkg.cpuid7_max, true);
+  table(11, pkg.cpuid11_tbl, pkg.cpuid11_max, true);
+  table(13, pkg.cpuid13_tbl, pkg.cpuid13_max, true);
+  table(0, pkg.cpuid_tbl, pkg.cpuid_max, false);
+  table(0x80000000u, pkg.cpuid80000000_tbl, pkg.cpuid80000000_max, false);
+  if (pkg.leaf_tbl != nullptr) rows.insert(rows.end(), pkg.leaf_tbl, pkg.leaf_tbl + pkg.leaf_max);
+  const auto key = [](const LEAF_ROW& r) { return std::pair{r.leaf, r.sub}; };
+  std::stable_sort(rows.begin(), rows.end(), [&](const LEAF_ROW& a, const LEAF_ROW& b) { return key(a) < key(b); });
+  rows.erase(std::unique(rows.begin(), rows.end(), [&](const LEAF_ROW& a, const LEAF_ROW& b) { return key(a) == key(b); }),
+             rows.end());
+  return rows;
 }

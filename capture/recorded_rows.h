@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "capture/cpu_pkg.h"
 
@@ -29,3 +30,8 @@ struct RECORDED_ROW {
 // Every row of every table is visited exactly once, apart from the basic and extended rows of leaves
 // that their sub-leaf rows stand for (sub-leaf 0 holds the same registers).
 void for_each_recorded_row(const CPU_PKG& pkg, const std::function<void(const RECORDED_ROW&)>& visit);
+
+// Every row the record holds, each (leaf, sub-leaf) once and in that order, as its first processor
+// answered them: the basic and extended leaves as sub-leaf 0, leaf 2 by execution (from 0), the
+// sub-leaf tables and the general table. Asked again, they give the same record.
+std::vector<LEAF_ROW> held_rows(const CPU_PKG& pkg);

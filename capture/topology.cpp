@@ -29,6 +29,33 @@ bool amd_topology(Machine& machine, uint32_t family, TOPOLOGY_BITS& t) {
   return true;
 }
 
+// Passes the scan's questions through, keeping each processor's answers once.
+class NotingMachine : public Machine {
+ public:
+  NotingMachine(Machine& machine, std::vector<std::vector<LEAF_ROW>>& rows) : machine_(machine), rows_(rows) {}
+  unsigned processor_count() const override { return machine_.processor_count(); }
+  bool present(unsigned processor) const override { return machine_.present(processor); }
+  bool still_on(unsigned processor) const override { return machine_.still_on(processor); }
+  int running_on() const override { return machine_.running_on(); }
+  bool run_on(unsigned processor) override {
+    if (!machine_.run_on(processor)) return false;
+    on_ = processor;
+    return true;
+  }
+  REG32 cpuid(uint32_t leaf, uint32_t sub) override {
+    const REG32 r = machine_.cpuid(leaf, sub);
+    std::vector<LEAF_ROW>& rows = rows_[on_];
+    if (std::none_of(rows.begin(), rows.end(), [&](const LEAF_ROW& row) { return row.leaf == leaf && row.sub == sub; }))
+      rows.push_back({leaf, sub, r});
+    return r;
+  }
+
+ private:
+  Machine& machine_;
+  std::vector<std::vector<LEAF_ROW>>& rows_;
+  unsigned on_ = 0;
+};
+
 }  // namespace
 
 TOPOLOGY_BITS topology_bits(Machine& machine) {
@@ -71,8 +98,10 @@ TOPOLOGY_BITS topology_bits(Machine& machine) {
   return t;
 }
 
-void CPU_SYS::cpu_scan(Machine& machine) {
-  cpuMax = machine.processor_count();
+void CPU_SYS::cpu_scan(Machine& underneath) {
+  cpuMax = underneath.processor_count();
+  scanrows.assign(cpuMax, {});
+  NotingMachine machine(underneath, scanrows);
   smtidvec.assign(cpuMax, 0);
   coreidvec.assign(cpuMax, 0);
   pkgidvec.assign(cpuMax, 0);
@@ -115,6 +144,10 @@ void CPU_SYS::cpu_scan(Machine& machine) {
     x2apicvec[i] = x2apic;
     scanned_kinds[i] = kind;
   }
+  for (std::vector<LEAF_ROW>& rows : scanrows)
+    std::sort(rows.begin(), rows.end(), [](const LEAF_ROW& a, const LEAF_ROW& b) {
+      return a.leaf != b.leaf ? a.leaf < b.leaf : a.sub < b.sub;
+    });
   separate_alone(alone);
   classify_kinds(scanned_kinds, kinds, kindvec);
   pkg_build();

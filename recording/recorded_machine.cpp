@@ -45,7 +45,15 @@ RecordedMachine::RecordedMachine(std::vector<RecordedRows> processors, const std
   if (std::all_of(present_.begin(), present_.end(), [](bool p) { return p; })) present_.clear();
 }
 
+RecordedMachine RecordedMachine::json(std::string_view text, const std::string& source) {
+  recording::JsonMachine read = recording::read_json(text, source);
+  RecordedMachine machine(std::move(read.processors), read.numbers);
+  machine.unreachable_ = std::move(read.unreachable);
+  return machine;
+}
+
 RecordedMachine RecordedMachine::parse(const std::string& text, const std::string& source) {
+  if (recording::is_json_text(text)) return json(text, source);
   std::size_t budget = kRecordingByteLimit;
   recording::LineReader lines(std::string_view(text), source, budget);
   std::vector<long> numbers;
@@ -61,6 +69,17 @@ RecordedMachine RecordedMachine::load(const std::string& path) {
   if (error) recording::cannot_open(path, error);
   if (folder) return RecordedMachine(recording::read_hwloc_folder(path));
   std::ifstream file = recording::open_recording(file_path, path);
+  if (char head[4096]; recording::is_json_text(std::string_view(head, file.read(head, sizeof head).gcount()))) {
+    // Read whole, one byte past the limit so that a larger file is refused rather than cut.
+    file.clear();
+    file.seekg(0);
+    std::string text;
+    for (char chunk[1 << 16]; text.size() <= kRecordingByteLimit && file.read(chunk, sizeof chunk).gcount() > 0;)
+      text.append(chunk, static_cast<std::size_t>(file.gcount()));
+    return json(text, path);
+  }
+  file.clear();
+  file.seekg(0);
   std::size_t budget = kRecordingByteLimit;
   recording::LineReader lines(file, path, budget);
   // One of a gather folder's pu files stands for the whole folder; any other file is read as itself.
@@ -78,7 +97,8 @@ RecordedMachine RecordedMachine::load(const std::string& path) {
 }
 
 bool RecordedMachine::run_on(unsigned processor) {
-  if (!present(processor)) return false;
+  // A processor the JSON's run could not reach is there, but cannot be moved to.
+  if (!present(processor) || std::binary_search(unreachable_.begin(), unreachable_.end(), processor)) return false;
   current_ = processor;
   return true;
 }

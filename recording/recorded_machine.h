@@ -9,17 +9,21 @@
 //     basic_cpuid[0]=0000000d 756e6547 6c65746e 49656e69
 //   an hwloc-gather-cpuid folder (one file pu0, pu1, ... per processor):
 //     1 0 0 0 0 => d 756e6547 6c65746e 49656e69
+// and Leafscope's own JSON (--json), whose "leaves" hold every row its run asked:
+//     {"leaf": "0x00000000", "subleaf": "0x00000000", "eax": "0x0000000d", ...}
 //
 // A leaf or sub-leaf absent from the recording answers zeros, as processors answer past the end of
 // an enumeration. The processors of a `cpuid -r` recording keep the numbers of their "CPU n:"
 // headings, which are the system's (a processor the tool did not reach is a gap); those of the
 // other forms are numbered in the order they come.
+// A processor that a JSON names unreachable is there, but cannot be moved to.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -59,6 +63,8 @@ class RecordedMachine : public Machine {
   // Reads a recording file, or an hwloc-gather-cpuid folder given as the folder or as one of its pu
   // files (any other file of that form is one processor's answers).
   static RecordedMachine load(const std::string& path);
+  // Reads Leafscope's own JSON (see recording_reader.h).
+  static RecordedMachine json(std::string_view text, const std::string& source);
 
   unsigned processor_count() const override { return static_cast<unsigned>(processors_.size()); }
   bool present(unsigned processor) const override {
@@ -76,6 +82,7 @@ class RecordedMachine : public Machine {
  private:
   std::vector<RecordedRows> processors_;  // by processor number
   std::vector<bool> present_;             // by processor number; empty when there are no gaps
+  std::vector<unsigned> unreachable_;     // sorted: present, but run_on fails (a JSON's "unreachable")
   unsigned current_ = 0;
 };
 

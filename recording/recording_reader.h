@@ -147,6 +147,18 @@ Form recognise(std::string_view line);
 // given, receives the front end's numbers().
 std::vector<RecordedRows> read(LineReader& lines, Form* form, bool form_only, std::vector<long>* numbers = nullptr);
 
+// Leafscope's own JSON (json_reader.cpp): a text whose first character but blanks is "{" is read as
+// one, and refused unless its format is leafscope/1. The processors with their system numbers (a
+// number the JSON does not name is a gap), each with its rows; those the run could not reach have
+// none and are listed apart, by number.
+struct JsonMachine {
+  std::vector<RecordedRows> processors;
+  std::vector<long> numbers;         // one per processor
+  std::vector<unsigned> unreachable;  // sorted
+};
+bool is_json_text(std::string_view head);
+JsonMachine read_json(std::string_view text, const std::string& source);
+
 // Reads an hwloc-gather-cpuid folder: the pu files in it or in its "cpuid" folder. Refuses a folder
 // that has none, saying so, and one that holds a pu name other than pu0, pu1, ..., naming it.
 std::vector<RecordedRows> read_hwloc_folder(const std::string& folder);

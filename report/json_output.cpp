@@ -2,6 +2,7 @@
 #include "report/json_output.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@
 #include "base/text_format.h"
 #include "decode/identity_table.h"
 #include "decode/x86_64_level.h"
+#include "capture/recorded_rows.h"
 
 namespace {
 
@@ -72,6 +74,28 @@ Json tlb_json(const TLB_INFO& t) {
   return j;
 }
 
+// A register or a leaf number as "0x0000000d": what the replay reads back.
+std::string hex_word(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08x", value);
+  return text;
+}
+
+Json leaves_json(const std::vector<LEAF_ROW>& rows) {
+  Json leaves = Json::array();
+  for (const LEAF_ROW& row : rows) {
+    Json j;
+    j["leaf"] = hex_word(row.leaf);
+    j["subleaf"] = hex_word(row.sub);
+    j["eax"] = hex_word(row.r.eax);
+    j["ebx"] = hex_word(row.r.ebx);
+    j["ecx"] = hex_word(row.r.ecx);
+    j["edx"] = hex_word(row.r.edx);
+    leaves.push_back(std::move(j));
+  }
+  return leaves;
+}
+
 Json package_json(const CPU_PKG& pkg, uint32_t index, const std::vector<JSON_KIND>& kinds) {
   Json j;
   j["index"] = index;
@@ -123,8 +147,10 @@ Json package_json(const CPU_PKG& pkg, uint32_t index, const std::vector<JSON_KIN
     k["flags"] = kind.flags;
     k["tlbs"] = Json::array();
     for (const TLB_INFO& t : kind.tlbs) k["tlbs"].push_back(tlb_json(t));
+    k["leaves"] = leaves_json(kind.leaves);
     j["kinds"].push_back(std::move(k));
   }
+  j["leaves"] = leaves_json(held_rows(pkg));
   return j;
 }
 
@@ -147,6 +173,7 @@ std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg) {
     kind.cores = k.cores;
     kind.threads = static_cast<uint32_t>(k.processors.size());
     kind.processors = k.processors;
+    kind.leaves = held_rows(rec);
 
     for (const CACHE_INFO& c : rec.cache_rows()) {
       if (c.desc == 0x00 || c.desc == 0x40) continue;  // the rows the report's cache table leaves out
@@ -216,6 +243,7 @@ std::string json_output(const CPU_SYS& sys, const JSON_FILES& files) {
     for (const JSON_KIND& k : kinds[static_cast<std::size_t>(package_of[n])])
       if (std::find(k.processors.begin(), k.processors.end(), n) != k.processors.end()) kind = optional_text(k.kind);
     p["kind"] = kind;
+    p["leaves"] = leaves_json(n < sys.scanrows.size() ? sys.scanrows[n] : std::vector<LEAF_ROW>());
     root["processors"].push_back(std::move(p));
   }
   root["unreachable"] = sys.unreachable;

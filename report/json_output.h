@@ -33,6 +33,7 @@ struct JSON_KIND {
   std::vector<JSON_CACHE> caches;
   std::vector<std::string> flags;  // the feature table's names of the kind's set bits, sorted
   std::vector<TLB_INFO> tlbs;
+  std::vector<LEAF_ROW> leaves;  // every row of the kind's own record (held_rows)
 };
 
 // The kinds of a package, each with its processors and the rows of its own cache table (leaf 2 rows

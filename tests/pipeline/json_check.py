@@ -4,7 +4,7 @@ the report written in the same run says.
 
   json_check.py corpus LEAFSCOPE SCHEMA DIR   every *.raw below DIR (status 77 when DIR is absent)
   json_check.py hostile LEAFSCOPE SCHEMA RAW  a brand of awkward bytes comes back byte for byte
-  json_check.py live LEAFSCOPE SCHEMA -       the processor underneath
+  json_check.py live LEAFSCOPE SCHEMA -       the processor underneath, and the replay of its JSON
 
 Where the recording project counted cache instances (NAME.expect), the JSON must count the same.
 The report is read as the Linux host writes it (UTF-8, LF), so its counts,
@@ -50,6 +50,19 @@ def run(leafscope, recording, workdir):
     if not raw.isascii():
         raise AssertionError("the JSON holds bytes outside ASCII")
     return json.loads(raw.decode("ascii")), raw
+
+
+def replays_alike(leafscope, workdir):
+    """The JSON of the run in workdir, replayed: the same files, and the same JSON, byte for byte."""
+    with tempfile.TemporaryDirectory(prefix="leafscope-json-replay-") as again:
+        run(leafscope, pathlib.Path(workdir) / "capture.json", again)
+        problems = []
+        for first in sorted(pathlib.Path(workdir).rglob("*")):
+            if first.is_file():
+                second = pathlib.Path(again) / first.relative_to(workdir)
+                if not second.is_file() or second.read_bytes() != first.read_bytes():
+                    problems.append(f"the replay of the JSON writes another {first.relative_to(workdir)}")
+        return problems
 
 
 def read_report(path):
@@ -193,6 +206,45 @@ def hypervisor_of(recording):
     return "".join(chr(b) if 0x20 <= b < 0x7F else "?" for b in signature)
 
 
+def recorded_rows(recording):
+    """Each processor's rows of a `cpuid -r` recording: number -> {(leaf, sub-leaf): [EAX, EBX, ECX, EDX]}."""
+    rows, current = {}, None
+    for line in recording.read_text(errors="replace").splitlines():
+        if m := re.match(r"^CPU (\d+):", line):
+            current = rows.setdefault(int(m[1]), {})
+        elif current is not None and (m := re.match(
+                r"^\s*0x(\w{8}) 0x(\w+): eax=0x(\w+) ebx=0x(\w+) ecx=0x(\w+) edx=0x(\w+)", line)):
+            current[(int(m[1], 16), int(m[2], 16))] = [int(m[i], 16) for i in range(3, 7)]
+    return rows
+
+
+def leaves_against_recording(capture, recording):
+    """Every row of every "leaves" is what the recording's processor answers there: its row, or zeros
+    where it has none (leaf 2 gives its one row at every execution). The package's rows are its first
+    processor's in package order, a kind's its first processor's."""
+    recorded = recorded_rows(recording)
+    problems = []
+
+    def check(where, number, leaves):
+        own = recorded.get(number, {})
+        for row in leaves:
+            leaf, sub = int(row["leaf"], 16), int(row["subleaf"], 16)
+            got = [int(row[r], 16) for r in ("eax", "ebx", "ecx", "edx")]
+            expected = own.get((leaf, 0 if leaf == 2 else sub), [0, 0, 0, 0])
+            if got != expected:
+                problems.append(f"{where}: leaf {leaf:#x}.{sub:#x} is {row}, processor {number} recorded {expected}")
+
+    for p in capture["processors"]:
+        check(f"processor {p['number']}", p["number"], p["leaves"])
+    for index, pkg in enumerate(capture["packages"]):
+        own = [p for p in capture["processors"] if p["package"] == index]
+        first = min(own, key=lambda p: (p["core"], p["thread"], p["number"]))["number"]
+        check(f"package {index}", first, pkg["leaves"])
+        for kind in pkg["kinds"]:
+            check(f"package {index} kind {kind['kind']}", kind["processors"][0], kind["leaves"])
+    return problems
+
+
 EXPECT_LEVELS = {"l1d": (1, "data"), "l1i": (1, "instruction"), "l2": (2, "unified"), "l3": (3, "unified")}
 
 # Where the registers and the recording project count instances differently, the registers decide;
@@ -246,6 +298,8 @@ def check_machine(leafscope, validator, recording):
         if on_disk != named:
             problems.append(f"files {named} but the folder holds {on_disk}")
         report = report_packages(read_report(pathlib.Path(workdir) / files["report"]))
+        if not recording:  # the recorded machines' replays are the unit tests'
+            problems += replays_alike(leafscope, workdir)
 
     if recording:
         blocks = len(re.findall(r"^CPU \d+:", recording.read_text(errors="replace"), re.M))
@@ -258,6 +312,8 @@ def check_machine(leafscope, validator, recording):
         problems.append("the report's topology lists another processor count")
 
     problems += instances_against_expect(capture, recording)
+    if recording:
+        problems += leaves_against_recording(capture, recording)
     if recording and capture["packages"][0]["hypervisor"] != hypervisor_of(recording):
         problems.append(f"hypervisor {capture['packages'][0]['hypervisor']!r}, "
                         f"the recording {hypervisor_of(recording)!r}")

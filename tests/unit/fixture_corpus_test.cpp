@@ -12,19 +12,11 @@
 #include "capture/cpu_sys.h"
 #include "recording/recorded_machine.h"
 #include "expect_file.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<fs::path> recordings(const fs::path& dir) {
-  std::vector<fs::path> found;
-  if (!fs::is_directory(dir)) return found;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.path().extension() == ".raw") found.push_back(e.path());
-  std::sort(found.begin(), found.end());
-  return found;
-}
 
 struct Counts {
   uint32_t packages = 0, cores = 0, logical = 0;
