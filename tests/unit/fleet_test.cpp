@@ -12,6 +12,7 @@
 #include "recording/recorded_machine.h"
 #include "report/baseline.h"
 #include "report/machine_compare.h"
+#include "tests/unit/test_files.h"
 
 namespace {
 
@@ -155,14 +156,11 @@ namespace {
 // The recordings of the corpus whose leaf 0 names `vendor`.
 std::vector<fs::path> recordings_of(const std::string& vendor, const fs::path& under) {
   std::vector<fs::path> out;
-  if (!fs::is_directory(under)) return out;
-  for (const auto& entry : fs::recursive_directory_iterator(under)) {
-    if (entry.path().extension() != ".raw") continue;
-    const RecordedMachine m = RecordedMachine::load(entry.path().string());
+  for (const fs::path& path : recordings(under)) {
+    const RecordedMachine m = RecordedMachine::load(path.string());
     const REG32 leaf0 = m.answer(0, 0, 0);
-    if (register_bytes(leaf0.ebx, leaf0.edx, leaf0.ecx) == vendor) out.push_back(entry.path());
+    if (register_bytes(leaf0.ebx, leaf0.edx, leaf0.ecx) == vendor) out.push_back(path);
   }
-  std::sort(out.begin(), out.end());
   return out;
 }
 
