@@ -19,8 +19,10 @@ const std::regex kRow(R"([ \t]*)" HEX R"([ \t]+)" HEX R"(:[ \t]*eax=)" HEX R"([ 
 uint32_t hex(const std::ssub_match& digits) { return static_cast<uint32_t>(std::stoul(digits.str(), nullptr, 16)); }
 
 // The machine the text describes, or nothing when a line is none of the three kinds, a row comes
-// before the first header, a processor number is out of range or repeats, or there is no header.
-std::optional<MachineRows> reference(const std::string& text) {
+// before the first header, a processor number is out of range or repeats, or there is no header. A
+// UTF-8 byte order mark before the first line is no part of the text, as the line reader has it.
+std::optional<MachineRows> reference(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   MachineRows rows;
   std::set<unsigned long> numbers;
   std::smatch m;

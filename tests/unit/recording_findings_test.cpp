@@ -56,4 +56,12 @@ TEST(RecordingFindings, LinesEndingInCrAloneReadAsLinesEndingInLf) {
   }
 }
 
+TEST(RecordingFindings, AByteOrderMarkBeforeTheFirstLineIsNoPartOfIt) {
+  // The reader drops it; the fuzz target's own reading of the lines once took the header for a stray line.
+  const RecordedMachine read = RecordedMachine::load(kFindings + "byte-order-mark.raw");
+  ASSERT_EQ(read.processor_count(), 1u);
+  ASSERT_EQ(read.rows(0).size(), 1u);
+  EXPECT_EQ(read.rows(0)[0].regs, (REG32{1, 0x756e6547, 0x6c65746e, 0x49656e69}));
+}
+
 }  // namespace
