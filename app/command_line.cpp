@@ -1,26 +1,72 @@
 #include "app/command_line.h"
 
+#include <algorithm>
+
 #include "leafscope_version.h"  // from the project's version in CMake
 
 const char* const kUsage =
     "使い方: leafscope [--replay FILE] [--json FILE] [--encoding ENC] [--no-ui]\n"
+    "        leafscope --compare A [B] [--json FILE]\n"
+    "        leafscope --baseline OUT A B ... [--encoding ENC]\n"
     "  --replay FILE  このマシンのプロセッサの代わりに記録を読み取る（cpuid -r、CPU 情報ツールの\n"
     "                 テキストダンプ、libcpuid の raw 形式、hwloc-gather-cpuid のフォルダー）\n"
     "  --json FILE    読み取った内容を JSON (UTF-8) で FILE にも書き出す (- は標準出力)\n"
     "  --encoding ENC レポート、サマリー、エミュレーション用ヘッダーの文字コード: utf-8 (BOM なし、LF)、\n"
     "                 utf-16 (BOM 付き、CR LF)、cp932 (CR LF)。既定は Linux 版が utf-8、\n"
     "                 leafscope.exe が utf-16、leafscope-mbcs.exe が cp932 (JSON は常に UTF-8)\n"
+    "  --compare A [B] 記録 A と B (B がなければ、このマシンと A) の違いを表示する。終了コードは\n"
+    "                 同じとき 0、違うとき 1、読み取りや書き出しに失敗したとき 2\n"
+    "  --baseline OUT A B ...\n"
+    "                 すべての入力 (記録か、記録を入れたフォルダー) が満たすプロセッサーを OUT.raw、\n"
+    "                 OUT.json と cpuid/ のファイルに書き出す。終了コードはすべてを使えたとき 0、\n"
+    "                 読み取れない記録を除いたとき 1、基準を作れないとき 2\n"
     "  --no-ui        ファイルを書き出したら、ダイアログを表示せずに終了する\n"
     "  --help         この説明を表示する\n"
     "  --version      版数を表示する\n";
 
 const char* const kVersion = "leafscope " LEAFSCOPE_VERSION_TEXT "\n";
 
+namespace {
+
+// The words after an option up to the next option.
+std::vector<std::string> operands(const std::vector<std::string>& args, std::size_t& i) {
+  std::vector<std::string> words;
+  while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) words.push_back(args[++i]);
+  return words;
+}
+
+// The refusal of options that do not go together, or empty where they do.
+std::string conflict(const Options& options) {
+  if (!options.compare.empty() && !options.baseline.empty()) return "--compare と --baseline は同時に指定できません";
+  if ((!options.compare.empty() || !options.baseline.empty()) && !options.replay.empty())
+    return "--replay は --compare、--baseline と同時に指定できません (記録はそれぞれの引数に指定してください)";
+  if (!options.baseline.empty() && !options.json.empty())
+    return "--baseline は JSON を OUT.json に書き出すため、--json と同時に指定できません";
+  return {};
+}
+
+}  // namespace
+
 Options parse_command_line(const std::vector<std::string>& args) {
   Options options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--no-ui") {
+    if (a == "--compare") {
+      options.compare = operands(args, i);
+      if (options.compare.empty() || options.compare.size() > 2 ||
+          std::any_of(options.compare.begin(), options.compare.end(), [](const std::string& s) { return s.empty(); })) {
+        options.error = "--compare には記録を一つか二つ指定してください";
+        return options;
+      }
+    } else if (a == "--baseline") {
+      std::vector<std::string> words = operands(args, i);
+      if (words.size() < 2 || std::any_of(words.begin(), words.end(), [](const std::string& s) { return s.empty(); })) {
+        options.error = "--baseline には書き出すファイル名の元 (OUT) と、記録か記録のフォルダーを一つ以上指定してください";
+        return options;
+      }
+      options.baseline = words[0];
+      options.inputs.assign(words.begin() + 1, words.end());
+    } else if (a == "--no-ui") {
       options.no_ui = true;
     } else if (a == "--help" || a == "-h") {
       options.help = true;
@@ -57,5 +103,8 @@ Options parse_command_line(const std::vector<std::string>& args) {
       return options;
     }
   }
+  options.error = conflict(options);
+  // A comparison and a baseline are runs of the command line: they open no dialog.
+  if (!options.compare.empty() || !options.baseline.empty()) options.no_ui = true;
   return options;
 }

@@ -12,6 +12,11 @@ struct Options {
   bool no_ui = false;  // write the files and exit without the dialog
   std::string json;    // also write the capture as JSON here ("-": standard output)
   std::optional<Encoding> encoding;  // the text files' encoding instead of the host's own
+  // --compare A [B]: the two recordings compared (one: this machine against it).
+  std::vector<std::string> compare;
+  // --baseline OUT A B ...: the name stem of the baseline's files, and the recordings and folders it folds.
+  std::string baseline;
+  std::vector<std::string> inputs;
   bool help = false;
   bool version = false;
   std::string error;   // set when the arguments are not understood

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "app/fleet_run.h"
 #include "recording/recorded_machine.h"
 
 namespace {
@@ -13,6 +14,9 @@ int run(const Options& options, Host& host) {
   }
   if (options.help) return print_out(host, kUsage) ? 0 : 1;
   if (options.version) return print_out(host, kVersion) ? 0 : 1;
+  std::error_code error;
+  if (!options.compare.empty()) return run_compare(host, options, std::filesystem::current_path(error));
+  if (!options.baseline.empty()) return run_baseline(host, options, std::filesystem::current_path(error));
 
   std::unique_ptr<Machine> machine;
   if (options.replay.empty()) {
@@ -26,7 +30,6 @@ int run(const Options& options, Host& host) {
     }
   }
 
-  std::error_code error;
   return run_startup(host, *machine, std::filesystem::current_path(error), options);
 }
 

@@ -22,6 +22,9 @@ struct Host {
   std::function<void(const std::string& message)> report_failure;  // stderr line or message box
   std::function<bool(const CPU_SYS& sys)> show;                    // the dialog or the console view
   std::function<bool(const std::string& ascii)> write_stdout;      // --json -
+  // Rewrites the one progress line of a long run (empty: clears it); null where standard error is no
+  // terminal, so that a log or a pipe never holds one.
+  std::function<void(const std::string& line)> progress;
 };
 
 // Writes `text` through host.out; false, with the failure reported, when standard output cannot take it.

@@ -1,6 +1,7 @@
 #include "recording/recorded_machine.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -118,4 +119,19 @@ void RecordedMachine::set(unsigned processor, uint32_t leaf, uint32_t sub, REG32
     at->regs = regs;
   else
     rows.insert(at, RecordedRow{leaf, sub, regs});
+}
+
+std::string cpuid_r_text(const std::vector<RecordedRows>& processors) {
+  std::string out;
+  char line[128];
+  for (std::size_t cpu = 0; cpu < processors.size(); ++cpu) {
+    std::snprintf(line, sizeof line, "CPU %u:\n", static_cast<unsigned>(cpu));
+    out += line;
+    for (const RecordedRow& row : processors[cpu]) {
+      std::snprintf(line, sizeof line, "   0x%08x 0x%02x: eax=0x%08x ebx=0x%08x ecx=0x%08x edx=0x%08x\n", row.leaf,
+                    row.sub, row.regs.eax, row.regs.ebx, row.regs.ecx, row.regs.edx);
+      out += line;
+    }
+  }
+  return out;
 }

@@ -85,3 +85,7 @@ class RecordedMachine : public Machine {
   std::vector<unsigned> unreachable_;     // sorted: present, but run_on fails (a JSON's "unreachable")
   unsigned current_ = 0;
 };
+
+// The processors in the raw form of `cpuid -r` ("CPU n:" and one line a row), which parse reads back
+// as they are.
+std::string cpuid_r_text(const std::vector<RecordedRows>& processors);

@@ -1,5 +1,6 @@
 // The Linux host: the same start-up as on Windows, with the result printed on the console.
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <exception>
@@ -23,6 +24,12 @@ int main(int argc, char** argv) {
   host.write_stdout = [](const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
   };
+  // A long run's progress line, on a terminal only: rewritten in place, then cleared.
+  if (isatty(STDERR_FILENO) == 1)
+    host.progress = [](const std::string& line) {
+      std::fprintf(stderr, "\r%s\033[K", line.c_str());
+      std::fflush(stderr);
+    };
   try {
     const Options options = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
     // Standard output that carries the JSON carries nothing else; the console view then goes to stderr.

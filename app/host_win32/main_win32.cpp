@@ -122,6 +122,18 @@ int run(HINSTANCE instance) {
   };
   // The JSON is ASCII, which both builds' stream encodings leave as it is.
   host.write_stdout = [](const std::string& text) { return write_stream(STD_OUTPUT_HANDLE, text) == Written::yes; };
+  // A long run's progress line, on a console only: rewritten in place over the last one, then cleared.
+  DWORD console_mode = 0;
+  if (HANDLE err = stream_handle(STD_ERROR_HANDLE); err != INVALID_HANDLE_VALUE && GetConsoleMode(err, &console_mode))
+    host.progress = [err, shown = std::size_t{0}](const std::string& line) mutable {
+      std::u16string wide = u"\r" + to_wide(line);
+      const std::size_t length = wide.size();
+      if (length < shown) wide.append(shown - length, u' ');
+      if (length < shown) wide += u"\r" + to_wide(line);
+      shown = length;
+      DWORD done = 0;
+      WriteConsoleW(err, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
+    };
   host.show = [instance](const CPU_SYS& sys) {
     show_main_dialog(instance, sys);
     return true;

@@ -6,15 +6,17 @@
 #   MODE=program  the one header that the program itself (PROGRAM, with PROGRAM_ARGS) writes for a
 #                 recording of one package (SOURCE), compiled as it stands, without any conversion,
 #                 with emu_check.cpp and run against the capture; CLANG, when set, compiles it too.
+#   MODE=baseline the header that the program (PROGRAM) writes for the baseline of INPUTS, compiled
+#                 and run against the capture of the baseline's OUT.raw, as MODE=program does.
 #   MODE=header   one header as it stands (HEADER), compiled with old_header_check.cpp and run.
 #   MODE=corpus   the headers of every recording under FIXTURES, PER_UNIT machines to a translation
 #                 unit, compiled with -fsyntax-only, JOBS compilers at a time.
 #
-# Lists (CXX_FLAGS, LINK_FLAGS, EMULATOR, CORE_LIBS, PROGRAM_ARGS) arrive joined with "|", since ";"
+# Lists (CXX_FLAGS, LINK_FLAGS, EMULATOR, CORE_LIBS, PROGRAM_ARGS, INPUTS) arrive joined with "|", since ";"
 # does not survive add_test.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(list CXX_FLAGS LINK_FLAGS EMULATOR CORE_LIBS PROGRAM_ARGS)
+foreach(list CXX_FLAGS LINK_FLAGS EMULATOR CORE_LIBS PROGRAM_ARGS INPUTS)
   string(REPLACE "|" ";" ${list} "${${list}}")
 endforeach()
 
@@ -59,8 +61,14 @@ if(MODE STREQUAL "package")
     round_trip(emu_check.cpp "${WORK_DIR}/case_${p}.h" "package ${p}" "case_${p}.expect")
   endforeach()
 
-elseif(MODE STREQUAL "program")
-  execute_process(COMMAND ${EMULATOR} "${PROGRAM}" --no-ui --replay "${SOURCE}" ${PROGRAM_ARGS}
+elseif(MODE STREQUAL "program" OR MODE STREQUAL "baseline")
+  if(MODE STREQUAL "program")
+    set(run --no-ui --replay "${SOURCE}")
+  else()
+    set(run --baseline base ${INPUTS})
+    set(SOURCE "${WORK_DIR}/base.raw")
+  endif()
+  execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${run} ${PROGRAM_ARGS}
                   WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${PROGRAM} failed (${rc}): ${out}")

@@ -1,0 +1,17 @@
+// The runs over more than one machine: the comparison of two, and the baseline of a fleet.
+#pragma once
+
+#include <filesystem>
+
+#include "app/startup.h"
+
+// --compare: the report of what differs on standard output (or the JSON, with --json). Returns 0 when
+// the machines are the same, 1 when they differ, 2 when a recording cannot be read or the result
+// cannot be written.
+int run_compare(const Host& host, const Options& options, const std::filesystem::path& work_dir);
+
+// --baseline: reads every input (a recording, or a folder of them, read by as many threads as the
+// machine has processors), folds them into their baseline, writes OUT.raw and runs the start-up
+// sequence on it, which writes OUT.json and the files under cpuid/. Returns 0 when every input was
+// used, 1 when some could not be read (and were left out), 2 when no baseline could be made or written.
+int run_baseline(const Host& host, const Options& options, const std::filesystem::path& work_dir);

@@ -1,0 +1,107 @@
+// --compare and --baseline as the program runs them: exit statuses, what they say, the files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/pipeline/program_run.h"
+
+namespace fs = std::filesystem;
+using namespace program_run;
+
+namespace {
+
+const std::string kData = LEAFSCOPE_TESTDATA;
+const std::string kHaswell = kData + "/fixtures/libcpuid/intel/x86-64/haswell/intel-core-i7-4770-cpu.raw";
+const std::string kCore2 = kData + "/fixtures/libcpuid/intel/x86-64/core/intel-core2-quad-cpu-q9450.raw";
+const std::string kCascadeLake = kData + "/fixtures/hwloc/Intel-CascadeLake-2xXeon6230.raw";
+const std::string kEpycKvm = kData + "/fixtures/this-machine/AMD-EPYC-KVM-15cpu.raw";
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+// The three statuses of diff, and what goes where.
+TEST(CompareRun, AnswersAsDiffDoes) {
+  const fs::path dir = fresh_dir("compare");
+  std::ofstream(dir / "file") << "x";
+  struct Case {
+    std::string args;
+    int status;
+    std::string out, err;  // a part of what stdout and stderr say
+    std::string stdout_to = "out.txt";
+  };
+  const Case cases[] = {
+      {"--compare " + quoted(kHaswell) + " " + quoted(kHaswell), 0, "\n違いはありません\n", ""},
+      {"--compare " + quoted(kHaswell) + " " + quoted(kCore2), 1, "■ 機能フラグ\n  00000001h.0\n    A のみ: ", ""},
+      {"--compare " + quoted(kHaswell) + " " + quoted(kCore2) + " --json -", 1, "\"same\": false", ""},
+      {"--compare " + quoted(kHaswell) + " missing.raw", 2, "", "missing.raw"},
+      {"--compare", 2, "", "--compare"},
+      {"--compare a b c", 2, "", "--compare"},
+      {"--compare " + quoted(kHaswell) + " --replay " + quoted(kHaswell), 2, "", "--replay"},
+      // A JSON or a report that cannot be written is trouble, not a difference.
+      {"--compare " + quoted(kHaswell) + " " + quoted(kCore2) + " --json file/x.json", 2, "", "file/x.json"},
+      {"--compare " + quoted(kHaswell) + " " + quoted(kHaswell), 2, "", "標準出力", "/dev/full"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const RunResult r = run_in(dir, c.args, c.stdout_to);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.stdout_to == "out.txt") {
+      EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    }
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+  // With --json FILE the report still goes to stdout; the file holds the JSON.
+  const RunResult r = run_in(dir, "--compare " + quoted(kHaswell) + " " + quoted(kCore2) + " --json c.json");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("■ 識別"), std::string::npos);
+  EXPECT_EQ(slurp(dir / "c.json").rfind("{\n  \"format\": \"leafscope-compare/1\"", 0), 0u);
+}
+
+// A folder of recordings, one of them damaged: the baseline of the rest, the damaged one named with
+// its line, the count said, status 1; replaying the baseline gives the very files the run wrote.
+TEST(BaselineRun, LeavesOutADamagedRecordingAndReplaysToItsOwnFiles) {
+  const fs::path dir = fresh_dir("baseline");
+  const fs::path fleet = dir / "fleet";
+  fs::create_directories(fleet / "more");
+  fs::copy_file(kHaswell, fleet / "haswell.raw");
+  fs::copy_file(kCore2, fleet / "more" / "core2.raw");
+  std::ofstream(fleet / "damaged.raw") << "CPU 0:\n   0x00000000 0x00: eax=0x0000000d ebx=0x756e6547 ecx=0x6c65746e edx=0x49656e69\n"
+                                          "   0x00000001 0x00: eax=0x000306c3\n";
+  // OUT names a folder that is not there: nothing to write into, trouble.
+  EXPECT_EQ(run_in(dir, "--baseline out/base fleet").status, 2);
+  fs::create_directories(dir / "out");
+  const RunResult r = run_in(dir, "--baseline out/base fleet " + quoted(kCascadeLake));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("damaged.raw:3:"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\r'), std::string::npos) << "a progress line where stderr is no terminal";
+  EXPECT_NE(r.out.find("3 件の記録から基準を作りました (読み取れない 1 件を除きました)\n"), std::string::npos) << r.out;
+  const std::string tag = "Leafscope_baseline_of_3_machines";
+  for (const std::string& name : {std::string("out/base.raw"), std::string("out/base.json"), "cpuid/" + tag + "_cpuid.txt",
+                                  "cpuid/" + tag + "_summary.txt", "cpuid/" + tag + "_emu.h"}) {
+    EXPECT_TRUE(fs::exists(dir / name)) << name;
+    EXPECT_NE(r.out.find(name + "\n"), std::string::npos) << r.out;
+  }
+
+  const fs::path again = fresh_dir("baseline-replayed");
+  fs::create_directories(again / "out");
+  const RunResult replay = run_in(again, "--no-ui --replay " + quoted((dir / "out/base.raw").string()) + " --json out/base.json");
+  ASSERT_EQ(replay.status, 0) << replay.err;
+  for (const std::string& name : {std::string("out/base.json"), "cpuid/" + tag + "_cpuid.txt", "cpuid/" + tag + "_summary.txt",
+                                  "cpuid/" + tag + "_emu.h"})
+    EXPECT_EQ(slurp(again / name), slurp(dir / name)) << name;
+
+  // Every input used: 0; none: 2; two vendors: 2, both named; --json beside it: refused.
+  EXPECT_EQ(run_in(dir, "--baseline b2 " + quoted(kHaswell) + " " + quoted(kCore2)).status, 0);
+  const RunResult none = run_in(dir, "--baseline b3 fleet/damaged.raw missing.raw");
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("基準を作れません"), std::string::npos) << none.err;
+  EXPECT_FALSE(fs::exists(dir / "b3.raw"));
+  const RunResult vendors = run_in(dir, "--baseline b4 " + quoted(kHaswell) + " " + quoted(kEpycKvm));
+  EXPECT_EQ(vendors.status, 2);
+  EXPECT_NE(vendors.err.find("(GenuineIntel) と"), std::string::npos) << vendors.err;
+  EXPECT_NE(vendors.err.find("(AuthenticAMD)"), std::string::npos) << vendors.err;
+  EXPECT_EQ(run_in(dir, "--baseline b5 " + quoted(kHaswell) + " --json x.json").status, 2);
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+// Two machines compared, and the baseline of many: against the recordings' own registers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "decode/feature_table.h"
+#include "recording/recorded_machine.h"
+#include "report/baseline.h"
+#include "report/machine_compare.h"
+#include "tests/unit/test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFixtures = LEAFSCOPE_FIXTURES;
+const fs::path kTestData = LEAFSCOPE_TESTDATA;
+
+CPU_SYS captured(const fs::path& path) {
+  RecordedMachine machine = RecordedMachine::load(path.string());
+  CPU_SYS sys;
+  capture_system(sys, machine);
+  return sys;
+}
+
+std::vector<LEAF_ROW> leaf_rows(const RecordedRows& rows) {
+  std::vector<LEAF_ROW> out;
+  for (const RecordedRow& row : rows) out.push_back({row.leaf, row.sub, row.regs});
+  return out;
+}
+
+void fold(BaselineFold& into, uint64_t number, const std::string& name, const RecordedMachine& machine) {
+  into.begin_input(number, name);
+  for (unsigned p = 0; p < machine.processor_count(); ++p) into.add_processor(leaf_rows(machine.rows(p)));
+}
+
+uint32_t reg_of(const REG32& r, unsigned reg) { return reg == 0 ? r.eax : reg == 1 ? r.ebx : reg == 2 ? r.ecx : r.edx; }
+
+// A register that differs, as the two recordings' rows give it.
+struct Differs {
+  uint32_t leaf, sub;
+  unsigned reg;
+  uint32_t a, b;
+};
+
+struct ComparedPair {
+  const char* name;
+  fs::path a, b;
+  std::vector<COMPARED_VALUE> identity;
+  std::vector<FLAG_DIFFERENCE> flags;   // those expected among the flag differences
+  std::vector<Differs> registers;       // those expected among the register differences
+  bool every_register = false;          // the registers above are all that differ
+};
+
+}  // namespace
+
+TEST(Compare, DiffersExactlyWhereTheRegistersDo) {
+  const fs::path skylake = kFixtures / "libcpuid/intel/x86-64/skylake";
+  const ComparedPair cases[] = {
+      // Two generations of one family: Skylake-S 6700K and Kaby Lake 7700K. Leaf 7 EDX of the older
+      // recording holds the microcode's mitigation bits (9c002400h), the newer one's none.
+      {"skylake_and_kaby_lake",
+       skylake / "intel-core-i7-6700k-cpu.raw",
+       skylake / "intel-core-i7-7700k-cpu.raw",
+       {{"名称", "Intel(R) Core(TM) i7-6700K CPU @ 4.00GHz", "Intel(R) Core(TM) i7-7700K CPU @ 4.20GHz"},
+        {"ファミリー/モデル/ステッピング", "6h/5Eh/3h", "6h/9Eh/9h"},
+        {"コードネーム", "Skylake-S", "Kaby Lake"}},
+       {{6, 0, {}, {"epb"}},
+        {7, 0, {"md_clear", "tsx_force_abort", "spec_ctrl", "intel_stibp", "flush_l1d", "spec_ctrl_ssbd"}, {}}},
+       {{1, 0, 0, 0x000506e3, 0x000906e9},
+        {6, 0, 2, 0x00000001, 0x00000009},
+        {7, 0, 3, 0x9c002400, 0x00000000},
+        {0xD, 1, 1, 0x00000440, 0x000003c0},
+        {0xD, 8, 0, 0x00000080, 0},
+        {0xD, 8, 2, 0x00000001, 0},
+        {0x15, 0, 1, 0x0000014e, 0x0000015e},
+        {0x16, 0, 0, 0x00000fa0, 0x00001068},
+        {0x16, 0, 1, 0x00001068, 0x00001194},
+        {0x80000003u, 0, 1, 0x3037362d, 0x3037372d},
+        {0x80000004u, 0, 0, 0x302e3420, 0x322e3420}},
+       true},
+      // A virtual machine (KVM on an EPYC of the Milan generation, leaf 1 ECX fffa3203h) against a
+      // physical EPYC 7763 of the same signature (7eda320bh): the hypervisor bit and x2APIC and the
+      // TSC deadline timer that KVM offers, MONITOR and VME that it hides.
+      {"kvm_guest_and_its_host_generation",
+       kTestData / "fixtures/this-machine/AMD-EPYC-KVM-15cpu.raw",
+       kFixtures / "hwloc/AMD-19h-Zen3-2xEpyc-7763.raw",
+       {{"名称", "AMD EPYC", "AMD EPYC 7763 64-Core Processor"}, {"ハイパーバイザー", "KVMKVMKVM", "なし"}},
+       {{1, 0, {"x2apic", "tsc_deadline_timer", "hypervisor"}, {"vme", "monitor"}}},
+       {{1, 0, 1, 0x00100800, 0x00400800},
+        {1, 0, 2, 0xfffa3203, 0x7eda320b},
+        {1, 0, 3, 0x178bfbfd, 0x178bfbff},
+        {0x80000008u, 0, 0, 0x00303030, 0x00003030}},
+       false},
+  };
+  for (const ComparedPair& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!fs::exists(c.a) || !fs::exists(c.b)) GTEST_SKIP() << "no fixtures at " << kFixtures;
+    const CPU_SYS a = captured(c.a), b = captured(c.b);
+    const MACHINE_COMPARISON got = compare_machines(a, b);
+    EXPECT_FALSE(got.same());
+
+    ASSERT_EQ(got.identity.size(), c.identity.size());
+    for (std::size_t i = 0; i < c.identity.size(); ++i) {
+      EXPECT_EQ(got.identity[i].what, c.identity[i].what);
+      EXPECT_EQ(got.identity[i].a, c.identity[i].a);
+      EXPECT_EQ(got.identity[i].b, c.identity[i].b);
+    }
+    for (const FLAG_DIFFERENCE& want : c.flags) {
+      const auto at = std::find_if(got.flags.begin(), got.flags.end(), [&](const FLAG_DIFFERENCE& f) {
+        return f.leaf == want.leaf && f.sub == want.sub;
+      });
+      ASSERT_NE(at, got.flags.end()) << std::hex << want.leaf;
+      auto sorted = [](std::vector<std::string> v) { return std::sort(v.begin(), v.end()), v; };
+      EXPECT_EQ(sorted(at->only_a), sorted(want.only_a)) << std::hex << want.leaf;
+      EXPECT_EQ(sorted(at->only_b), sorted(want.only_b)) << std::hex << want.leaf;
+    }
+    if (c.every_register) {
+      EXPECT_EQ(got.registers.size(), c.registers.size());
+    }
+    for (const Differs& want : c.registers) {
+      const auto at = std::find_if(got.registers.begin(), got.registers.end(), [&](const REGISTER_DIFFERENCE& r) {
+        return r.leaf == want.leaf && r.sub == want.sub && r.reg == want.reg;
+      });
+      ASSERT_NE(at, got.registers.end()) << std::hex << want.leaf << "." << want.sub << " reg " << want.reg;
+      EXPECT_EQ(at->a.value_or(0), want.a);
+      EXPECT_EQ(at->b.value_or(0), want.b);
+      // Every bit the table names where the two differ, and only those.
+      const REGISTER_ROWS rows = register_rows(kFvAnyCpu | kFvKvm | kFvHyperV, want.leaf, want.sub, want.reg);
+      std::size_t named = 0;
+      for (unsigned bit_number = 0; bit_number < 32; ++bit_number)
+        if (bit(want.a ^ want.b, bit_number) && rows.bit[bit_number] != nullptr) ++named;
+      EXPECT_EQ(at->bits.size(), named) << std::hex << want.leaf;
+      for (const BIT_DIFFERENCE& d : at->bits) EXPECT_EQ(d.set_in_a, bit(want.a, d.bit));
+    }
+  }
+}
+
+TEST(Compare, AMachineIsItsOwnTwin) {
+  const CPU_SYS a = captured(kTestData / "fixtures/this-machine/AMD-EPYC-KVM-15cpu.raw");
+  const CPU_SYS b = captured(kTestData / "fixtures/this-machine/AMD-EPYC-KVM-15cpu.raw");
+  const MACHINE_COMPARISON got = compare_machines(a, b);
+  EXPECT_TRUE(got.same());
+  const std::string text = compare_text(got, "a.raw", "b.raw");
+  EXPECT_NE(text.find("\n違いはありません\n"), std::string::npos) << text;
+  EXPECT_NE(compare_json(got, "a.raw", "b.raw").find("\"same\": true"), std::string::npos);
+}
+
+namespace {
+
+// The recordings of the corpus whose leaf 0 names `vendor`.
+std::vector<fs::path> recordings_of(const std::string& vendor, const fs::path& under) {
+  std::vector<fs::path> out;
+  for (const fs::path& path : recordings(under)) {
+    const RecordedMachine m = RecordedMachine::load(path.string());
+    const REG32 leaf0 = m.answer(0, 0, 0);
+    if (register_bytes(leaf0.ebx, leaf0.edx, leaf0.ecx) == vendor) out.push_back(path);
+  }
+  return out;
+}
+
+constexpr uint32_t kLeftOutLeaves[] = {0x2, 0x4, 0xB, 0x18, 0x1A, 0x1F, 0x80000005u, 0x80000006u,
+                                       0x80000019u, 0x8000001Du, 0x8000001Eu, 0x80000026u};
+
+}  // namespace
+
+// Every bit the feature table defines is set in the baseline exactly when every processor of every
+// input sets it, read from the recordings' rows; the ranges are the smallest, the XSAVE sizes those of
+// the components the baseline keeps.
+TEST(Baseline, HoldsTheBitsEveryInputSetsAndNoOther) {
+  // The corpus's every machine of each vendor (back to the P5 and the K5, whose few leaves leave little
+  // in common), and its Skylakes (where leaves 7 and 0Dh have much).
+  const std::pair<const char*, fs::path> fleets[] = {{"GenuineIntel", kFixtures},
+                                                     {"AuthenticAMD", kFixtures},
+                                                     {"GenuineIntel", kFixtures / "libcpuid/intel/x86-64/skylake"}};
+  for (const auto& [vendor, under] : fleets) {
+    SCOPED_TRACE(vendor + (" " + under.string()));
+    const std::vector<fs::path> inputs = recordings_of(vendor, under);
+    if (inputs.empty()) GTEST_SKIP() << "no fixtures at " << kFixtures;
+    std::vector<RecordedMachine> machines;
+    BaselineFold baseline;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      machines.push_back(RecordedMachine::load(inputs[i].string()));
+      fold(baseline, i, inputs[i].string(), machines.back());
+    }
+    const RecordedMachine result(std::vector<RecordedRows>{[&] {
+      RecordedRows rows;
+      for (const LEAF_ROW& row : baseline.result()) rows.push_back({row.leaf, row.sub, row.r});
+      return rows;
+    }()});
+    const auto every = [&](auto&& test) {
+      for (const RecordedMachine& m : machines)
+        for (unsigned p = 0; p < m.processor_count(); ++p)
+          if (!test(m, p)) return false;
+      return true;
+    };
+    const auto smallest = [&](uint32_t leaf) {
+      uint32_t least = UINT32_MAX;
+      every([&](const RecordedMachine& m, unsigned p) { return least = std::min(least, m.answer(p, leaf, 0).eax), true; });
+      return least;
+    };
+    const uint32_t highest_basic = smallest(0), highest_extended = smallest(0x80000000u);
+    EXPECT_EQ(result.answer(0, 0, 0).eax, highest_basic);
+    EXPECT_EQ(result.answer(0, 0x80000000u, 0).eax, highest_extended);
+    EXPECT_EQ(result.answer(0, 1, 0).eax, machines[0].answer(0, 1, 0).eax);
+
+    CPU_SYS sys;
+    RecordedMachine replayed = result;
+    capture_system(sys, replayed);
+    const uint16_t vendors = feature_vendors(*sys.packages()[0]);
+    int checked = 0;
+    for (const FEATURE_ROW& row : feature_rows()) {
+      if ((row.vendors & vendors) == 0 || row.sub == kEverySub) continue;
+      const bool in_range = row.leaf < 0x80000000u ? row.leaf <= highest_basic : row.leaf <= highest_extended;
+      if (!in_range || (row.leaf >= 0x40000000u && row.leaf < 0x80000000u)) continue;
+      const bool left_out = std::find(std::begin(kLeftOutLeaves), std::end(kLeftOutLeaves), row.leaf) != std::end(kLeftOutLeaves);
+      const bool all = !left_out && every([&](const RecordedMachine& m, unsigned p) {
+        return bit(reg_of(m.answer(p, row.leaf, row.sub), row.reg), row.bit);
+      });
+      EXPECT_EQ(bit(reg_of(result.answer(0, row.leaf, row.sub), row.reg), row.bit), all)
+          << std::hex << row.leaf << "." << unsigned{row.sub} << " " << row.name << " " << row.text;
+      ++checked;
+    }
+    EXPECT_GT(checked, 50);
+    EXPECT_EQ(sys.keyvec.size(), 1u);
+    EXPECT_EQ(sys.packages()[0]->brand(), highest_extended >= 0x80000004u ? baseline_brand(inputs.size()) : "");
+  }
+}
+
+TEST(Baseline, RecomputesTheXsaveSizesOfTheStateItKeeps) {
+  // Two processors of one vendor: the first supports x87, SSE, AVX and the AVX-512 states, the
+  // second only up to AVX; both give AVX's component 2 the same place.
+  using Rows = RecordedMachine::Rows;
+  const REG32 intel{0xD, 0x756e6547, 0x6c65746e, 0x49656e69};
+  const Rows wide = {{{0, 0}, intel}, {{1, 0}, {0x50654, 0, 1u << 26, 0}}, {{0xD, 0}, {0xE7, 0x988, 0xA88, 0}},
+                     {{0xD, 1}, {0xF, 0xA88, 0, 0}}, {{0xD, 2}, {256, 576, 0, 0}}, {{0xD, 5}, {64, 1088, 0, 0}},
+                     {{0xD, 6}, {512, 1152, 0, 0}}, {{0xD, 7}, {1024, 1664, 0, 0}}};
+  const Rows narrow = {{{0, 0}, intel}, {{1, 0}, {0x306C3, 0, 1u << 26, 0}}, {{0xD, 0}, {0x7, 0x340, 0x340, 0}},
+                       {{0xD, 1}, {0x1, 0, 0, 0}}, {{0xD, 2}, {256, 576, 0, 0}}};
+  BaselineFold fold_of_both;
+  fold(fold_of_both, 0, "wide.raw", RecordedMachine(std::vector<Rows>{wide}));
+  fold(fold_of_both, 1, "narrow.raw", RecordedMachine(std::vector<Rows>{narrow}));
+  const std::vector<LEAF_ROW> rows = fold_of_both.result();
+  const auto row = [&](uint32_t leaf, uint32_t sub) {
+    const auto at = std::find_if(rows.begin(), rows.end(), [&](const LEAF_ROW& r) { return r.leaf == leaf && r.sub == sub; });
+    return at == rows.end() ? REG32{0xdead, 0xdead, 0xdead, 0xdead} : at->r;
+  };
+  EXPECT_EQ(row(0xD, 0), (REG32{0x7, 576 + 256, 576 + 256, 0}));
+  EXPECT_EQ(row(0xD, 1).eax, 0x1u);                   // XSAVEOPT alone is common
+  EXPECT_EQ(row(0xD, 1).ebx, 576u + 256u);            // the compacted area of x87, SSE and AVX
+  EXPECT_EQ(row(0xD, 2), (REG32{256, 576, 0, 0}));
+  EXPECT_EQ(row(0xD, 5).eax, 0xdeadu);                // a component not every input has is left out
+  EXPECT_EQ(row(1, 0).eax, 0x50654u);                 // the first input's signature
+  EXPECT_EQ(row(1, 0).ebx, 1u << 16);                 // one logical processor
+
+  // A kept component that two inputs place differently refuses the baseline, naming both; one that
+  // the baseline leaves out may differ.
+  Rows moved = narrow;
+  moved[{0xD, 2}] = {256, 640, 0, 0};
+  BaselineFold refused;
+  fold(refused, 0, "wide.raw", RecordedMachine(std::vector<Rows>{wide}));
+  fold(refused, 1, "moved.raw", RecordedMachine(std::vector<Rows>{moved}));
+  try {
+    refused.result();
+    ADD_FAILURE() << "a component of two places was kept";
+  } catch (const BaselineError& error) {
+    const std::string what = error.what();
+    EXPECT_NE(what.find("コンポーネント 2 "), std::string::npos) << what;
+    EXPECT_NE(what.find("wide.raw"), std::string::npos) << what;
+    EXPECT_NE(what.find("moved.raw"), std::string::npos) << what;
+  }
+  Rows avx512_elsewhere = wide;
+  avx512_elsewhere[{0xD, 7}] = {1024, 2048, 0, 0};
+  BaselineFold kept;
+  fold(kept, 0, "narrow.raw", RecordedMachine(std::vector<Rows>{narrow}));
+  fold(kept, 1, "elsewhere.raw", RecordedMachine(std::vector<Rows>{avx512_elsewhere}));
+  fold(kept, 2, "wide.raw", RecordedMachine(std::vector<Rows>{wide}));
+  EXPECT_NO_THROW(kept.result());
+}
+
+TEST(Baseline, RefusesTwoVendorsNamingBoth) {
+  using Rows = RecordedMachine::Rows;
+  const Rows intel = {{{0, 0}, {0xD, 0x756e6547, 0x6c65746e, 0x49656e69}}};
+  const Rows amd = {{{0, 0}, {0x10, 0x68747541, 0x444d4163, 0x69746e65}}};
+  // In one fold, and in two folds of their own merged, as the threads of a run make them.
+  BaselineFold one;
+  fold(one, 0, "intel.raw", RecordedMachine(std::vector<Rows>{intel}));
+  BaselineFold other;
+  fold(other, 1, "amd.raw", RecordedMachine(std::vector<Rows>{amd}));
+  for (int merged = 0; merged < 2; ++merged) {
+    try {
+      if (merged) one.merge(other);
+      else fold(one, 1, "amd.raw", RecordedMachine(std::vector<Rows>{amd}));
+      ADD_FAILURE() << "two vendors were folded";
+    } catch (const BaselineError& error) {
+      EXPECT_STREQ(error.what(), "ベンダーの異なる記録からは基準を作れません: intel.raw (GenuineIntel) と amd.raw (AuthenticAMD)");
+    }
+  }
+}
+
+// Folds made apart and merged, in any order, give what one fold of every input gives: the threads of
+// a run fold the inputs in whatever order they come.
+TEST(Baseline, FoldsMergedEqualOneFold) {
+  const fs::path data = kTestData / "fixtures";
+  const std::vector<fs::path> inputs = {data / "libcpuid/intel/x86-64/haswell/intel-core-i7-4770-cpu.raw",
+                                        data / "hwloc/Intel-Nehalem-2xXeon-X5550.raw",
+                                        data / "libcpuid/intel/x86-64/core/intel-core2-quad-cpu-q9450.raw",
+                                        data / "hwloc/Intel-RaptorLake-Corei7-1370P.raw"};
+  BaselineFold whole;
+  std::vector<BaselineFold> parts(3);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const RecordedMachine m = RecordedMachine::load(inputs[i].string());
+    fold(whole, i, inputs[i].string(), m);
+    fold(parts[(i * 2) % 3], i, inputs[i].string(), m);
+  }
+  BaselineFold merged;
+  for (int p : {2, 0, 1}) merged.merge(parts[p]);
+  const std::vector<LEAF_ROW> a = whole.result(), b = merged.result();
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].leaf, b[i].leaf);
+    EXPECT_EQ(a[i].sub, b[i].sub);
+    EXPECT_EQ(a[i].r, b[i].r) << std::hex << a[i].leaf << "." << a[i].sub;
+  }
+  EXPECT_EQ(merged.inputs(), inputs.size());
+  // The first input's signature, whichever fold held it.
+  EXPECT_EQ(a[1].r.eax, RecordedMachine::load(inputs[0].string()).answer(0, 1, 0).eax);
+}
