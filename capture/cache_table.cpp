@@ -3,11 +3,11 @@
 // processors that share each cache.
 #include "capture/cache_table.h"
 
-#include "capture/vendor_rules.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
+
+#include "capture/vendor_rules.h"
 
 namespace {
 
@@ -353,8 +353,10 @@ uint32_t cache_instances(const CPU_PKG& record, const CACHE_INFO& row, InstanceC
   if (row.type == kTraceCache) return record.coreMax;
   if (row.idvec != nullptr && (count == InstanceCount::by_ids || record.sharing_package() != nullptr)) {
     std::vector<uint32_t> seen;
-    for (uint32_t j = 0; j < record.threadMax; ++j)
-      if (std::find(seen.begin(), seen.end(), cache_instance_of(row, j)) == seen.end()) seen.push_back(cache_instance_of(row, j));
+    for (uint32_t j = 0; j < record.threadMax; ++j) {
+      const uint32_t instance = cache_instance_of(row, j);
+      if (std::find(seen.begin(), seen.end(), instance) == seen.end()) seen.push_back(instance);
+    }
     return static_cast<uint32_t>(seen.size());
   }
   return row.shareCount == 0 ? 0 : record.threadMax / row.shareCount;

@@ -11,7 +11,7 @@ namespace {
 // 2^w - 1 with the shift taken mod 32, as the 32-bit machine shift does.
 uint32_t low_mask(uint32_t w) { return (1u << (w & 31)) - 1u; }
 
-// AMD's rule (Hygon's too) without leaf 0Bh: 80000008h ECX[15:12] is the width of the APIC id's part below the
+// AMD and Hygon without leaf 0Bh: 80000008h ECX[15:12] is the width of the APIC id's part below the
 // package (when 0, the width that holds ECX[7:0] + 1 processors), and from family 17h on 8000001Eh
 // EBX[15:8] + 1 threads share a core. Families 15h and 16h pair integer cores in compute units, and
 // each of those cores counts as a core, as the operating systems count them. Returns false when

@@ -1,8 +1,8 @@
 // Each vendor's rules for what the capture reads where the manuals differ: how the APIC id splits into
-// cores and threads, and where the caches are described (the kinds of cores are told apart by the
-// flag each vendor's manual defines, asked of every processor: see kind_source). One
-// row per vendor, chosen once from leaf 0's vendor string, so that shared code asks the row instead of
-// testing vendors (the Linux kernel keeps such rules in one `cpu_dev` per vendor).
+// cores and threads, and where the caches are described. One row per vendor, chosen once from leaf
+// 0's vendor string, so that shared code asks the row instead of testing vendors (the Linux kernel
+// keeps such rules in one `cpu_dev` per vendor). The kinds of cores are told apart by the flag each
+// vendor's manual defines, asked of every processor alike (kind_source).
 #pragma once
 
 #include <cstdint>
