@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/text_format.h"
+#include "capture/recorded_rows.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ std::string package_tag(const CPU_PKG& pkg) {
   if (!tag.empty()) return tag;
   // No brand to go by (older processors have none): the vendor and the signature tell them apart.
   std::string vendor = vendor_bytes(pkg);
-  const SIGNATURE sig = signature(pkg.cpuid_max > 1 ? pkg.cpuid_tbl[1].eax : 0);
+  const SIGNATURE sig = signature(answer(pkg, 1).eax);
   vendor = plain_text(vendor.substr(0, vendor.find('\0')));
   return safe_tag(strf("%s_%x_%x_%x", vendor.empty() ? "CPU" : vendor.c_str(), sig.display_family, sig.display_model,
                        sig.stepping));

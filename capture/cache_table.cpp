@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <string>
+
+#include "capture/vendor_rules.h"
 
 namespace {
 
@@ -260,7 +261,7 @@ void CPU_PKG::cache_extended(Vendor vendor) {
     c = CACHE_INFO{0xFF, type, static_cast<uint8_t>(level), static_cast<uint8_t>(ways), size_kb,
                    static_cast<uint16_t>(line), 0, static_cast<uint16_t>(sharers), 0, nullptr};
   };
-  const uint32_t per_core = coreMax != 0 ? threadMax / coreMax : 0;
+  const uint32_t per_core = threads_per_core(*this);
   const REG32& l1 = cpuid80000000_tbl[5];
   for (const auto& [reg, type] : {std::pair{l1.ecx, kDataCache}, std::pair{l1.edx, kInstructionCache}}) {
     const uint32_t size = bits(reg, 31, 24), line = bits(reg, 7, 0);
@@ -304,42 +305,33 @@ bool CPU_PKG::enumeration_complete(const std::vector<REG32>& rows) const {
   return enumerated >= stated;
 }
 
-// Whether leaf 2's bytes mean what Intel's descriptor table says: Intel defines them, and VIA and
-// Zhaoxin follow it. Cyrix and National Semiconductor answer leaf 2 with meanings of their own (70h a
-// TLB, 80h a 16 KB L1), and no other vendor documents the leaf.
-bool CPU_PKG::uses_intel_descriptors() const {
-  constexpr const char* kVendors[] = {"GenuineIntel", "CentaurHauls", "VIA VIA VIA ", "  Shanghai  "};
-  const std::string vendor = vendor_bytes(*this);
-  return std::any_of(std::begin(kVendors), std::end(kVendors), [&](const char* v) { return vendor == v; });
-}
-
 void CPU_PKG::cache_set() {
   cache.clear();
+  const VENDOR_RULES& rules = vendor_rules(*this);
 
-  for (uint32_t r = 0; uses_intel_descriptors() && r < cpuid2_max; ++r)
+  for (uint32_t r = 0; rules.intel_descriptors && r < cpuid2_max; ++r)
     for (uint8_t d : leaf2_descriptors(cpuid2_tbl[r]))
       if (const CACHE_INFO* e = cache_find(d)) cache.push_back(*e);
 
   bool deterministic = cache_deterministic(cpuid4_tbl, cpuid4_max, false);
 
-  // AMD and Hygon answer zeros in leaf 4 and describe their caches in 8000001Dh instead, which AMD
-  // announces by 80000001h ECX bit 22 (topology extensions) and Hygon always has.
-  const Vendor vendor = cpuid_max > 0 ? vendor_of(cpuid_tbl[0]) : Vendor::other;
-  if (!deterministic && (vendor == Vendor::amd || vendor == Vendor::hygon)) {
+  // AMD and Hygon answer zeros in leaf 4 and describe their caches in 8000001Dh instead, where their
+  // rules say it is there.
+  if (!deterministic && rules.enumeration != CacheEnumeration::leaf4_only) {
     const bool topology_extensions = cpuid80000000_max > 1 && bit(cpuid80000000_tbl[1].ecx, 22);
-    if (vendor == Vendor::hygon || topology_extensions) {
+    if (rules.enumeration == CacheEnumeration::leaf8000001d || topology_extensions) {
       std::vector<REG32> rows;
       for (const LEAF_ROW& row : leaf_rows(0x8000001D)) rows.push_back(row.r);
       if (enumeration_complete(rows)) deterministic = cache_deterministic(rows.data(), rows.size(), true);
     }
   }
-  // Without either, every vendor but Intel (whose 80000005h is reserved) may describe its caches in
-  // the extended leaves.
-  if (!deterministic && vendor != Vendor::intel && cpuid80000000_max > 5) cache_extended(vendor);
+  // Without either, the extended leaves may describe the caches (not on Intel, whose 80000005h is
+  // reserved).
+  if (!deterministic && rules.extended_caches && cpuid80000000_max > 5) cache_extended(rules.vendor);
 
   // A trace cache belongs to one core, so all of that core's threads share it.
   for (CACHE_INFO& c : cache)
-    if (c.type == kTraceCache) c.shareCount = static_cast<uint16_t>(coreMax != 0 ? threadMax / coreMax : 0);
+    if (c.type == kTraceCache) c.shareCount = static_cast<uint16_t>(threads_per_core(*this));
 
   // Stable, so rows of one level and type keep the order in which their sources gave them.
   std::stable_sort(cache.begin(), cache.end(),
@@ -357,19 +349,17 @@ const CACHE_INFO* first_cache(const CPU_PKG& pkg, uint8_t level, uint8_t type, u
   return nullptr;
 }
 
-uint32_t cache_instances_by_ids(const CPU_PKG& record, const CACHE_INFO& row) {
-  std::vector<uint32_t> seen;
-  for (uint32_t j = 0; row.idvec != nullptr && j < record.threadMax; ++j) {
-    const uint32_t v = static_cast<uint32_t>(row.idvec[j]) & ~static_cast<uint32_t>(row.idMask);
-    if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
+uint32_t cache_instances(const CPU_PKG& record, const CACHE_INFO& row, InstanceCount count) {
+  if (row.type == kTraceCache) return record.coreMax;
+  if (row.idvec != nullptr && (count == InstanceCount::by_ids || record.sharing_package() != nullptr)) {
+    std::vector<uint32_t> seen;
+    for (uint32_t j = 0; j < record.threadMax; ++j) {
+      const uint32_t instance = cache_instance_of(row, j);
+      if (std::find(seen.begin(), seen.end(), instance) == seen.end()) seen.push_back(instance);
+    }
+    return static_cast<uint32_t>(seen.size());
   }
-  return static_cast<uint32_t>(seen.size());
-}
-
-uint32_t cache_instances(const CPU_PKG& record, const CACHE_INFO& row) {
-  if (row.shareCount == 0) return 0;
-  if (record.sharing_package() != nullptr && row.idvec != nullptr) return cache_instances_by_ids(record, row);
-  return record.threadMax / row.shareCount;
+  return row.shareCount == 0 ? 0 : record.threadMax / row.shareCount;
 }
 
 std::string cache_ways(const CACHE_INFO& row) { return row.way == 0 ? "?" : std::to_string(row.way); }

@@ -30,6 +30,8 @@ bool has_level3(const std::vector<REG32>& caches) {
 }  // namespace
 
 KIND_SOURCE kind_source(Machine& machine) {
+  // Both flags are asked of every vendor, in this order: the scan's questions are part of what a
+  // machine-readable recording keeps of each processor.
   // Intel: leaf 7 EDX bit 15 says the processor is hybrid, and leaf 1Ah names each core's kind.
   if (machine.cpuid(0, 0).eax >= 0x1A && bit(machine.cpuid(7, 0).edx, 15)) return KIND_SOURCE::intel_leaf1a;
   // AMD: 80000026h EAX bit 30 at the core level says not all cores are of one type.

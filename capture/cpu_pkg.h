@@ -65,16 +65,9 @@ constexpr SIGNATURE signature(uint32_t eax1) {
           family == 6 || family == 7 || family == 0xF ? bits(eax1, 19, 16) * 16 + model : model};
 }
 
-// The vendors whose manuals the capture follows where they differ, from leaf 0's vendor string.
-enum class Vendor { intel, amd, hygon, centaur, other };
-constexpr Vendor vendor_of(const REG32& leaf0) {
-  // EBX, EDX, ECX spell the name, four bytes each, low byte first.
-  if (leaf0.ebx == 0x756e6547 && leaf0.edx == 0x49656e69 && leaf0.ecx == 0x6c65746e) return Vendor::intel;    // GenuineIntel
-  if (leaf0.ebx == 0x68747541 && leaf0.edx == 0x69746e65 && leaf0.ecx == 0x444d4163) return Vendor::amd;      // AuthenticAMD
-  if (leaf0.ebx == 0x6f677948 && leaf0.edx == 0x6e65476e && leaf0.ecx == 0x656e6975) return Vendor::hygon;    // HygonGenuine
-  if (leaf0.ebx == 0x746e6543 && leaf0.edx == 0x48727561 && leaf0.ecx == 0x736c7561) return Vendor::centaur;  // CentaurHauls
-  return Vendor::other;
-}
+// The vendors whose manuals the capture follows where they differ; each one's rules are its row of
+// vendor_rules.h, chosen from leaf 0's vendor string.
+enum class Vendor { intel, amd, hygon, centaur, zhaoxin, transmeta, other };
 
 // One recorded row of a leaf that is enumerated by sub-leaf but has no table of its own (8000001Dh,
 // 1Fh, the hypervisor range 40000000h, ...): the general table keeps them in (leaf, sub) order.
@@ -178,7 +171,7 @@ struct CPU_PKG {
   CPU_PKG(const CPU_PKG&) = delete;
   CPU_PKG& operator=(const CPU_PKG&) = delete;
 
-  // Capture (package_capture.cpp).
+  // Capture (leaf_walk.cpp).
   // Records every leaf on the package's first processor; the threads' ids come from the scan. False
   // when the thread cannot be moved to that processor or held there while it reads: what it recorded
   // is then not that processor's, and the package is to be left out.
@@ -187,6 +180,7 @@ struct CPU_PKG {
   void read_leaves(Machine& machine);
   // apic and x2apic of every thread from the scan, then the cache table over those threads.
   void set_scanned_ids(const SCANNED_IDS& scanned);
+  // The emulated lookups (emulated_lookups.cpp).
   void cpuid_get(uint32_t thread, REG32& out, uint32_t leaf) const;
   void cpuidex_get(uint32_t thread, REG32& out, uint32_t leaf, uint32_t sub) const;
 
@@ -204,7 +198,8 @@ struct CPU_PKG {
   // The brand as core text: UTF-8, up to the first NUL or all 48 bytes.
   std::string brand() const { return brand_bytes_to_text(name, sizeof name); }
 
-  // Owned storage for records built by capture or by tests; each call points the field at it.
+  // Owned storage for records built by capture or by tests; each call points the field at it
+  // (package_storage.cpp).
   enum class Table { basic, extended, leaf2, leaf4, leaf7, leaf11, leaf13 };
   void set_table(Table table, std::vector<REG32> rows);
   void set_threads(std::vector<int> threads, std::vector<int> cores);
@@ -238,7 +233,6 @@ struct CPU_PKG {
   bool cache_deterministic(const REG32* rows, std::size_t count, bool sharers_stated);  // leaf 4's layout
   void cache_extended(Vendor vendor);  // 80000005h and 80000006h
   bool enumeration_complete(const std::vector<REG32>& rows) const;  // 8000001Dh reaches 80000006h's levels
-  bool uses_intel_descriptors() const;  // leaf 2 bytes follow Intel's table (by vendor)
 
   std::vector<REG32> tables_[7];
   std::vector<LEAF_ROW> leaf_rows_;
@@ -247,6 +241,9 @@ struct CPU_PKG {
   std::vector<std::unique_ptr<CPU_PKG>> kind_records_;
   const CPU_PKG* sharing_package_ = nullptr;  // whose threads count as sharers; null: this record's
 };
+
+// Threads per core: the package's threads over its cores, rounded down; 0 without cores.
+inline uint32_t threads_per_core(const CPU_PKG& pkg) { return pkg.coreMax == 0 ? 0 : pkg.threadMax / pkg.coreMax; }
 
 // The vendor's twelve bytes from leaf 0; empty when the record has no leaf 0.
 inline std::string vendor_bytes(const CPU_PKG& pkg) {

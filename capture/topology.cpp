@@ -4,6 +4,7 @@
 #include "capture/cpu_sys.h"
 #include "capture/core_kinds.h"
 #include "capture/machine.h"
+#include "capture/vendor_rules.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ class NotingMachine : public Machine {
 TOPOLOGY_BITS topology_bits(Machine& machine) {
   TOPOLOGY_BITS t{};
   const REG32 leaf0 = machine.cpuid(0, 0);
+  const VENDOR_RULES& rules = vendor_rules(leaf0);
   if (leaf0.eax >= 0x0B) {
     const REG32 smt = machine.cpuid(0x0B, 0);
     if (smt.eax != 0 || smt.ebx != 0) {
@@ -68,8 +70,8 @@ TOPOLOGY_BITS topology_bits(Machine& machine) {
       const REG32 core = machine.cpuid(0x0B, 1);
       if (bits(core.ecx, 15, 8) == kCoreLevel) {
         t.CorePlus_Mask_Width = bits(core.eax, 4, 0);
-      } else if (const Vendor vendor = vendor_of(leaf0); vendor == Vendor::amd || vendor == Vendor::hygon) {
-        // Without the core level (a dump that kept sub-leaf 0 alone), AMD's own leaves give the width.
+      } else if (rules.extended_topology) {
+        // Without the core level (a dump that kept sub-leaf 0 alone), the extended leaves give the width.
         TOPOLOGY_BITS amd{};
         if (amd_topology(machine, signature(machine.cpuid(1, 0).eax).display_family, amd))
           t.CorePlus_Mask_Width = std::max(amd.CorePlus_Mask_Width, t.SMT_Mask_Width);
@@ -81,8 +83,7 @@ TOPOLOGY_BITS topology_bits(Machine& machine) {
   }
   const REG32 leaf1 = machine.cpuid(1, 0);
   t.apic = bits(leaf1.ebx, 31, 24);
-  const Vendor vendor = vendor_of(leaf0);
-  if ((vendor == Vendor::amd || vendor == Vendor::hygon) && leaf0.eax >= 1 &&
+  if (rules.extended_topology && leaf0.eax >= 1 &&
       amd_topology(machine, signature(leaf1.eax).display_family, t))
     return t;
   if (!bit(leaf1.edx, 28)) {

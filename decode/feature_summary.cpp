@@ -1,26 +1,11 @@
 // The feature summary: the name of every headline feature the package has, each followed by a space.
 #include "decode/feature_summary.h"
 
-#include "capture/cpu_pkg.h"
+#include "capture/recorded_rows.h"
 
 namespace {
 
 constexpr uint32_t EAX = 0, EBX = 1, ECX = 2, EDX = 3;
-
-// The registers of a leaf as thread 0 answers it; false when the leaf lies beyond the highest one the
-// processor reports or beyond what the record holds.
-bool leaf_regs(const CPU_PKG& pkg, uint32_t leaf, REG32& out) {
-  if (leaf >= 0x80000000u) {
-    if (pkg.cpuid80000000_max == 0 || leaf > pkg.cpuid80000000_tbl[0].eax) return false;
-    if (leaf - 0x80000000u >= pkg.cpuid80000000_max) return false;
-    out = pkg.cpuid80000000_tbl[leaf - 0x80000000u];
-    return true;
-  }
-  if (pkg.cpuid_max == 0 || leaf > pkg.cpuid_tbl[0].eax || leaf >= pkg.cpuid_max) return false;
-  // Leaf 7 answers for sub-leaf 0, which the basic row also holds when the sub-leaf table is absent.
-  out = leaf == 7 && pkg.cpuid7_max > 0 ? pkg.cpuid7_tbl[0] : pkg.cpuid_tbl[leaf];
-  return true;
-}
 
 }  // namespace
 
@@ -46,9 +31,11 @@ constexpr FEATURE_BIT feature_tbl[] = {
 };
 
 bool feature_set(const CPU_PKG& pkg, const FEATURE_BIT& f) {
-  REG32 r;
-  if (!leaf_regs(pkg, f.leaf, r)) return false;
-  const uint32_t regs[4] = {r.eax, r.ebx, r.ecx, r.edx};
+  // A leaf past the highest one the processor reports states nothing, whatever the record holds.
+  if (f.leaf > answer(pkg, f.leaf & 0x80000000u).eax) return false;
+  const std::optional<REG32> r = recorded_answer(pkg, f.leaf);
+  if (!r) return false;
+  const uint32_t regs[4] = {r->eax, r->ebx, r->ecx, r->edx};
   return bit(regs[f.reg & 3], f.bit);
 }
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "capture/recorded_rows.h"
+#include "capture/vendor_rules.h"
 #include "decode/hypervisor.h"
 
 namespace {
@@ -817,13 +819,16 @@ constexpr HEADLINE kHeadlines[] = {
 std::span<const FEATURE_ROW> feature_rows() { return kRows; }
 
 uint16_t feature_vendors(const CPU_PKG& pkg) {
-  const std::string vendor = vendor_bytes(pkg);
   uint16_t v = kFvOtherCpu;
-  if (vendor == "GenuineIntel") v = kFvIntel;
-  else if (vendor == "AuthenticAMD") v = kFvAmd;
-  else if (vendor == "HygonGenuine") v = kFvHygon;
-  else if (vendor == "CentaurHauls" || vendor == "  Shanghai  ") v = kFvCentaur;
-  else if (vendor == "GenuineTMx86" || vendor == "TransmetaCPU") v = kFvTransmeta;
+  switch (vendor_rules(pkg).vendor) {
+    case Vendor::intel: v = kFvIntel; break;
+    case Vendor::amd: v = kFvAmd; break;
+    case Vendor::hygon: v = kFvHygon; break;
+    case Vendor::centaur:
+    case Vendor::zhaoxin: v = kFvCentaur; break;
+    case Vendor::transmeta: v = kFvTransmeta; break;
+    case Vendor::other: break;
+  }
   if (const std::optional<std::string> hv = hypervisor_signature(pkg)) {
     if (*hv == "Microsoft Hv") v |= kFvHyperV;
     else if (*hv == "KVMKVMKVM") v |= kFvKvm;
@@ -864,36 +869,6 @@ REGISTER_ROWS register_rows(uint16_t vendors, uint32_t leaf, uint32_t sub, uint3
   return sub_has_rows ? exact : every;
 }
 
-std::vector<LEAF_ROW> recorded_rows(const CPU_PKG& pkg) {
-  std::vector<LEAF_ROW> rows;
-  auto table = [&](uint32_t leaf, const REG32* t, uint32_t count) {
-    for (uint32_t s = 0; t != nullptr && s < count; ++s) rows.push_back({leaf, s, t[s]});
-  };
-  for (uint32_t leaf = 0; pkg.cpuid_tbl != nullptr && leaf < pkg.cpuid_max; ++leaf) {
-    switch (leaf) {
-      case 4: table(4, pkg.cpuid4_tbl, pkg.cpuid4_max); break;
-      case 7: pkg.cpuid7_max > 0 ? table(7, pkg.cpuid7_tbl, pkg.cpuid7_max) : rows.push_back({7, 0, pkg.cpuid_tbl[7]}); break;
-      case 11: table(11, pkg.cpuid11_tbl, pkg.cpuid11_max); break;
-      case 13: pkg.cpuid13_max > 0 ? table(13, pkg.cpuid13_tbl, pkg.cpuid13_max) : rows.push_back({13, 0, pkg.cpuid_tbl[13]}); break;
-      default: rows.push_back({leaf, 0, pkg.cpuid_tbl[leaf]});
-    }
-  }
-  for (uint32_t i = 0; pkg.cpuid80000000_tbl != nullptr && i < pkg.cpuid80000000_max; ++i)
-    rows.push_back({0x80000000u + i, 0, pkg.cpuid80000000_tbl[i]});
-  for (uint32_t i = 0; pkg.leaf_tbl != nullptr && i < pkg.leaf_max; ++i) rows.push_back(pkg.leaf_tbl[i]);
-  // The general table holds the rows of its own leaves whole; where it repeats a row another table
-  // holds, the general one stands.
-  std::stable_sort(rows.begin(), rows.end(), [](const LEAF_ROW& a, const LEAF_ROW& b) {
-    return a.leaf != b.leaf ? a.leaf < b.leaf : a.sub < b.sub;
-  });
-  std::vector<LEAF_ROW> unique;
-  for (const LEAF_ROW& r : rows) {
-    if (!unique.empty() && unique.back().leaf == r.leaf && unique.back().sub == r.sub) unique.back() = r;
-    else unique.push_back(r);
-  }
-  return unique;
-}
-
 std::vector<std::string> feature_flags(const CPU_PKG& pkg) {
   const uint16_t vendors = feature_vendors(pkg);
   std::vector<std::string> flags;
@@ -919,8 +894,8 @@ std::string headline_features(const CPU_PKG& pkg) {
     if (!std::binary_search(flags.begin(), flags.end(), h.flag)) continue;
     text += h.word;
     if (std::strcmp(h.flag, "avx10") == 0) {
-      const REG32* avx10 = pkg.find_leaf_row(0x24, 0);
-      if (avx10 != nullptr && bits(avx10->ebx, 7, 0) != 0) text += "." + std::to_string(bits(avx10->ebx, 7, 0));
+      const std::optional<REG32> avx10 = recorded_answer(pkg, 0x24);
+      if (avx10 && bits(avx10->ebx, 7, 0) != 0) text += "." + std::to_string(bits(avx10->ebx, 7, 0));
     }
     text += ' ';
   }

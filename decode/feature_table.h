@@ -50,10 +50,6 @@ struct REGISTER_ROWS {
 };
 REGISTER_ROWS register_rows(uint16_t vendors, uint32_t leaf, uint32_t sub, uint32_t reg);
 
-// Every row the package recorded, in (leaf, sub-leaf) order: the basic, extended and general tables
-// and the sub-leaf tables of leaves 4, 7, 0Bh and 0Dh, each (leaf, sub-leaf) once.
-std::vector<LEAF_ROW> recorded_rows(const CPU_PKG& pkg);
-
 // The short names of every set bit the table defines on the package, sorted, each once.
 std::vector<std::string> feature_flags(const CPU_PKG& pkg);
 

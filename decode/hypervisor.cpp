@@ -1,23 +1,25 @@
 #include "decode/hypervisor.h"
 
+#include "capture/recorded_rows.h"
+
 namespace {
 
 // Leaf 40000000h as a hypervisor answers it, or null. Its EAX is the highest hypervisor leaf, from
 // 40000000h to 400000FFh by the interface the hypervisors share (KVM's, Hyper-V's, VMware's, Xen's);
 // KVM's early hosts answered 0 for 40000001h, beside their signature. A processor from before
 // hypervisors existed may set leaf 1 ECX bit 31 and answer zeros there, which names no hypervisor.
-const REG32* hypervisor_leaf(const CPU_PKG& pkg) {
-  const REG32* r = pkg.find_leaf_row(0x40000000u, 0);
-  if (r == nullptr) return nullptr;
+std::optional<REG32> hypervisor_leaf(const CPU_PKG& pkg) {
+  const std::optional<REG32> r = recorded_answer(pkg, 0x40000000u);
+  if (!r) return std::nullopt;
   if (r->eax >= 0x40000000u && r->eax <= 0x400000FFu) return r;
-  return r->eax == 0 && (r->ebx & 0xFF) != 0 ? r : nullptr;
+  return r->eax == 0 && (r->ebx & 0xFF) != 0 ? r : std::nullopt;
 }
 
 }  // namespace
 
 std::optional<std::string> hypervisor_signature(const CPU_PKG& pkg) {
-  const REG32* r = hypervisor_leaf(pkg);
-  if (r == nullptr) return std::nullopt;
+  const std::optional<REG32> r = hypervisor_leaf(pkg);
+  if (!r) return std::nullopt;
   std::string text;
   for (const char c : register_bytes(r->ebx, r->ecx, r->edx)) {
     if (c == '\0') break;
@@ -28,11 +30,11 @@ std::optional<std::string> hypervisor_signature(const CPU_PKG& pkg) {
 }
 
 std::optional<uint32_t> hypervisor_highest_leaf(const CPU_PKG& pkg) {
-  const REG32* r = hypervisor_leaf(pkg);
-  if (r == nullptr) return std::nullopt;
+  const std::optional<REG32> r = hypervisor_leaf(pkg);
+  if (!r) return std::nullopt;
   return r->eax;
 }
 
 bool hypervisor_bit_without_leaves(const CPU_PKG& pkg) {
-  return pkg.cpuid_max > 1 && bit(pkg.cpuid_tbl[1].ecx, 31) && hypervisor_leaf(pkg) == nullptr;
+  return bit(answer(pkg, 1).ecx, 31) && !hypervisor_leaf(pkg);
 }

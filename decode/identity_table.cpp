@@ -1,5 +1,7 @@
 #include "decode/identity_table.h"
 
+#include "capture/recorded_rows.h"
+
 #include <cctype>
 
 namespace {
@@ -435,9 +437,10 @@ uint32_t identity_model(std::string_view vendor, uint32_t eax1) {
 }
 
 const IDENTITY_ROW* find_identity(const CPU_PKG& pkg) {
-  if (pkg.cpuid_max < 2 || pkg.cpuid_tbl == nullptr) return nullptr;
+  const std::optional<REG32> leaf1 = recorded_answer(pkg, 1);
+  if (!leaf1) return nullptr;
   const std::string vendor = vendor_bytes(pkg);
-  const uint32_t eax1 = pkg.cpuid_tbl[1].eax;
+  const uint32_t eax1 = leaf1->eax;
   const SIGNATURE sig = signature(eax1);
   const uint32_t model = identity_model(vendor, eax1);
   const std::string brand = pkg.brand();

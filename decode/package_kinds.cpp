@@ -75,8 +75,7 @@ bool same_instance(const CPU_PKG& a, const CACHE_INFO& ra, const CPU_PKG& b, con
   if (ra.idvec == nullptr || rb.idvec == nullptr) return false;
   for (uint32_t i = 0; i < a.threadMax; ++i)
     for (uint32_t j = 0; j < b.threadMax; ++j)
-      if ((static_cast<uint32_t>(ra.idvec[i]) & ~uint32_t{ra.idMask}) == (static_cast<uint32_t>(rb.idvec[j]) & ~uint32_t{rb.idMask}))
-        return true;
+      if (cache_instance_of(ra, i) == cache_instance_of(rb, j)) return true;
   return false;
 }
 

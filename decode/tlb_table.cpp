@@ -5,6 +5,7 @@
 #include "decode/tlb_table.h"
 
 #include "capture/cache_table.h"
+#include "capture/recorded_rows.h"
 #include "decode/feature_table.h"
 #include <cstdio>
 
@@ -82,27 +83,24 @@ void add_amd(std::vector<TLB_INFO>& out, uint8_t level, uint8_t type, uint8_t pa
 }
 
 void amd_tlbs(const CPU_PKG& pkg, std::vector<TLB_INFO>& out) {
-  const auto ext = [&](uint32_t leaf) -> const REG32* {
-    const uint32_t i = leaf - 0x80000000u;
-    return pkg.cpuid80000000_tbl != nullptr && i < pkg.cpuid80000000_max ? &pkg.cpuid80000000_tbl[i] : nullptr;
-  };
-  if (const REG32* r = ext(0x80000005u)) {
+  const auto ext = [&](uint32_t leaf) { return recorded_answer(pkg, leaf); };
+  if (const std::optional<REG32> r = ext(0x80000005u)) {
     add_amd(out, 1, D, P4K, bits(r->ebx, 31, 24), bits(r->ebx, 23, 16), false);
     add_amd(out, 1, I, P4K, bits(r->ebx, 15, 8), bits(r->ebx, 7, 0), false);
     add_amd(out, 1, D, P2M4M, bits(r->eax, 31, 24), bits(r->eax, 23, 16), false);
     add_amd(out, 1, I, P2M4M, bits(r->eax, 15, 8), bits(r->eax, 7, 0), false);
   }
-  if (const REG32* r = ext(0x80000019u)) {
+  if (const std::optional<REG32> r = ext(0x80000019u)) {
     add_amd(out, 1, D, P1G, bits(r->eax, 31, 28), bits(r->eax, 27, 16), true);
     add_amd(out, 1, I, P1G, bits(r->eax, 15, 12), bits(r->eax, 11, 0), true);
   }
-  if (const REG32* r = ext(0x80000006u)) {
+  if (const std::optional<REG32> r = ext(0x80000006u)) {
     add_amd(out, 2, D, P4K, bits(r->ebx, 31, 28), bits(r->ebx, 27, 16), true);
     add_amd(out, 2, I, P4K, bits(r->ebx, 15, 12), bits(r->ebx, 11, 0), true);
     add_amd(out, 2, D, P2M4M, bits(r->eax, 31, 28), bits(r->eax, 27, 16), true);
     add_amd(out, 2, I, P2M4M, bits(r->eax, 15, 12), bits(r->eax, 11, 0), true);
   }
-  if (const REG32* r = ext(0x80000019u)) {
+  if (const std::optional<REG32> r = ext(0x80000019u)) {
     add_amd(out, 2, D, P1G, bits(r->ebx, 31, 28), bits(r->ebx, 27, 16), true);
     add_amd(out, 2, I, P1G, bits(r->ebx, 15, 12), bits(r->ebx, 11, 0), true);
   }
@@ -110,8 +108,7 @@ void amd_tlbs(const CPU_PKG& pkg, std::vector<TLB_INFO>& out) {
 
 // Leaf 18h: one TLB per sub-leaf whose type is not 0.
 bool deterministic_tlbs(const CPU_PKG& pkg, std::vector<TLB_INFO>& out) {
-  const CPU_PKG::LeafRows rows = pkg.leaf_rows(0x18);
-  for (const LEAF_ROW& row : rows) {
+  for (const LEAF_ROW& row : recorded_rows(pkg, 0x18)) {
     const REG32& r = row.r;
     const uint32_t type = bits(r.edx, 4, 0);
     if (type == 0 || type > 5) continue;
@@ -142,8 +139,8 @@ std::vector<TLB_INFO> tlb_table(const CPU_PKG& pkg) {
     return out;
   }
   if (deterministic_tlbs(pkg, out)) return out;
-  for (uint32_t e = 0; pkg.cpuid2_tbl != nullptr && e < pkg.cpuid2_max; ++e)
-    for (uint8_t d : leaf2_descriptors(pkg.cpuid2_tbl[e]))
+  for (const REG32& result : leaf2_results(pkg))
+    for (uint8_t d : leaf2_descriptors(result))
       for (const TLB_DESC* t : tlb_desc_find(d))
         if (t->prefetch_bytes == 0) out.push_back(t->tlb);
   return out;

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "capture/recorded_rows.h"
 #include "decode/feature_table.h"
 
 namespace {
@@ -18,27 +19,24 @@ __attribute__((format(printf, 2, 3))) void add(std::vector<std::string>& lines, 
   lines.emplace_back(text);
 }
 
-const REG32* basic_row(const CPU_PKG& pkg, uint32_t leaf) {
-  return pkg.cpuid_tbl != nullptr && leaf < pkg.cpuid_max ? &pkg.cpuid_tbl[leaf] : nullptr;
-}
-
 std::optional<uint32_t> nonzero(uint32_t v) { return v != 0 ? std::optional<uint32_t>(v) : std::nullopt; }
 
 }  // namespace
 
 FREQUENCIES frequencies(const CPU_PKG& pkg) {
   FREQUENCIES f;
-  if (const REG32* r = basic_row(pkg, 0x15); r != nullptr && r->eax != 0 && r->ecx != 0) {
-    const uint64_t hz = static_cast<uint64_t>(r->ecx) * r->ebx / r->eax;
+  const std::optional<REG32> crystal = recorded_answer(pkg, 0x15);
+  if (crystal && crystal->eax != 0 && crystal->ecx != 0) {
+    const uint64_t hz = static_cast<uint64_t>(crystal->ecx) * crystal->ebx / crystal->eax;
     f.tsc_mhz = nonzero(static_cast<uint32_t>((hz + 500000) / 1000000));
   }
-  if (const REG32* r = basic_row(pkg, 0x16)) {
+  if (const std::optional<REG32> r = recorded_answer(pkg, 0x16)) {
     f.base_mhz = nonzero(bits(r->eax, 15, 0));
     f.max_mhz = nonzero(bits(r->ebx, 15, 0));
     f.bus_mhz = nonzero(bits(r->ecx, 15, 0));
   }
   // Without the crystal's frequency the TSC runs at the base frequency the processor states.
-  if (!f.tsc_mhz && f.base_mhz && basic_row(pkg, 0x15) != nullptr && basic_row(pkg, 0x15)->ebx != 0)
+  if (!f.tsc_mhz && f.base_mhz && crystal && crystal->ebx != 0)
     f.tsc_mhz = f.base_mhz;
   return f;
 }

@@ -2,6 +2,8 @@
 
 #include "decode/feature_summary.h"
 
+#include "capture/vendor_rules.h"
+
 namespace {
 
 constexpr uint32_t EBX = 1, ECX = 2, EDX = 3;
@@ -35,7 +37,7 @@ constexpr FEATURE_BIT kLongMode = {kExt, EDX, 29, "LM"};
 constexpr uint32_t kSyscallBit = 11;
 
 bool stated(const CPU_PKG& pkg, const FEATURE_BIT& f) {
-  if (f.leaf == kExt && f.reg == EDX && f.bit == kSyscallBit && vendor_of(pkg.cpuid_tbl[0]) == Vendor::intel) return true;
+  if (f.leaf == kExt && f.reg == EDX && f.bit == kSyscallBit && vendor_rules(pkg).vendor == Vendor::intel) return true;
   return feature_set(pkg, f);
 }
 

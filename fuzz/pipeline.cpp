@@ -96,7 +96,7 @@ Shown observe(const CPU_SYS& sys) {
                    "the topology numbers each thread of its package at most once");
       }
     // A package whose threads do not divide evenly among its cores draws the whole-number share.
-    fuzz_check(numbers >= (pkg.coreMax == 0 ? 0 : pkg.threadMax / pkg.coreMax * pkg.coreMax),
+    fuzz_check(numbers >= threads_per_core(pkg) * pkg.coreMax,
                "the topology numbers every thread of an evenly divided package");
   }
 

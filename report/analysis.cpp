@@ -8,6 +8,7 @@
 #include "capture/cache_table.h"
 #include "decode/package_kinds.h"
 #include "capture/cpu_sys.h"
+#include "capture/recorded_rows.h"
 #include "decode/feature_names.h"
 #include "decode/feature_table.h"
 #include "decode/hypervisor.h"
@@ -222,7 +223,7 @@ void print_cache(const CPU_PKG& pkg, std::string& out) {
 }
 
 void print_leaf1(const CPU_PKG& pkg, std::string& out) {
-  const REG32& r = pkg.cpuid_tbl[1];
+  const REG32 r = answer(pkg, 1);
   const SIGNATURE sig = signature(r.eax);
   out += "    CPUID in EAX=0x00000001\n";
   out += "\tEAX\n";
@@ -240,7 +241,7 @@ void print_leaf1(const CPU_PKG& pkg, std::string& out) {
 
   // The legacy topology method: logical processors of leaf 1 over the core ids of leaf 4.
   const uint32_t lp = bits(r.ebx, 23, 16);
-  const uint32_t cores = pkg.cpuid_max > 4 ? bits(pkg.cpuid_tbl[4].eax, 31, 26) + 1 : 1;
+  const uint32_t cores = bits(answer(pkg, 4).eax, 31, 26) + 1;
   const uint32_t smt = maskwidth((uint64_t{1} << maskwidth(lp)) / cores);
   appendf(out, "\t\tSMT_Mask_Width\t%d\n", static_cast<int>(smt));
   appendf(out, "\t\tCorePlus_Mask_Width\t%d\n", static_cast<int>(smt + maskwidth(cores)));
@@ -248,8 +249,9 @@ void print_leaf1(const CPU_PKG& pkg, std::string& out) {
 
 void print_leaf2(const CPU_PKG& pkg, std::string& out) {
   out += "    CPUID in EAX=0x00000002\n";
-  for (uint32_t e = 1; e <= pkg.cpuid2_max; ++e) {
-    const REG32& r = pkg.cpuid2_tbl[e - 1];
+  const std::span<const REG32> results = leaf2_results(pkg);
+  for (uint32_t e = 1; e <= results.size(); ++e) {
+    const REG32& r = results[e - 1];
     appendf(out, "\t%d回目\t", static_cast<int>(e));
     append_registers(out, r);
     out += "\n";
@@ -270,8 +272,9 @@ void print_leaf2(const CPU_PKG& pkg, std::string& out) {
 }
 
 void print_leaf4(const CPU_PKG& pkg, std::string& out) {
-  for (uint32_t k = 0; k < pkg.cpuid4_max; ++k) {
-    const REG32& r = pkg.cpuid4_tbl[k];
+  for (const LEAF_ROW& row : recorded_rows(pkg, 4)) {
+    const uint32_t k = row.sub;
+    const REG32& r = row.r;
     appendf(out, "    CPUID in EAX=0x00000004\tECX=0x%.8x\n", k);
     if (bits(r.eax, 3, 0) == kNullCache) return;
     appendf(out, "\t%iLevel %s  %icore\n", static_cast<int>(bits(r.eax, 7, 5)),
@@ -292,8 +295,7 @@ void print_leaf4(const CPU_PKG& pkg, std::string& out) {
 }
 
 void print_leaf7(const CPU_PKG& pkg, std::string& out) {
-  // Sub-leaf 0; the basic row holds it too when a record has no sub-leaf table.
-  const REG32& r = pkg.cpuid7_max > 0 ? pkg.cpuid7_tbl[0] : pkg.cpuid_tbl[7];
+  const REG32 r = answer(pkg, 7);
   const uint16_t vendors = feature_vendors(pkg);
   out += "    CPUID in EAX=0x00000007\n";
   appendf(out, "\tEBX\t0x%.8x\n", r.ebx);
@@ -303,7 +305,7 @@ void print_leaf7(const CPU_PKG& pkg, std::string& out) {
 }
 
 void print_leaf10(const CPU_PKG& pkg, std::string& out) {
-  const REG32& r = pkg.cpuid_tbl[10];
+  const REG32 r = answer(pkg, 10);
   out += "    CPUID in EAX=0x0000000A\n";
   appendf(out, "\tEAX\t0x%.8x\n", r.eax);
   appendf(out, "\t\tリビジョン %d\n", static_cast<int>(bits(r.eax, 7, 0)));
@@ -316,8 +318,9 @@ void print_leaf10(const CPU_PKG& pkg, std::string& out) {
 }
 
 void print_leaf11(const CPU_PKG& pkg, std::string& out) {
-  for (uint32_t k = 0; k < pkg.cpuid11_max; ++k) {
-    const REG32& r = pkg.cpuid11_tbl[k];
+  for (const LEAF_ROW& row : recorded_rows(pkg, 11)) {
+    const uint32_t k = row.sub;
+    const REG32& r = row.r;
     appendf(out, "    CPUID in EAX=0x0000000B ECX=0x%.8x\n", k);
     appendf(out, "\tEAX\t0x%.8x\n", r.eax);
     appendf(out, "\t\tシフト長%d\n", static_cast<int>(bits(r.eax, 4, 0)));
@@ -331,8 +334,9 @@ void print_leaf11(const CPU_PKG& pkg, std::string& out) {
 }
 
 void print_leaf80000008(const CPU_PKG& pkg, std::string& out) {
-  if (pkg.cpuid80000000_max <= 8) return;
-  const uint32_t eax = pkg.cpuid80000000_tbl[8].eax;
+  const std::optional<REG32> sizes = recorded_answer(pkg, 0x80000008u);
+  if (!sizes) return;
+  const uint32_t eax = sizes->eax;
   out += "    CPUID in EAX=0x80000008\n";
   appendf(out, "\t\t仮想アドレスサイズ %dbit\n", static_cast<int>(bits(eax, 15, 8)));
   appendf(out, "\t\t物理アドレスサイズ %dbit\n", static_cast<int>(bits(eax, 7, 0)));

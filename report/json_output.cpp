@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "capture/cache_table.h"
+#include "capture/recorded_rows.h"
 #include "decode/package_kinds.h"
 #include "decode/feature_summary.h"
 #include "decode/feature_table.h"
@@ -16,7 +17,6 @@
 #include "base/text_format.h"
 #include "decode/identity_table.h"
 #include "decode/x86_64_level.h"
-#include "capture/recorded_rows.h"
 
 namespace {
 
@@ -103,8 +103,8 @@ Json package_json(const CPU_PKG& pkg, uint32_t index, const std::vector<JSON_KIN
   j["vendor"] = latin1_text(vendor.data(), vendor.size());
   j["brand"] = latin1_text(pkg.name, sizeof pkg.name);
   j["hypervisor"] = optional_text(hypervisor_signature(pkg));
-  if (pkg.cpuid_max > 1) {
-    const SIGNATURE sig = signature(pkg.cpuid_tbl[1].eax);
+  if (const std::optional<REG32> leaf1 = recorded_answer(pkg, 1)) {
+    const SIGNATURE sig = signature(leaf1->eax);
     j["family"] = sig.display_family;
     j["model"] = sig.display_model;
     j["stepping"] = sig.stepping;
@@ -178,16 +178,11 @@ std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg) {
     for (const CACHE_INFO& c : rec.cache_rows()) {
       if (c.desc == 0x00 || c.desc == 0x40) continue;  // the rows the report's cache table leaves out
       JSON_CACHE row{c.level, c.type, c.size, c.way, c.line, std::nullopt, std::nullopt};
-      if (c.idvec != nullptr) {
+      // A row of the extended leaves has no ids, but each core or the whole package holds one; a
+      // row of leaf 2's alone states no sharers.
+      if (c.idvec != nullptr || c.type == kTraceCache || c.shareCount != 0) {
         row.shared_by = c.shareCount;
-        row.instances = cache_instances_by_ids(rec, c);
-      } else if (c.type == kTraceCache) {
-        row.shared_by = c.shareCount;  // one per core
-        row.instances = rec.coreMax;
-      } else if (c.shareCount != 0) {
-        // A row of the extended leaves has no ids, but each core or the whole package holds one.
-        row.shared_by = c.shareCount;
-        row.instances = rec.threadMax / c.shareCount;
+        row.instances = cache_instances(rec, c, InstanceCount::by_ids);
       }
       kind.caches.push_back(row);
     }

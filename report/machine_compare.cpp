@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/text_format.h"
+#include "capture/recorded_rows.h"
 #include "decode/feature_table.h"
 #include "decode/hypervisor.h"
 #include "decode/identity_table.h"
@@ -73,8 +74,9 @@ std::string trimmed_brand(const CPU_PKG& pkg) {
 }
 
 std::string signature_text(const CPU_PKG& pkg) {
-  if (pkg.cpuid_max < 2) return kNone;
-  const SIGNATURE s = signature(pkg.cpuid_tbl[1].eax);
+  const std::optional<REG32> leaf1 = recorded_answer(pkg, 1);
+  if (!leaf1) return kNone;
+  const SIGNATURE s = signature(leaf1->eax);
   return strf("%Xh/%Xh/%Xh", s.display_family, s.display_model, s.stepping);
 }
 
@@ -87,7 +89,10 @@ std::string cores_text(const CPU_PKG& pkg) {
 }
 
 void compare_identity(const CPU_PKG& a, const CPU_PKG& b, std::vector<COMPARED_VALUE>& into) {
-  const auto vendor = [](const CPU_PKG& pkg) { return pkg.cpuid_max > 0 ? vendor_text(pkg.cpuid_tbl[0]) : kNone; };
+  const auto vendor = [](const CPU_PKG& pkg) {
+    const std::optional<REG32> leaf0 = recorded_answer(pkg, 0);
+    return leaf0 ? vendor_text(*leaf0) : kNone;
+  };
   compare_value(into, "ベンダー", vendor(a), vendor(b));
   compare_value(into, "名称", trimmed_brand(a), trimmed_brand(b));
   compare_value(into, "ファミリー/モデル/ステッピング", signature_text(a), signature_text(b));

@@ -2,6 +2,7 @@
 #include "report/summary_line.h"
 
 #include "capture/cache_table.h"
+#include "capture/recorded_rows.h"
 #include "decode/package_kinds.h"
 #include "base/text_format.h"
 #include "decode/feature_summary.h"
@@ -34,7 +35,7 @@ std::string brand_cell(const CPU_PKG& pkg) {
 // supplied knows nothing of its sharers, so its cell leaves the instance count out rather than invent one.
 std::string cache_text(const CPU_PKG& pkg, const CACHE_INFO& row) {
   if (row.type == kTraceCache)
-    return strf("Trace Cache %dkμOPs %dway*%d個", static_cast<int>(row.size), row.way, static_cast<int>(pkg.coreMax));
+    return strf("Trace Cache %dkμOPs %dway*%d個", static_cast<int>(row.size), row.way, static_cast<int>(cache_instances(pkg, row)));
   if (row.shareCount == 0) return strf("%dkByte %sway", static_cast<int>(row.size), cache_ways(row).c_str());
   return strf("%dkByte*%d個 %sway", static_cast<int>(row.size), static_cast<int>(cache_instances(pkg, row)),
               cache_ways(row).c_str());
@@ -66,7 +67,7 @@ std::string print_summary(const CPU_PKG& pkg) {
   line += cache_cell(pkg, 2, kUnifiedCache, kUnifiedCache);
   line += cache_cell(pkg, 3, kUnifiedCache, kUnifiedCache);
 
-  const SIGNATURE sig = signature(pkg.cpuid_max > 1 ? pkg.cpuid_tbl[1].eax : 0);
+  const SIGNATURE sig = signature(answer(pkg, 1).eax);
   appendf(line, "%x,%x,%x,%x,%x,", sig.family, sig.model, sig.stepping, sig.display_family, sig.display_model);
 
   line += print_features(pkg);

@@ -19,19 +19,17 @@ std::vector<ListColumn> labelled_register_columns() {
 // The same leaves, sub-leaves and order as the report's register dump, read as thread 0 sees them.
 std::vector<RegisterRow> register_rows(const CPU_PKG& pkg) {
   std::vector<RegisterRow> rows;
-  // The lookups answer for the first thread from its ids; a record without threads has none to read.
+  // Thread 0 answers from its ids; a record without threads has none to read.
   const bool has_ids = pkg.threadMax > 0 && pkg.apic != nullptr && pkg.x2apic != nullptr;
   for_each_recorded_row(pkg, [&](const RECORDED_ROW& row) {
     if (row.leaf == 13 && row.sub) return;  // leaf 0Dh is shown by its basic row alone
     RegisterRow out{strf("0x%.8x", row.leaf), {}, row.regs};
     if (row.table == RowTable::leaf2) {
-      // The lookups know only the first execution of leaf 2; the list shows each one.
+      // A thread's answer is leaf 2's first execution alone; the list shows each one as recorded.
       out.sub = strf("%d回目", static_cast<int>(*row.sub));
-    } else if (row.sub) {
-      out.sub = strf("0x%.8x", *row.sub);
-      if (has_ids) pkg.cpuidex_get(0, out.regs, row.leaf, *row.sub);
-    } else if (has_ids) {
-      pkg.cpuid_get(0, out.regs, row.leaf);
+    } else {
+      if (row.sub) out.sub = strf("0x%.8x", *row.sub);
+      if (has_ids) out.regs = thread_answer(pkg, 0, row.leaf, row.sub);
     }
     rows.push_back(std::move(out));
   });

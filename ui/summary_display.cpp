@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text_format.h"
+#include "capture/recorded_rows.h"
 
 namespace {
 
@@ -26,8 +27,9 @@ std::string unbranded_name(const CPU_PKG& pkg) {
   vendor.erase(std::remove_if(vendor.begin(), vendor.end(), [](char c) { return c < 0x21 || c > 0x7E; }),
                vendor.end());
   if (vendor.empty()) return {};
-  if (pkg.cpuid_max < 2) return vendor;
-  const SIGNATURE sig = signature(pkg.cpuid_tbl[1].eax);
+  const std::optional<REG32> leaf1 = recorded_answer(pkg, 1);
+  if (!leaf1) return vendor;
+  const SIGNATURE sig = signature(leaf1->eax);
   return strf("%s Family %x,Model %x,Stepping %x", vendor.c_str(), sig.family, sig.model, sig.stepping);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "capture/cache_table.h"
+#include "capture/recorded_rows.h"
 #include "decode/package_kinds.h"
 #include "decode/feature_table.h"
 #include "decode/hypervisor.h"
@@ -35,7 +36,7 @@ std::string cache_text(const CPU_PKG& pkg, const CACHE_INFO* row) {
   if (row == nullptr) return {};
   if (row->type == kTraceCache)
     return strf("Trace Cache %dkμOPs %dway * %d個", static_cast<int>(row->size), row->way,
-                static_cast<int>(pkg.coreMax));
+                static_cast<int>(cache_instances(pkg, *row)));
   // A row known from leaf 2 alone has no sharing data, so its instance count is unknown: leave it out.
   if (row->shareCount == 0)
     return strf("%dkByte %sway ラインサイズ%dByte", static_cast<int>(row->size), cache_ways(*row).c_str(), row->line);
@@ -67,14 +68,16 @@ std::string brand_cell(const CPU_PKG& pkg) {
 
 // Rows 7 and 8 read leaf 1; a processor whose highest basic leaf is 0 has none, and they stay empty.
 std::string signature_cell(const CPU_PKG& pkg) {
-  if (pkg.cpuid_max < 2 || pkg.cpuid_tbl == nullptr) return {};
-  const SIGNATURE sig = signature(pkg.cpuid_tbl[1].eax);
+  const std::optional<REG32> leaf1 = recorded_answer(pkg, 1);
+  if (!leaf1) return {};
+  const SIGNATURE sig = signature(leaf1->eax);
   return strf("\t\tFamily %x,Model %x,Stepping %x\n", sig.family, sig.model, sig.stepping);
 }
 
 std::string display_signature_cell(const CPU_PKG& pkg) {
-  if (pkg.cpuid_max < 2 || pkg.cpuid_tbl == nullptr) return {};
-  const SIGNATURE sig = signature(pkg.cpuid_tbl[1].eax);
+  const std::optional<REG32> leaf1 = recorded_answer(pkg, 1);
+  if (!leaf1) return {};
+  const SIGNATURE sig = signature(leaf1->eax);
   return strf("\t\tExt Family %.2x,Ext Model %.2x\n", sig.display_family, sig.display_model);
 }
 

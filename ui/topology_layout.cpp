@@ -51,7 +51,7 @@ CoreDrawing core_drawing(const CPU_PKG& pkg, const Geometry& g, int x, int y, in
   CoreDrawing core{{x, y, x + g.box_width, y + g.box_height}, {}, column, row};
   // A package whose threads do not divide evenly among its cores shows the whole-number share in
   // every box; the boxes then stop short of the end of threadvec instead of reading past it.
-  const uint32_t per_core = pkg.coreMax == 0 ? 0 : pkg.threadMax / pkg.coreMax;
+  const uint32_t per_core = threads_per_core(pkg);
   if (pkg.threadvec == nullptr) return core;
   for (uint32_t j = 0; j < per_core; ++j) {
     const int number = pkg.threadvec[c * per_core + j];
@@ -92,7 +92,7 @@ bool fixed_layout_fits(const CPU_SYS& sys, const std::vector<PackageDrawing>& dr
   for (std::size_t p = 0; p < drawings.size() && p < sys.packages().size(); ++p) {
     const CPU_PKG& pkg = *sys.packages()[p];
     const std::vector<std::vector<uint32_t>> cores = core_threads(pkg);
-    const uint32_t per_core = pkg.coreMax == 0 ? 0 : pkg.threadMax / pkg.coreMax;
+    const uint32_t per_core = threads_per_core(pkg);
     if (per_core * pkg.coreMax != pkg.threadMax) return false;
     for (std::size_t c = 0; c < cores.size(); ++c)
       for (std::size_t j = 0; j < cores[c].size(); ++j)
@@ -293,7 +293,7 @@ std::vector<std::vector<uint32_t>> core_threads(const CPU_PKG& pkg) {
     if (cores.size() == pkg.coreMax) return cores;
   }
   cores.assign(pkg.coreMax, {});
-  const uint32_t per_core = pkg.coreMax == 0 ? 0 : pkg.threadMax / pkg.coreMax;
+  const uint32_t per_core = threads_per_core(pkg);
   for (uint32_t c = 0; c < pkg.coreMax; ++c)
     for (uint32_t j = 0; j < per_core; ++j) cores[c].push_back(c * per_core + j);
   return cores;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,63 @@ TEST(RecordedRows, EveryTableInLeafOrder) {
       << "leaves 7 and 0Bh have empty tables and so no rows";
 }
 
+// One lookup answers every reader: each case a (leaf, sub-leaf) of one record whose tables disagree
+// where a fault would show (EAX tells which row answered; none where nothing was recorded).
+TEST(RecordedRows, TheLookupAnswersFromTheRowThatHoldsTheSubLeaf) {
+  CPU_PKG p;
+  std::vector<REG32> basic(0x11);
+  for (uint32_t n = 0; n < basic.size(); ++n) basic[n] = {0xB00 + n, 0, 0, 0};
+  p.set_table(CPU_PKG::Table::basic, basic);
+  p.set_table(CPU_PKG::Table::leaf2, {{0x20, 0, 0, 0}, {0x21, 0, 0, 0}});
+  p.set_table(CPU_PKG::Table::leaf13, {{0xD0, 0, 0, 0}, {0xD1, 0, 0, 0}});
+  p.set_table(CPU_PKG::Table::extended, {{0xE0, 0, 0, 0}, {0xE1, 0, 0, 0}});
+  p.set_leaf_rows({{13, 5, {0xD5, 0, 0, 0}}, {0x0F, 1, {0xF1, 0, 0, 0}}, {0x10, 0, {0x100, 0, 0, 0}},
+                   {0x40000000, 0, {0x40, 0, 0, 0}}});
+  struct Case {
+    uint32_t leaf, sub;
+    std::optional<uint32_t> eax;
+    const char* what;
+  } const cases[] = {
+      {1, 0, 0xB01, "a leaf read once"},
+      {1, 3, 0xB01, "answers the same for every sub-leaf"},
+      {2, 1, 0xB02, "leaf 2's executions are no sub-leaves"},
+      {4, 0, std::nullopt, "an empty leaf 4 table kept no cache"},
+      {7, 0, 0xB07, "leaf 7's sub-leaf 0 from the basic row where its table is empty"},
+      {7, 1, std::nullopt, "but no further sub-leaf"},
+      {13, 1, 0xD1, "leaf 0Dh's table"},
+      {13, 2, std::nullopt, "a component between the table and the general rows"},
+      {13, 5, 0xD5, "a later component in the general table"},
+      {0x0F, 1, 0xF1, "a general-table leaf"},
+      {0x0F, 0, 0xB0F, "its sub-leaf 0 from the basic row where the general table lacks it"},
+      {0x0F, 2, std::nullopt, "an unrecorded sub-leaf of it"},
+      {0x10, 0, 0x100, "a general row before the basic row"},
+      {0x11, 0, std::nullopt, "past the basic table"},
+      {0x40000000, 0, 0x40, "the hypervisor range"},
+      {0x80000001, 0, 0xE1, "an extended leaf"},
+      {0x80000002, 0, std::nullopt, "past the extended table"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<REG32> r = recorded_answer(p, c.leaf, c.sub);
+    EXPECT_EQ(r ? std::optional<uint32_t>(r->eax) : std::nullopt, c.eax) << c.what;
+    EXPECT_EQ(answer(p, c.leaf, c.sub).eax, c.eax.value_or(0)) << c.what;
+  }
+  // The rows the decoders read are the lookup's answers, each (leaf, sub-leaf) once.
+  const std::vector<LEAF_ROW> rows = recorded_rows(p);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(recorded_answer(p, rows[i].leaf, rows[i].sub), rows[i].r) << strf("%x/%x", rows[i].leaf, rows[i].sub);
+    if (i > 0) {
+      EXPECT_TRUE(rows[i - 1].leaf < rows[i].leaf || rows[i - 1].sub < rows[i].sub);
+    }
+  }
+  EXPECT_EQ(recorded_rows(p, 13).size(), 3u);
+  EXPECT_EQ(leaf2_results(p).size(), 2u);
+}
+
 TEST(RecordedRows, NothingRecordedNothingVisited) {
   CPU_PKG p;
   EXPECT_TRUE(walk(p).empty());
+  EXPECT_TRUE(recorded_rows(p).empty());
+  EXPECT_FALSE(recorded_answer(p, 0));
 }
 
 // The dump prints general-table rows as it prints leaf 4's, the hypervisor leaves as single rows
