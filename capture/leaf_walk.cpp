@@ -5,6 +5,7 @@
 
 #include "capture/cpu_pkg.h"
 #include "capture/machine.h"
+#include "capture/vendor_rules.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ constexpr uint32_t kBasicLeafLimit = 0xFF;         // highest basic leaf recorde
 constexpr uint32_t kExtendedLeafLimit = 0x800000FF;  // highest extended leaf recorded
 constexpr uint32_t kSubLeafLimit = 64;             // sub-leaves of one enumeration
 constexpr uint32_t kHypervisorLeafLimit = 0x400000FF;  // highest hypervisor leaf recorded
+constexpr uint32_t kOwnLeafSpan = 0xFF;                 // leaves of a vendor's own range past its first
 
 // How an enumerated leaf says which of its sub-leaves exist, as its vendor's manual defines it.
 enum class Enumeration {
@@ -222,6 +224,15 @@ void CPU_PKG::read_leaves(Machine& machine) {
     general.push_back({0x40000000u, 0, hv0});
     const uint32_t hv_highest = std::min(hv0.eax, kHypervisorLeafLimit);
     for (uint32_t leaf = 0x40000001u; leaf <= hv_highest; ++leaf) general.push_back({leaf, 0, machine.cpuid(leaf, 0)});
+  }
+  // A vendor's own range is read only where its manual defines one: elsewhere those leaves answer as
+  // the highest basic leaf does, which says nothing. Its first leaf's EAX is its highest leaf.
+  if (const uint32_t first = cpuid_max > 0 ? vendor_rules(cpuid_tbl[0]).own_leaves : 0; first != 0) {
+    const REG32 own0 = machine.cpuid(first, 0);
+    if (own0.eax >= first && own0.eax <= first + kOwnLeafSpan) {
+      general.push_back({first, 0, own0});
+      for (uint32_t leaf = first + 1; leaf <= own0.eax; ++leaf) general.push_back({leaf, 0, machine.cpuid(leaf, 0)});
+    }
   }
   set_leaf_rows(std::move(general));
 }

@@ -24,6 +24,8 @@ struct VENDOR_RULES {
   bool intel_descriptors;        // leaf 2's bytes mean what Intel's descriptor table says
   CacheEnumeration enumeration;  // where caches are enumerated besides leaf 4
   bool extended_caches;          // 80000005h/80000006h describe the caches no enumeration gave
+  uint32_t own_leaves;           // the first leaf of the vendor's own range (C0000000h, 80860000h),
+                                 // whose EAX is its highest leaf; 0 where the vendor has none
 };
 
 // The rules of the vendor that leaf 0 names; the row of every other vendor for a name no row has.

@@ -36,22 +36,7 @@ const std::map<std::string, std::string> kLeftByDesign = {
                   "(capture ends leaf 7 at the first sub-leaf whose EAX is 0): i9-11900K, Xeon E-2356G"},
     {"8000000a/0/edx 9", "the AMD APM lists 8000000Ah EDX bit 9 as reserved; the peer's \"SSSE3/SSE5 opcode set "
                          "disable\" comes from no current manual (family 10h/14h parts: C-50, Phenom)"},
-    {"c0000001/0/edx 0", "VIA/Zhaoxin leaves C0000000h+ are not captured, so nothing decodes them"},
-    {"c0000001/0/edx 1", "C0000001h is not captured"},
-    {"c0000001/0/edx 2", "C0000001h is not captured"},
-    {"c0000001/0/edx 3", "C0000001h is not captured"},
-    {"c0000001/0/edx 4", "C0000001h is not captured"},
-    {"c0000001/0/edx 5", "C0000001h is not captured"},
-    {"c0000001/0/edx 6", "C0000001h is not captured"},
-    {"c0000001/0/edx 7", "C0000001h is not captured"},
-    {"c0000001/0/edx 8", "C0000001h is not captured"},
-    {"c0000001/0/edx 9", "C0000001h is not captured"},
-    {"c0000001/0/edx 10", "C0000001h is not captured"},
-    {"c0000001/0/edx 11", "C0000001h is not captured"},
-    {"c0000001/0/edx 12", "C0000001h is not captured"},
-    {"c0000001/0/edx 13", "C0000001h is not captured"},
-    {"c0000004/0/ebx 17", "C0000004h mirrors a VIA MSR (voltage transition in progress), a state, not a feature; "
-                          "not captured either"},
+    {"c0000004/0/ebx 17", "C0000004h mirrors a VIA MSR (voltage transition in progress), a state, not a feature"},
 };
 
 // The peer's verdicts: per recording, the set bits it names, as "LEAF/SUB/REG=MASK" cells.

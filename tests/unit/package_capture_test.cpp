@@ -298,6 +298,38 @@ TEST(PackageCapture, HypervisorRangeIsReadUpToItsStatedHighestLeafAndBounded) {
   }
 }
 
+// A vendor's own range (VIA's and Zhaoxin's C0000000h, Transmeta's 80860000h) is read up to the highest
+// leaf its first leaf states, and only on the vendors whose manuals define it: elsewhere those leaves
+// answer as the highest basic leaf does.
+TEST(PackageCapture, AVendorsOwnRangeIsReadWhereItsManualDefinesIt) {
+  struct Case {
+    const char* vendor;  // leaf 0's EBX, EDX, ECX
+    uint32_t first, highest;
+    std::vector<uint32_t> leaves;
+  };
+  const Case cases[] = {
+      {"CentaurHauls", 0xC0000000, 0xC0000001, {0xC0000000, 0xC0000001}},
+      {"  Shanghai  ", 0xC0000000, 0xC0000001, {0xC0000000, 0xC0000001}},
+      {"GenuineTMx86", 0x80860000, 0x80860001, {0x80860000, 0x80860001}},
+      {"GenuineIntel", 0xC0000000, 0xC0000001, {}},
+      {"AuthenticAMD", 0xC0000000, 0xC0000001, {}},
+      {"CentaurHauls", 0xC0000000, 0xFFFFFFFF, {}},  // a highest leaf past the range's bound
+      {"CentaurHauls", 0xC0000000, 0x00000001, {}},  // a highest leaf below the range
+  };
+  for (const Case& c : cases) {
+    uint32_t id[3];
+    std::memcpy(id, c.vendor, 12);
+    Rows rows{{{0, 0}, {1, id[0], id[2], id[1]}}, {{1, 0}, {0x6F8, 0, 0, 0}}};
+    rows[{c.first, 0}] = {c.highest, 0, 0, 0};
+    rows[{c.first + 1, 0}] = {0x6F8, 0, 0, 0x1EC33DCC};
+    const auto sys = capture(rows);
+    const CPU_PKG& p = *sys->pkg[0];
+    std::vector<uint32_t> leaves;
+    for (uint32_t j = 0; j < p.leaf_max; ++j) leaves.push_back(p.leaf_tbl[j].leaf);
+    EXPECT_EQ(leaves, c.leaves) << c.vendor << " " << std::hex << c.highest;
+  }
+}
+
 // Past the end of an enumeration the lookups answer zeros, as the processor does, so that a replay
 // enumerating a leaf finds its end; the topology leaves answer each thread's own x2APIC id.
 TEST(PackageCapture, LookupsOfTheGeneralTable) {
