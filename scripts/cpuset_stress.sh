@@ -145,7 +145,7 @@ for i in range(runs):
         if p["package"] not in first or key < first[p["package"]]:
             first[p["package"]] = key
     # Each package's leaf 1 row, in package order, is its first processor's.
-    report = next(d.glob("cpuid/*_cpuid.txt")).read_bytes()[2:].decode("utf-16-le")
+    report = next(d.glob("cpuid/*_cpuid.txt")).read_text(encoding="utf-8")
     rows = re.findall(r"^\t0x00000001\t\t- 0x\w+ , 0x(\w+) ", report, re.M)
     for package, ebx in enumerate(rows):
         n = first[package][2]
