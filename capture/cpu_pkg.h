@@ -30,6 +30,17 @@ struct REG32 {
   friend bool operator==(const REG32&, const REG32&) = default;
 };
 
+// The registers by number, as the tables of bits and fields name them.
+enum RegisterNumber : uint8_t { EAX = 0, EBX = 1, ECX = 2, EDX = 3 };
+inline constexpr const char* kRegisterNames[4] = {"EAX", "EBX", "ECX", "EDX"};
+// Register `reg` (a RegisterNumber) of `r`.
+constexpr uint32_t& register_of(REG32& r, unsigned reg) {
+  return reg == EAX ? r.eax : reg == EBX ? r.ebx : reg == ECX ? r.ecx : r.edx;
+}
+constexpr uint32_t register_of(const REG32& r, unsigned reg) {
+  return reg == EAX ? r.eax : reg == EBX ? r.ebx : reg == ECX ? r.ecx : r.edx;
+}
+
 // X[h:l], the bit field of register x from bit h down to bit l, as the manuals write it.
 constexpr uint32_t bits(uint32_t x, unsigned h, unsigned l) {
   const unsigned width = h - l + 1;

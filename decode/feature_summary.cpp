@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr uint32_t EAX = 0, EBX = 1, ECX = 2, EDX = 3;
 
 }  // namespace
 
@@ -35,8 +34,7 @@ bool feature_set(const CPU_PKG& pkg, const FEATURE_BIT& f) {
   if (f.leaf > answer(pkg, f.leaf & 0x80000000u).eax) return false;
   const std::optional<REG32> r = recorded_answer(pkg, f.leaf);
   if (!r) return false;
-  const uint32_t regs[4] = {r->eax, r->ebx, r->ecx, r->edx};
-  return bit(regs[f.reg & 3], f.bit);
+  return bit(register_of(*r, f.reg & 3), f.bit);
 }
 
 std::vector<const char*> summary_features(const CPU_PKG& pkg) {

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint8_t EAX = 0, EBX = 1, ECX = 2, EDX = 3;
 constexpr uint16_t ANY = kFvAnyCpu, INTEL = kFvIntel, NOTINTEL = kFvNotIntel;
 constexpr uint16_t CENTAUR = kFvCentaur, TRANSMETA = kFvTransmeta, HV = kFvHyperV, KVM = kFvKvm;
 constexpr uint8_t EVERY = kEverySub;
@@ -873,12 +872,11 @@ std::vector<std::string> feature_flags(const CPU_PKG& pkg) {
   const uint16_t vendors = feature_vendors(pkg);
   std::vector<std::string> flags;
   for (const LEAF_ROW& row : recorded_rows(pkg)) {
-    const uint32_t regs[4] = {row.r.eax, row.r.ebx, row.r.ecx, row.r.edx};
     for (uint32_t reg = 0; reg < 4; ++reg) {
-      if (regs[reg] == 0) continue;
+      if (register_of(row.r, reg) == 0) continue;
       const REGISTER_ROWS names = register_rows(vendors, row.leaf, row.sub, reg);
       for (uint32_t b = 0; b < 32; ++b)
-        if (bit(regs[reg], b) && names.bit[b] != nullptr && names.bit[b]->name[0] != '\0')
+        if (bit(register_of(row.r, reg), b) && names.bit[b] != nullptr && names.bit[b]->name[0] != '\0')
           flags.emplace_back(names.bit[b]->name);
     }
   }

@@ -50,19 +50,16 @@ void print_set_bits(std::string& out, uint32_t reg, const BIT_NAME (&names)[32],
   }
 }
 
-const char* const kRegisterNames[4] = {"EAX", "EBX", "ECX", "EDX"};
-
 // The registers of one recorded row that hold feature bits, each as "\tEDX\t0x..." with a line per
 // set bit the table defines; `skip` masks the registers a fixed block of the leaf already wrote.
 void print_feature_registers(uint16_t vendors, const LEAF_ROW& row, unsigned skip, std::string& out) {
-  const uint32_t regs[4] = {row.r.eax, row.r.ebx, row.r.ecx, row.r.edx};
   for (uint32_t reg = 0; reg < 4; ++reg) {
     if (skip & (1u << reg)) continue;
     const REGISTER_ROWS rows = register_rows(vendors, row.leaf, row.sub, reg);
     if (!rows.any) continue;
-    appendf(out, "\t%s\t0x%.8x\n", kRegisterNames[reg], regs[reg]);
+    appendf(out, "\t%s\t0x%.8x\n", kRegisterNames[reg], register_of(row.r, reg));
     for (int b = 31; b >= 0; --b)
-      if (bit(regs[reg], static_cast<unsigned>(b)) && rows.bit[b] != nullptr) print_row_line(out, b, *rows.bit[b]);
+      if (bit(register_of(row.r, reg), static_cast<unsigned>(b)) && rows.bit[b] != nullptr) print_row_line(out, b, *rows.bit[b]);
   }
 }
 

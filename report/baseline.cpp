@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr uint8_t EAX = 0, EBX = 1, ECX = 2, EDX = 3;
 
 using Key = std::pair<uint32_t, uint32_t>;
 
@@ -69,10 +68,6 @@ bool kept(uint32_t leaf, uint32_t sub) {
 // The legacy area and the header of every XSAVE area, before the first extended component.
 constexpr uint32_t kXsaveLegacyAndHeader = 576;
 
-uint32_t& reg_of(REG32& r, unsigned reg) {
-  return reg == EAX ? r.eax : reg == EBX ? r.ebx : reg == ECX ? r.ecx : r.edx;
-}
-uint32_t reg_of(const REG32& r, unsigned reg) { return reg_of(const_cast<REG32&>(r), reg); }
 
 constexpr uint32_t field_mask(unsigned high, unsigned low) {
   return (high - low >= 31 ? ~0u : ((1u << (high - low + 1)) - 1u)) << low;
@@ -166,7 +161,7 @@ void BaselineFold::add_processor(std::span<const LEAF_ROW> rows) {
   if (smallest_.empty()) smallest_.assign(std::size(kSmallest), UINT32_MAX);
   for (std::size_t i = 0; i < std::size(kSmallest); ++i) {
     const SMALLEST_FIELD& f = kSmallest[i];
-    smallest_[i] = std::min(smallest_[i], bits(reg_of(answer(rows, f.leaf, f.sub), f.reg), f.high, f.low));
+    smallest_[i] = std::min(smallest_[i], bits(register_of(answer(rows, f.leaf, f.sub), f.reg), f.high, f.low));
   }
   // Every state component the processor supports, user (XCR0) and supervisor (IA32_XSS) alike.
   const uint32_t states = answer(rows, 0xD, 0).eax | answer(rows, 0xD, 1).ecx;
@@ -202,8 +197,8 @@ void BaselineFold::fold_rows(std::span<const LEAF_ROW> rows) {
       ++j;
     } else {
       for (unsigned reg = 0; reg < 4; ++reg) {
-        reg_of(at->second.all, reg) &= reg_of(rows[j].r, reg);
-        reg_of(at->second.any, reg) |= reg_of(rows[j].r, reg);
+        register_of(at->second.all, reg) &= register_of(rows[j].r, reg);
+        register_of(at->second.any, reg) |= register_of(rows[j].r, reg);
       }
       ++at;
       ++j;
@@ -231,8 +226,8 @@ void BaselineFold::merge(const BaselineFold& other) {
     const auto [at, added] = rows_.emplace(key, Both{REG32{}, both.any});
     if (added) continue;
     for (unsigned reg = 0; reg < 4; ++reg) {
-      reg_of(at->second.all, reg) &= reg_of(both.all, reg);
-      reg_of(at->second.any, reg) |= reg_of(both.any, reg);
+      register_of(at->second.all, reg) &= register_of(both.all, reg);
+      register_of(at->second.any, reg) |= register_of(both.any, reg);
     }
   }
   for (std::size_t i = 0; i < smallest_.size(); ++i) smallest_[i] = std::min(smallest_[i], other.smallest_[i]);
@@ -278,10 +273,10 @@ std::vector<LEAF_ROW> BaselineFold::result() const {
     REG32 r{};
     for (unsigned reg = 0; reg < 4; ++reg) {
       const uint32_t flags = defined_bits(vendors, leaf, sub, reg);
-      const uint32_t all = reg_of(both.all, reg), any = reg_of(both.any, reg);
+      const uint32_t all = register_of(both.all, reg), any = register_of(both.any, reg);
       uint32_t value = all & flags;
       if (agreed(leaf, sub, reg) && (all & ~flags) == (any & ~flags)) value |= all & ~flags;
-      reg_of(r, reg) = value;
+      register_of(r, reg) = value;
     }
     if (!(r == REG32{}) || sub == 0) out[key] = r;
   }
@@ -293,7 +288,7 @@ std::vector<LEAF_ROW> BaselineFold::result() const {
     const SMALLEST_FIELD& f = kSmallest[i];
     const auto at = out.find(Key{f.leaf, f.sub});
     if (at == out.end()) continue;
-    uint32_t& reg = reg_of(at->second, f.reg);
+    uint32_t& reg = register_of(at->second, f.reg);
     const uint32_t mask = field_mask(f.high, f.low);
     reg = (reg & ~mask) | ((smallest_[i] << f.low) & mask);
   }

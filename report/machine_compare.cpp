@@ -22,11 +22,6 @@ using Key = std::pair<uint32_t, uint32_t>;
 using Rows = std::map<Key, REG32>;
 
 constexpr const char* kNone = "なし";
-constexpr const char* kRegisterNames[] = {"EAX", "EBX", "ECX", "EDX"};
-
-uint32_t reg_of(const REG32& r, unsigned reg) {
-  return reg == 0 ? r.eax : reg == 1 ? r.ebx : reg == 2 ? r.ecx : r.edx;
-}
 
 Rows rows_of(const CPU_PKG& pkg) {
   Rows rows;
@@ -181,8 +176,8 @@ MACHINE_COMPARISON compare_machines(const CPU_SYS& a, const CPU_SYS& b) {
     const REG32 a_regs = answer(ra, key), b_regs = answer(rb, key);
     FLAG_DIFFERENCE flags{key.first, key.second, {}, {}};
     for (unsigned reg = 0; reg < 4; ++reg) {
-      const std::vector<std::string> fa = flags_of(va, key, reg, reg_of(a_regs, reg));
-      const std::vector<std::string> fb = flags_of(vb, key, reg, reg_of(b_regs, reg));
+      const std::vector<std::string> fa = flags_of(va, key, reg, register_of(a_regs, reg));
+      const std::vector<std::string> fb = flags_of(vb, key, reg, register_of(b_regs, reg));
       for (const std::string& name : lacking(fa, fb)) flags.only_a.push_back(name);
       for (const std::string& name : lacking(fb, fa)) flags.only_b.push_back(name);
     }
@@ -197,7 +192,7 @@ MACHINE_COMPARISON compare_machines(const CPU_SYS& a, const CPU_SYS& b) {
   for (const Key& key : keys_of(ra, rb)) {
     const auto fa = ra.find(key), fb = rb.find(key);
     for (unsigned reg = 0; reg < 4; ++reg) {
-      const uint32_t x = reg_of(answer(ra, key), reg), y = reg_of(answer(rb, key), reg);
+      const uint32_t x = register_of(answer(ra, key), reg), y = register_of(answer(rb, key), reg);
       if (x == y) continue;
       REGISTER_DIFFERENCE d{key.first, key.second, reg, {}, {}, {}};
       if (fa != ra.end()) d.a = x;
