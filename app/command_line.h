@@ -23,5 +23,6 @@ struct Options {
 };
 
 Options parse_command_line(const std::vector<std::string>& args);  // args without the program name
-extern const char* const kUsage;    // ends in "\n"
+extern const char* const kUsage;      // ends in "\n"
+extern const char* const kUsageHint;  // the line after a usage error: where the help is
 extern const char* const kVersion;  // ends in "\n"

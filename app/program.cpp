@@ -1,15 +1,40 @@
 #include "app/program.h"
 
 #include <new>
+#include <system_error>
 
 #include "app/fleet_run.h"
 #include "recording/recorded_machine.h"
 
 namespace {
 
+// Whether --replay names standard input: "-", or on Linux /dev/stdin when it is a pipe or a terminal
+// (redirected from a file, it is that file and is read as one).
+bool is_standard_input(const std::string& name) {
+  if (name == "-") return true;
+#ifndef _WIN32
+  if (name == "/dev/stdin" || name == "/dev/fd/0" || name == "/proc/self/fd/0") {
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::status(name, error).type();
+    return !error && type != std::filesystem::file_type::regular && type != std::filesystem::file_type::directory;
+  }
+#endif
+  return false;
+}
+
+// The recording on standard input, read as a file is: bounded, one byte past the limit so that the
+// reader refuses a larger one rather than reading a part.
+RecordedMachine standard_input_recording(const Host& host, const std::string& name) {
+  const std::string source = name == "-" ? "標準入力" : name;
+  std::string text;
+  if (!host.read_input || !host.read_input(text, kRecordingByteLimit + 1))
+    throw RecordingError("記録を読み取れません: " + source + ": 読み取りに失敗しました");
+  return RecordedMachine::parse(text, source);
+}
+
 int run(const Options& options, Host& host) {
   if (!options.error.empty()) {
-    host.report_failure(options.error + "\n" + kUsage);
+    host.report_failure(options.error + "\n" + kUsageHint);
     return 2;
   }
   if (options.help) return print_out(host, kUsage) ? 0 : 1;
@@ -23,7 +48,9 @@ int run(const Options& options, Host& host) {
     machine = host.live_machine();
   } else {
     try {
-      machine = std::make_unique<RecordedMachine>(RecordedMachine::load(options.replay));
+      machine = std::make_unique<RecordedMachine>(is_standard_input(options.replay)
+                                                      ? standard_input_recording(host, options.replay)
+                                                      : RecordedMachine::load(options.replay));
     } catch (const RecordingError& error) {
       host.report_failure(error.what());
       return 1;

@@ -22,6 +22,9 @@ struct Host {
   std::function<void(const std::string& message)> report_failure;  // stderr line or message box
   std::function<bool(const CPU_SYS& sys)> show;                    // the dialog or the console view
   std::function<bool(const std::string& ascii)> write_stdout;      // --json -
+  // Reads standard input to its end, or `limit` bytes when it holds more, into `text` as it is
+  // (binary); false when it cannot be read.
+  std::function<bool(std::string& text, std::size_t limit)> read_input;
   // Rewrites the one progress line of a long run (empty: clears it); null where standard error is no
   // terminal, so that a log or a pipe never holds one.
   std::function<void(const std::string& line)> progress;
