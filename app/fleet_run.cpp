@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/catalogue.h"
 #include "base/text_file.h"
 #include "base/text_format.h"
 #include "recording/recorded_machine.h"
@@ -19,7 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kThisMachine = "このマシン";
 constexpr unsigned kMostThreads = 64;  // past this, the disk, not the folding, sets the pace
 constexpr auto kProgressEvery = std::chrono::milliseconds(100);
 
@@ -60,7 +60,7 @@ class InputWalk {
         walk_.increment(error);
         if (error) {
           walking_ = false;
-          failure = strf("フォルダーを最後まで読み取れません: %s", path_text(path).c_str());
+          failure = trf(Text::folder_unfinished, path_text(path).c_str());
           return std::nullopt;
         }
         if (!folder || gather) return Input{argument_ - 1, generic_text(path)};
@@ -72,7 +72,7 @@ class InputWalk {
       if (!fs::is_directory(path, error) || is_gather_folder(path)) return Input{argument_ - 1, argument};
       walk_ = fs::recursive_directory_iterator(path, fs::directory_options::skip_permission_denied, error);
       if (error) {
-        failure = strf("フォルダーを読み取れません: %s", argument.c_str());
+        failure = trf(Text::folder_unreadable, argument.c_str());
         return std::nullopt;
       }
       walking_ = true;
@@ -108,7 +108,7 @@ struct FleetRead {
     const auto time = std::chrono::steady_clock::now();
     if (!now && time - shown < kProgressEvery) return;
     shown = time;
-    host.progress(strf("記録を読み取り中: %llu 件 (使用 %llu、除外 %llu)", static_cast<unsigned long long>(done),
+    host.progress(trf(Text::fleet_progress, static_cast<unsigned long long>(done),
                        static_cast<unsigned long long>(used), static_cast<unsigned long long>(left_out)));
   }
 };
@@ -166,7 +166,7 @@ std::unique_ptr<Machine> loaded(const std::string& path) {
 
 int run_compare(const Host& host, const Options& options, const fs::path& work_dir) {
   const bool against_this = options.compare.size() == 1;
-  const std::string name_a = against_this ? kThisMachine : options.compare[0];
+  const std::string name_a = against_this ? tr(Text::this_machine) : options.compare[0];
   const std::string name_b = options.compare.back();
   CPU_SYS a, b;
   try {
@@ -180,14 +180,14 @@ int run_compare(const Host& host, const Options& options, const fs::path& work_d
   }
   for (const auto& [sys, name] : {std::pair<const CPU_SYS&, const std::string&>{a, name_a}, {b, name_b}})
     if (sys.packages().empty()) {
-      host.report_failure(strf("読み取れたプロセッサがありません: %s", name.c_str()));
+      host.report_failure(trf(Text::no_processor_in, name.c_str()));
       return 2;
     }
   const MACHINE_COMPARISON comparison = compare_machines(a, b);
   const int status = comparison.same() ? 0 : 1;
   if (options.json == "-") {
     if (host.write_stdout && host.write_stdout(compare_json(comparison, name_a, name_b))) return status;
-    host.report_failure("標準出力に JSON を書き込めません");
+    host.report_failure(tr(Text::stdout_json_failure));
     return 2;
   }
   if (!print_out(host, compare_text(comparison, name_a, name_b))) return 2;
@@ -224,7 +224,7 @@ int run_baseline(const Host& host, const Options& options, const fs::path& work_
     return 2;
   }
   if (read.used == 0) {
-    host.report_failure(strf("使える記録がないため、基準を作れません (%llu 件を除きました)", count(read.left_out)));
+    host.report_failure(trf(Text::no_baseline, count(read.left_out)));
     return 2;
   }
 
@@ -244,8 +244,8 @@ int run_baseline(const Host& host, const Options& options, const fs::path& work_
   run.json = options.baseline + ".json";
   run.no_ui = true;
   if (run_startup(host, machine, work_dir, run) != 0) return 2;
-  std::string said = strf("%llu 件の記録から基準を作りました", count(read.used));
-  if (read.left_out > 0) said += strf(" (読み取れない %llu 件を除きました)", count(read.left_out));
+  std::string said = trf(Text::baseline_made, count(read.used));
+  if (read.left_out > 0) said += trf(Text::baseline_left_out, count(read.left_out));
   if (!print_out(host, said + "\n")) return 2;
   return read.left_out > 0 ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/fleet_run.h"
+#include "base/catalogue.h"
 #include "recording/recorded_machine.h"
 
 namespace {
@@ -25,19 +26,19 @@ bool is_standard_input(const std::string& name) {
 // The recording on standard input, read as a file is: bounded, one byte past the limit so that the
 // reader refuses a larger one rather than reading a part.
 RecordedMachine standard_input_recording(const Host& host, const std::string& name) {
-  const std::string source = name == "-" ? "標準入力" : name;
+  const std::string source = name == "-" ? tr(Text::standard_input) : name;
   std::string text;
   if (!host.read_input || !host.read_input(text, kRecordingByteLimit + 1))
-    throw RecordingError("記録を読み取れません: " + source + ": 読み取りに失敗しました");
+    throw RecordingError(trf(Text::cannot_read_input, source.c_str()));
   return RecordedMachine::parse(text, source);
 }
 
 int run(const Options& options, Host& host) {
   if (!options.error.empty()) {
-    host.report_failure(options.error + "\n" + kUsageHint);
+    host.report_failure(options.error + "\n" + tr(Text::usage_hint));
     return 2;
   }
-  if (options.help) return print_out(host, kUsage) ? 0 : 1;
+  if (options.help) return print_out(host, tr(Text::usage)) ? 0 : 1;
   if (options.version) return print_out(host, kVersion) ? 0 : 1;
   std::error_code error;
   if (!options.compare.empty()) return run_compare(host, options, std::filesystem::current_path(error));
@@ -63,6 +64,9 @@ int run(const Options& options, Host& host) {
 }  // namespace
 
 int program_main(const Options& options, Host& host) {
+  // --lang chooses everything; without it the person is spoken to in the environment's language, and
+  // the files, which stored files and scripts are compared with, stay Japanese.
+  set_languages(options.lang.value_or(host.language), options.lang.value_or(Lang::ja));
   // Running out of memory (or any other exception) is reported like any failure, never left to terminate.
   try {
     return run(options, host);

@@ -9,6 +9,7 @@
 #include "report/emulation_header.h"
 #include "report/json_output.h"
 #include "report/summary_line.h"
+#include "base/catalogue.h"
 #include "base/text_file.h"
 #include "base/text_format.h"
 #include "report/analysis.h"
@@ -16,15 +17,13 @@
 
 namespace {
 
-constexpr const char* kStdoutFailure = "標準出力に書き込めません";
-
 // The JSON after the other files, so that it can name those that were written. A file goes through
 // the same writer as they do, relative to the working directory; a failure joins theirs.
 void write_json(const CPU_SYS& sys, const Host& host, const std::filesystem::path& work_dir,
                 const std::string& json_path, std::vector<std::string>& failures, std::vector<std::string>& written) {
   const std::string json = json_output(sys, json_files(written));
   if (json_path == "-") {
-    if (!host.write_stdout || !host.write_stdout(json)) failures.push_back("標準出力に JSON を書き込めません");
+    if (!host.write_stdout || !host.write_stdout(json)) failures.push_back(tr(Text::stdout_json_failure));
     return;
   }
   OutputFiles here(work_dir, Encoding::utf8);  // the JSON is stored as it is, whatever the files' encoding
@@ -60,7 +59,7 @@ bool same_place(const std::filesystem::path& a, const std::filesystem::path& b) 
 
 bool print_out(const Host& host, const std::string& text) {
   if (host.out(text)) return true;
-  host.report_failure(kStdoutFailure);
+  host.report_failure(tr(Text::stdout_failure));
   return false;
 }
 
@@ -68,10 +67,10 @@ int run_startup(const Host& host, Machine& machine, const std::filesystem::path&
   CPU_SYS sys;
   capture_system(sys, machine);
   for (const unsigned cpu : sys.unreachable)
-    host.report_failure(strf("プロセッサ %u に移動できないため、読み取りませんでした", cpu));
+    host.report_failure(trf(Text::unreachable_processor, cpu));
   const auto packages = sys.packages();
   if (packages.empty()) {
-    host.report_failure("読み取れたプロセッサがありません");
+    host.report_failure(tr(Text::no_processor_read));
     return 1;
   }
 
@@ -88,8 +87,7 @@ int run_startup(const Host& host, Machine& machine, const std::filesystem::path&
     for (const EmuHeader& header : emu_headers(sys, package_tag)) names.push_back(header.name);
     for (const std::string& name : names)
       if (same_place(json, files.path_of(name))) {
-        host.report_failure(strf("--json の書き出し先がこの実行の出力ファイルと同じです: %s",
-                                 path_text(files.path_of(name)).c_str()));
+        host.report_failure(trf(Text::json_on_own_file, path_text(files.path_of(name)).c_str()));
         return 2;
       }
   }
@@ -113,7 +111,7 @@ int run_startup(const Host& host, Machine& machine, const std::filesystem::path&
       if (!(said = print_out(host, path + "\n"))) break;
 
   if (!options.no_ui && host.show && !host.show(sys) && said) {
-    host.report_failure(kStdoutFailure);
+    host.report_failure(tr(Text::stdout_failure));
     said = false;
   }
   // A file that could not be written weighs more than a processor left out: the files hold the rest.
@@ -122,6 +120,6 @@ int run_startup(const Host& host, Machine& machine, const std::filesystem::path&
 }
 
 std::string exception_message(const std::exception& error) {
-  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return "メモリが足りないため、終了します";
-  return strf("予期しないエラーのため、終了します: %s", error.what());
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return tr(Text::out_of_memory);
+  return trf(Text::unexpected_error, error.what());
 }

@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "capture/cpu_sys.h"
 #include "capture/machine.h"
+#include "base/catalogue.h"
 #include "base/text_encoding.h"
 
 // What a host lends the program: its processor, its file encoding, and its ways of speaking to the
@@ -17,6 +18,7 @@
 struct Host {
   std::function<std::unique_ptr<Machine>()> live_machine;  // the processor underneath
   Encoding encoding;  // the text files' encoding unless --encoding names another
+  Lang language = Lang::ja;  // the user's language, for what a person reads unless --lang names one
   // Each writer of standard output answers false when standard output is there and cannot take the text.
   std::function<bool(const std::string& text)> out;             // --help, --version, where the files went
   std::function<void(const std::string& message)> report_failure;  // stderr line or message box

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
   mallopt(M_ARENA_MAX, 1);
   Host host;
   host.live_machine = [] { return std::make_unique<LinuxMachine>(); };
+  host.language = language_of_locale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+  set_languages(host.language, Lang::ja);  // for what is said before the command line is read
   host.encoding = Encoding::utf8;  // what every Linux tool reads; --encoding utf-16 gives the wide build's bytes
   // Flushed at once, so that a failure shows while the run can still say so and end with status 1.
   host.out = [](const std::string& text) { return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0; };

@@ -99,6 +99,9 @@ int run(HINSTANCE instance) {
   static_assert(sizeof(INITCOMMONCONTROLSEX) == 8);
   InitCommonControlsEx(&controls);
 
+  // The user's display language: Japanese speaks Japanese, any other English.
+  const Lang language = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? Lang::ja : Lang::en;
+  set_languages(language, Lang::ja);
   const Options options = parse_command_line(arguments());
   const bool no_ui = options.no_ui;
   // Asked-for text (usage, version) falls back to a message box; a script's run (--no-ui) never
@@ -109,6 +112,7 @@ int run(HINSTANCE instance) {
   Host host;
   host.live_machine = [] { return std::make_unique<Win32Machine>(); };
   host.encoding = kEncoding;
+  host.language = language;
   host.out = [=](const std::string& text) {
     const Written written = write_stream(STD_OUTPUT_HANDLE, text);
     if (written == Written::nowhere && asked && !no_ui) message_box(text, MB_ICONINFORMATION);

@@ -111,7 +111,7 @@ TEST(CommandLine, StatusAndMessages) {
     bool usage = false;    // refused as a usage error: the message and a line pointing to --help
   };
   const Case cases[] = {
-      {"--help", 0, "使い方: leafscope [--replay FILE] [--json FILE] [--encoding ENC] [--no-ui]\n", ""},
+      {"--help", 0, "使い方: leafscope [--replay FILE] [--json FILE] [--encoding ENC] [--lang LANG] [--no-ui]\n", ""},
       {"--version", 0, "leafscope " LEAFSCOPE_VERSION_TEXT "\n", ""},
       {"-h", 0, "  -h, --help", ""},
       {"--bogus", 2, "", "--bogus", true},

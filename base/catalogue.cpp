@@ -1,0 +1,181 @@
+#include "base/catalogue.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr CatalogueRow kCatalogue[] = {
+    {Text::usage,
+     "使い方: leafscope [--replay FILE] [--json FILE] [--encoding ENC] [--lang LANG] [--no-ui]\n"
+     "        leafscope --compare A [B] [--json FILE]\n"
+     "        leafscope --baseline OUT A B ... [--encoding ENC]\n"
+     "  --replay FILE  このマシンのプロセッサの代わりに記録を読み取る（cpuid -r、CPU 情報ツールの\n"
+     "                 テキストダンプ、libcpuid の raw 形式、hwloc-gather-cpuid のフォルダー）。\n"
+     "                 - は標準入力 (フォルダー以外の形式、ファイルと同じ大きさまで)\n"
+     "  --json FILE    読み取った内容を JSON (UTF-8) で FILE にも書き出す (- は標準出力)\n"
+     "  --encoding ENC レポート、サマリー、エミュレーション用ヘッダーの文字コード: utf-8 (BOM なし、LF)、\n"
+     "                 utf-16 (BOM 付き、CR LF)、cp932 (CR LF)。既定は Linux 版が utf-8、\n"
+     "                 leafscope.exe が utf-16、leafscope-mbcs.exe が cp932 (JSON は常に UTF-8)\n"
+     "  --lang LANG    表示と書き出すファイルの言語: ja (日本語)、en (英語)。指定がなければ、表示は\n"
+     "                 LC_ALL、LC_MESSAGES、LANG で決まり、ファイルは日本語\n"
+     "  --compare A [B] 記録 A と B (B がなければ、このマシンと A) の違いを表示する\n"
+     "  --baseline OUT A B ...\n"
+     "                 すべての入力 (記録か、記録を入れたフォルダー) が満たすプロセッサを OUT.raw、\n"
+     "                 OUT.json と cpuid/ のファイルに書き出す\n"
+     "  --no-ui        ファイルを書き出したら、ダイアログを表示せずに終了する\n"
+     "  -h, --help     この説明を表示する\n"
+     "  --version      版数を表示する\n"
+     "  --             これより後の引数はすべて記録とする (- で始まる名前も)\n"
+     "終了コード:\n"
+     "  読み取り  0 成功、1 ファイルか標準出力に書き込めないか記録を読み取れない、\n"
+     "            2 使い方の誤り、3 ファイルは書き出したが読み取れないプロセッサがあった\n"
+     "  --compare 0 同じ、1 違う、2 使い方の誤りか、読み取りや書き出しの失敗\n"
+     "  --baseline 0 すべてを使えた、1 読み取れない記録を除いた、2 使い方の誤りか、基準を作れない\n"
+     "  --help、--version 0 成功、1 標準出力に書き込めない\n"
+     "For English, run leafscope --lang en --help, or set LANG=en_US.UTF-8.\n",
+     "Usage: leafscope [--replay FILE] [--json FILE] [--encoding ENC] [--lang LANG] [--no-ui]\n"
+     "       leafscope --compare A [B] [--json FILE]\n"
+     "       leafscope --baseline OUT A B ... [--encoding ENC]\n"
+     "  --replay FILE   read a recording instead of this machine's processors (cpuid -r, the text\n"
+     "                  dumps of CPU information tools, libcpuid's raw form, an hwloc-gather-cpuid\n"
+     "                  folder); - reads standard input (any form but a folder, as large as a file)\n"
+     "  --json FILE     also write what was read as JSON (UTF-8) to FILE (- for standard output)\n"
+     "  --encoding ENC  the encoding of the report, the summary and the emulation headers: utf-8\n"
+     "                  (no BOM, LF), utf-16 (with BOM, CR LF) or cp932 (CR LF); by default utf-8\n"
+     "                  on Linux, utf-16 for leafscope.exe, cp932 for leafscope-mbcs.exe (the JSON\n"
+     "                  is always UTF-8)\n"
+     "  --lang LANG     the language of the messages and the files: ja (Japanese) or en (English);\n"
+     "                  without it, LC_ALL, LC_MESSAGES or LANG chooses the messages' language and\n"
+     "                  the files are written in Japanese\n"
+     "  --compare A [B] show what differs between recordings A and B (without B, between this\n"
+     "                  machine and A)\n"
+     "  --baseline OUT A B ...\n"
+     "                  write the processor that every input (a recording, or a folder of them)\n"
+     "                  satisfies to OUT.raw, OUT.json and the files in cpuid/\n"
+     "  --no-ui         exit once the files are written, without showing the result\n"
+     "  -h, --help      show this help\n"
+     "  --version       show the version\n"
+     "  --              treat every argument after it as a recording, even one starting with -\n"
+     "Exit status:\n"
+     "  a run       0 success; 1 a file or standard output could not be written, or the recording\n"
+     "              could not be read; 2 usage error; 3 the files were written, but a processor\n"
+     "              could not be read\n"
+     "  --compare   0 the same; 1 different; 2 usage error, or a read or write failure\n"
+     "  --baseline  0 every input used; 1 unreadable recordings left out; 2 usage error, or no\n"
+     "              baseline could be made\n"
+     "  --help, --version  0 success; 1 standard output could not be written\n"},
+    {Text::usage_hint, "詳しくは leafscope --help を実行してください", "Try 'leafscope --help' for more information."},
+    {Text::unknown_argument, "不明な引数です: %s", "unrecognized argument: %s"},
+    {Text::given_twice, "%s は一度だけ指定できます", "%s may be given only once"},
+    {Text::not_together, "%s は %s と同時に指定できません", "%s cannot be used with %s"},
+    {Text::compare_and_baseline, "--compare と --baseline は同時に指定できません",
+     "--compare and --baseline cannot be used together"},
+    {Text::replay_with_fleet,
+     "--replay は --compare、--baseline と同時に指定できません (記録はそれぞれの引数に指定してください)",
+     "--replay cannot be used with --compare or --baseline (give the recordings as their arguments)"},
+    {Text::baseline_with_json, "--baseline は JSON を OUT.json に書き出すため、--json と同時に指定できません",
+     "--baseline writes its JSON to OUT.json, so it cannot be used with --json"},
+    {Text::compare_operands, "--compare には記録を一つか二つ指定してください", "--compare takes one or two recordings"},
+    {Text::baseline_operands,
+     "--baseline には書き出すファイル名の元 (OUT) と、記録か記録のフォルダーを一つ以上指定してください",
+     "--baseline takes the name stem of the files to write (OUT) and one or more recordings or folders of "
+     "recordings"},
+    {Text::replay_needs_file, "--replay には記録ファイルを指定してください", "--replay needs a recording"},
+    {Text::encoding_values, "--encoding には utf-8、utf-16、cp932 のいずれかを指定してください",
+     "--encoding takes one of utf-8, utf-16, cp932"},
+    {Text::json_needs_file, "--json には書き出すファイルを指定してください (- は標準出力)",
+     "--json needs a file to write (- for standard output)"},
+    {Text::lang_values, "--lang には ja か en を指定してください", "--lang takes ja or en"},
+    {Text::stdout_failure, "標準出力に書き込めません", "cannot write to standard output"},
+    {Text::stdout_json_failure, "標準出力に JSON を書き込めません", "cannot write the JSON to standard output"},
+    {Text::unreachable_processor, "プロセッサ %u に移動できないため、読み取りませんでした",
+     "processor %u was not read: the program cannot run on it"},
+    {Text::no_processor_read, "読み取れたプロセッサがありません", "no processor could be read"},
+    {Text::json_on_own_file, "--json の書き出し先がこの実行の出力ファイルと同じです: %s",
+     "--json would overwrite a file this run writes: %s"},
+    {Text::out_of_memory, "メモリが足りないため、終了します", "out of memory; exiting"},
+    {Text::unexpected_error, "予期しないエラーのため、終了します: %s", "unexpected error; exiting: %s"},
+    {Text::standard_input, "標準入力", "standard input"},
+    {Text::cannot_read_input, "記録を読み取れません: %s: 読み取りに失敗しました", "cannot read the recording: %s: read failed"},
+    {Text::this_machine, "このマシン", "this machine"},
+    {Text::folder_unfinished, "フォルダーを最後まで読み取れません: %s", "cannot read the whole folder: %s"},
+    {Text::folder_unreadable, "フォルダーを読み取れません: %s", "cannot read the folder: %s"},
+    {Text::fleet_progress, "記録を読み取り中: %llu 件 (使用 %llu、除外 %llu)",
+     "reading recordings: %llu (used %llu, left out %llu)"},
+    {Text::no_processor_in, "読み取れたプロセッサがありません: %s", "no processor could be read: %s"},
+    {Text::no_baseline, "使える記録がないため、基準を作れません (%llu 件を除きました)",
+     "no baseline: no recording could be used (%llu left out)"},
+    {Text::baseline_made, "%llu 件の記録から基準を作りました", "baseline made from %llu recordings"},
+    {Text::baseline_left_out, " (読み取れない %llu 件を除きました)", " (%llu unreadable left out)"},
+    {Text::cannot_make_folder, "ディレクトリを作成できません: %s", "cannot create the directory: %s"},
+    {Text::cannot_encode, "文字コードを変換できません", "the text cannot be encoded"},
+    {Text::cannot_write_file, "ファイルを書き込めません: %s (%s)", "cannot write the file: %s (%s)"},
+};
+
+constexpr bool in_order() {
+  for (std::size_t i = 0; i < std::size(kCatalogue); ++i)
+    if (static_cast<std::size_t>(kCatalogue[i].id) != i) return false;
+  return true;
+}
+static_assert(in_order(), "the catalogue holds one row per Text, in the order of the enumeration");
+
+Lang g_shown = Lang::ja;
+Lang g_files = Lang::ja;
+
+}  // namespace
+
+std::span<const CatalogueRow> catalogue() { return kCatalogue; }
+
+void set_languages(Lang shown, Lang files) {
+  g_shown = shown;
+  g_files = files;
+}
+Lang shown_language() { return g_shown; }
+Lang file_language() { return g_files; }
+
+const char* tr_in(Text id, Lang lang) {
+  const CatalogueRow& row = kCatalogue[static_cast<std::size_t>(id)];
+  return lang == Lang::en ? row.en : row.ja;
+}
+
+std::string trf_in(Lang lang, Text id, ...) {
+  // The format is the catalogue's own, and the catalogue test holds both forms to the same directives.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  const char* format = tr_in(id, lang);
+  va_list args, again;
+  va_start(args, id);
+  va_copy(again, args);
+  const int size = std::vsnprintf(nullptr, 0, format, args);
+  std::string out(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+  if (size > 0) std::vsnprintf(out.data(), out.size() + 1, format, again);
+#pragma GCC diagnostic pop
+  va_end(again);
+  va_end(args);
+  return out;
+}
+
+Lang language_of_locale(const char* lc_all, const char* lc_messages, const char* lang) {
+  const char* value = nullptr;
+  for (const char* v : {lc_all, lc_messages, lang})
+    if (v != nullptr && *v != '\0') {
+      value = v;
+      break;
+    }
+  if (value == nullptr) return Lang::ja;
+  const auto is = [&](const char* name) {
+    const std::size_t n = std::strlen(name);
+    return std::strncmp(value, name, n) == 0 && (value[n] == '\0' || value[n] == '.' || value[n] == '@');
+  };
+  if (std::strncmp(value, "ja", 2) == 0 || is("C") || is("POSIX")) return Lang::ja;
+  return Lang::en;
+}
+
+bool language_named(const std::string& name, Lang& lang) {
+  if (name == "ja") lang = Lang::ja;
+  else if (name == "en") lang = Lang::en;
+  else return false;
+  return true;
+}

@@ -1,0 +1,90 @@
+// Every text the program shows or writes, each in Japanese (the program's own language) and in
+// English, keyed by Text. A text is looked up in the language of the person the run speaks to
+// (tr: help, messages, the console, the dialogs) or in the language of the files it writes (tr_file:
+// the report, the summary, the headers). A text that takes values is a printf format whose two forms
+// hold the same directives in the same order; the catalogue test holds every row to that.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+enum class Lang : unsigned char { ja, en };
+
+enum class Text : unsigned short {
+  // The command line.
+  usage,
+  usage_hint,
+  unknown_argument,        // %s: the word
+  given_twice,             // %s: the option
+  not_together,            // %s, %s: the option, and the mode's option it does nothing with
+  compare_and_baseline,
+  replay_with_fleet,
+  baseline_with_json,
+  compare_operands,
+  baseline_operands,
+  replay_needs_file,
+  encoding_values,
+  json_needs_file,
+  lang_values,
+  // What a run says.
+  stdout_failure,
+  stdout_json_failure,
+  unreachable_processor,   // %u: the processor
+  no_processor_read,
+  json_on_own_file,        // %s: the file
+  out_of_memory,
+  unexpected_error,        // %s: what the exception says
+  standard_input,
+  cannot_read_input,       // %s: the source
+  // The comparison and the baseline runs.
+  this_machine,
+  folder_unfinished,       // %s: the folder
+  folder_unreadable,       // %s: the folder
+  fleet_progress,          // %llu, %llu, %llu: read, used, left out
+  no_processor_in,         // %s: the recording
+  no_baseline,             // %llu: left out
+  baseline_made,           // %llu: used
+  baseline_left_out,       // %llu: left out
+  // The files' writer.
+  cannot_make_folder,      // %s: the folder
+  cannot_encode,
+  cannot_write_file,       // %s, %s: the file, and why
+};
+
+struct CatalogueRow {
+  Text id;
+  const char* ja;
+  const char* en;
+};
+
+// The whole catalogue, one row per Text in the order of the enumeration.
+std::span<const CatalogueRow> catalogue();
+
+// The run's two languages, chosen once before anything is said (both Japanese until then).
+void set_languages(Lang shown, Lang files);
+Lang shown_language();
+Lang file_language();
+
+const char* tr_in(Text id, Lang lang);
+inline const char* tr(Text id) { return tr_in(id, shown_language()); }
+inline const char* tr_file(Text id) { return tr_in(id, file_language()); }
+
+// A text that takes values (C strings and numbers, as printf does), formatted in the shown language
+// (trf) or the files' (trf_file).
+std::string trf_in(Lang lang, Text id, ...);
+template <class... Values>
+std::string trf(Text id, Values... values) {
+  return trf_in(shown_language(), id, values...);
+}
+template <class... Values>
+std::string trf_file(Text id, Values... values) {
+  return trf_in(file_language(), id, values...);
+}
+
+// The language a person reads by the POSIX locale variables (null when unset): the first of LC_ALL,
+// LC_MESSAGES and LANG that is set and not empty; Japanese for a value beginning with "ja", for "C"
+// and "POSIX" (with or without a codeset, "C.UTF-8") and for none, English for any other.
+Lang language_of_locale(const char* lc_all, const char* lc_messages, const char* lang);
+// "ja" or "en" as a Lang; false for any other word.
+bool language_named(const std::string& name, Lang& lang);

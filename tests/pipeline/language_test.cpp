@@ -1,0 +1,75 @@
+// The language of a run: --lang chooses everything; without it the locale chooses what a person
+// reads, and the files stay Japanese.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "tests/pipeline/program_run.h"
+
+namespace fs = std::filesystem;
+using namespace program_run;
+
+namespace {
+
+const std::string kRecording = LEAFSCOPE_TESTDATA "/fixtures/hwloc/Intel-CascadeLake-2xXeon6230.raw";
+
+std::map<std::string, std::string> written(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir / "cpuid")) files[e.path().filename().string()] = slurp(e.path());
+  return files;
+}
+
+TEST(Language, TheLocaleOrLangChoosesWhatIsSaid) {
+  const fs::path dir = fresh_dir("language");
+  struct Case {
+    std::string env;   // the locale variables, "-u NAME" unsets
+    std::string args;
+    std::string said;  // the start of what stdout or stderr says
+  };
+  const std::string ja_help = "使い方: leafscope", en_help = "Usage: leafscope";
+  const Case cases[] = {
+      {"-u LC_ALL -u LC_MESSAGES -u LANG", "--help", ja_help},
+      {"-u LC_ALL -u LC_MESSAGES LANG=C", "--help", ja_help},
+      {"-u LC_ALL -u LC_MESSAGES LANG=POSIX", "--help", ja_help},
+      {"-u LC_ALL -u LC_MESSAGES LANG=ja_JP.UTF-8", "--help", ja_help},
+      {"-u LC_ALL -u LC_MESSAGES LANG=en_US.UTF-8", "--help", en_help},
+      {"-u LC_ALL LC_MESSAGES=fr_FR.UTF-8 LANG=ja_JP.UTF-8", "--help", en_help},
+      {"LC_ALL=ja_JP.UTF-8 LANG=en_US.UTF-8", "--help", ja_help},
+      {"LC_ALL=en_US.UTF-8", "--lang ja --help", ja_help},
+      {"LC_ALL=ja_JP.UTF-8", "--help --lang=en", en_help},
+      {"LC_ALL=en_US.UTF-8", "--bogus", "leafscope: unrecognized argument: --bogus\nTry 'leafscope --help'"},
+      {"LC_ALL=C", "--lang en --no-ui --no-ui", "leafscope: --no-ui may be given only once\n"},
+      {"LC_ALL=C", "--no-ui --lang fr", "leafscope: --lang には ja か en を指定してください: fr\n"},
+      {"LC_ALL=C", "--lang en --lang ja", "leafscope: --lang may be given only once"},
+  };
+  for (const Case& c : cases) {
+    const std::string cmd = "cd '" + dir.string() + "' && env " + c.env + " '" LEAFSCOPE_EXE "' " + c.args +
+                            " >out.txt 2>err.txt";
+    const int status = status_of(std::system(cmd.c_str()));
+    const std::string said = slurp(dir / (status == 0 ? "out.txt" : "err.txt"));
+    EXPECT_EQ(said.substr(0, c.said.size()), c.said) << c.env << " " << c.args << ": " << said;
+  }
+  // The Japanese help says in English how to get English.
+  const RunResult ja = run_in(dir, "--help");
+  EXPECT_NE(ja.out.find("\nFor English, run leafscope --lang en --help"), std::string::npos) << ja.out;
+}
+
+// Without --lang the files are Japanese whatever the locale.
+TEST(Language, TheLocaleLeavesTheFilesJapanese) {
+  std::map<std::string, std::string> files[2];
+  const char* envs[] = {"LC_ALL=C", "LC_ALL=en_US.UTF-8"};
+  for (int i = 0; i < 2; ++i) {
+    const fs::path dir = fresh_dir(std::string("language-files-") + std::to_string(i));
+    const std::string cmd = "cd '" + dir.string() + "' && env " + envs[i] + " '" LEAFSCOPE_EXE "' --no-ui --replay '" +
+                            kRecording + "' >out.txt 2>err.txt";
+    ASSERT_EQ(status_of(std::system(cmd.c_str())), 0) << slurp(dir / "err.txt");
+    files[i] = written(dir);
+  }
+  EXPECT_EQ(files[0].size(), 3u);
+  EXPECT_TRUE(files[0] == files[1]);
+}
+
+}  // namespace
