@@ -46,6 +46,31 @@ enum class Text : unsigned short {
   no_baseline,             // %llu: left out
   baseline_made,           // %llu: used
   baseline_left_out,       // %llu: left out
+  // The summary list and the drawing (the console and the main dialog), the register list.
+  label_name,
+  label_cores,
+  label_threads,
+  label_l1_instruction,
+  label_l1_data,
+  label_l2,
+  label_l3,
+  label_extensions,
+  label_identity,
+  label_virtual_machine,
+  unknown,
+  none,
+  socket,                  // %i: the package
+  trace_cache_cell,        // %d, %d, %d: K µops, ways, instances
+  cache_cell_unshared,     // %d, %s, %d: KB, ways, line bytes
+  cache_cell,              // %d, %d, %s, %d: KB, instances, ways, line bytes
+  core_kinds_title,
+  kind_performance,
+  kind_efficient,
+  kind_low_power,
+  column_ecx_or_count,
+  column_eax_in,
+  column_eax_out,
+  leaf2_execution,         // %d: the execution
   // The files' writer.
   cannot_make_folder,      // %s: the folder
   cannot_encode,
