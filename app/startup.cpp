@@ -97,7 +97,7 @@ int run_startup(const Host& host, Machine& machine, const std::filesystem::path&
     print_analysis(sys, report);
     files.write(report_name, report);
     write_emu(sys, files, package_tag);
-    files.write(summary_name, strf("%s%s\n", kSummaryHeading, print_summary(*packages[0]).c_str()));
+    files.write(summary_name, strf("%s%s\n", summary_heading(), print_summary(*packages[0]).c_str()));
   }
   std::vector<std::string> failures = files.failures();
   std::vector<std::string> written = files.written();
