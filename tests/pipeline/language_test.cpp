@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "base/text_format.h"
 #include "tests/pipeline/program_run.h"
 
 namespace fs = std::filesystem;
@@ -70,6 +72,55 @@ TEST(Language, TheLocaleLeavesTheFilesJapanese) {
   }
   EXPECT_EQ(files[0].size(), 3u);
   EXPECT_TRUE(files[0] == files[1]);
+}
+
+// Whether the text holds a kana, a kanji or a full-width form.
+bool has_japanese(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const char32_t c = next_code_point(text, at);
+    if ((c >= 0x3000 && c <= 0x9fff) || (c >= 0xff00 && c <= 0xffef)) return true;
+  }
+  return false;
+}
+
+// Every recording of the corpus and of the project: with --lang en the console, the report, the
+// summary and the headers hold no Japanese; with an English locale and no --lang the console holds
+// none and the files are those of --lang ja.
+TEST(Language, EnglishHoldsNoJapaneseOnEveryRecording) {
+  std::vector<fs::path> recordings;
+  for (const fs::path& root : {fs::path(LEAFSCOPE_FIXTURES), fs::path(LEAFSCOPE_TESTDATA) / "fixtures"}) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error))
+      if (it->path().extension() == ".raw" || it->path().extension() == ".test") recordings.push_back(it->path());
+  }
+  if (recordings.size() < 100) GTEST_SKIP() << "the shared corpus is not beside the project";
+  const fs::path dir = fresh_dir("language-corpus");
+  const auto run = [&](const std::string& env, const std::string& args, const fs::path& recording) {
+    fs::remove_all(dir / "cpuid");
+    const std::string cmd = "cd '" + dir.string() + "' && env " + env + " '" LEAFSCOPE_EXE "' " + args +
+                            " --replay '" + recording.string() + "' >out.txt 2>err.txt";
+    const int status = status_of(std::system(cmd.c_str()));
+    std::map<std::string, std::string> files = written(dir);
+    files["stdout"] = slurp(dir / "out.txt");
+    files["stderr"] = slurp(dir / "err.txt");
+    files["status"] = std::to_string(status);
+    return files;
+  };
+  int checked = 0;
+  for (const fs::path& recording : recordings) {
+    SCOPED_TRACE(recording.string());
+    const auto english = run("LC_ALL=C", "--lang en", recording);
+    ASSERT_EQ(english.at("status"), "0") << english.at("stderr");
+    for (const auto& [name, text] : english) EXPECT_FALSE(has_japanese(text)) << name;
+    const auto japanese = run("LC_ALL=C", "--lang ja --no-ui", recording);
+    const auto locale = run("LC_ALL=en_US.UTF-8", "", recording);
+    EXPECT_FALSE(has_japanese(locale.at("stdout")));
+    for (const auto& [name, text] : japanese) {
+      if (name != "stdout" && name != "stderr") EXPECT_EQ(locale.at(name), text) << name;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);
 }
 
 }  // namespace
