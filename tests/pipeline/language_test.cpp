@@ -116,7 +116,9 @@ TEST(Language, EnglishHoldsNoJapaneseOnEveryRecording) {
     const auto locale = run("LC_ALL=en_US.UTF-8", "", recording);
     EXPECT_FALSE(has_japanese(locale.at("stdout")));
     for (const auto& [name, text] : japanese) {
-      if (name != "stdout" && name != "stderr") EXPECT_EQ(locale.at(name), text) << name;
+      if (name != "stdout" && name != "stderr") {
+        EXPECT_EQ(locale.at(name), text) << name;
+      }
     }
     ++checked;
   }
