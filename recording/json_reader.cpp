@@ -335,7 +335,7 @@ bool is_json_text(std::string_view head) {
 
 JsonMachine read_json(std::string_view text, const std::string& source) {
   if (text.size() > kRecordingByteLimit)
-    fail(source, line_at(text, kRecordingByteLimit), "記録が大きすぎます（" + std::to_string(kRecordingByteLimit >> 20) + " MiB まで）");
+    fail(source, line_at(text, kRecordingByteLimit), trf(Text::reader_too_large, kRecordingByteLimit >> 20));
   if (starts_with(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
   return JsonRecording(text, source).read();
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/catalogue.h"
 #include "base/path_text.h"
 #include "recording/recording_reader.h"
 
@@ -63,7 +64,7 @@ RecordedMachine RecordedMachine::parse(const std::string& text, const std::strin
 
 RecordedMachine RecordedMachine::load(const std::string& path) {
   const fs::path file_path = text_path(path);
-  if (path.empty()) throw RecordingError("記録を読み取れません: ファイル名が空です");
+  if (path.empty()) throw RecordingError(tr(Text::reader_empty_name));
   std::error_code error;
   const bool folder = fs::is_directory(file_path, error);
   if (error) recording::cannot_open(path, error);
@@ -88,7 +89,7 @@ RecordedMachine RecordedMachine::load(const std::string& path) {
   std::vector<long> numbers;
   std::vector<RecordedRows> processors = recording::read(lines, &form, name != recording::PuName::none, &numbers);
   if (form == recording::Form::hwloc && name == recording::PuName::other)
-    throw RecordingError("記録を読み取れません: " + path + ": " + recording::not_a_pu_name());
+    throw RecordingError(trf(Text::reader_cannot_read_file, path.c_str(), recording::not_a_pu_name().c_str()));
   if (form == recording::Form::hwloc && name == recording::PuName::canonical) {
     const fs::path parent = file_path.has_parent_path() ? file_path.parent_path() : fs::path(".");
     return RecordedMachine(recording::read_hwloc_folder(path_text(parent)));

@@ -46,6 +46,9 @@ TEST(Language, TheLocaleOrLangChoosesWhatIsSaid) {
       {"LC_ALL=C", "--lang en --no-ui --no-ui", "leafscope: --no-ui may be given only once\n"},
       {"LC_ALL=C", "--no-ui --lang fr", "leafscope: --lang には ja か en を指定してください: fr\n"},
       {"LC_ALL=C", "--lang en --lang ja", "leafscope: --lang may be given only once"},
+      {"LC_ALL=en_US.UTF-8", "--no-ui --replay missing.raw", "leafscope: cannot open the recording: missing.raw: no such file\n"},
+      {"LC_ALL=C", "--lang en --no-ui --replay - < /dev/null", "leafscope: cannot read the recording: standard input:0: the recording is empty\n"},
+      {"LC_ALL=C", "--no-ui --replay - < /dev/null", "leafscope: 記録を読み取れません: 標準入力:0: 記録が空です\n"},
   };
   for (const Case& c : cases) {
     const std::string cmd = "cd '" + dir.string() + "' && env " + c.env + " '" LEAFSCOPE_EXE "' " + c.args +
