@@ -18,10 +18,10 @@ class Hwloc : public FrontEnd {
   void line(std::string_view text, long n) override {
     if (text.empty() || text[0] == '#') return;
     if (starts_with(text, kArchitecture)) {
-      if (text != "Architecture: x86") out_.fail(n, "x86 の記録ではありません");
+      if (text != "Architecture: x86") out_.fail(n, tr(Text::hwloc_not_x86));
       return;
     }
-    constexpr const char* kShape = "「マスク EAX EBX ECX EDX => EAX EBX ECX EDX」（16 進数）の形ではありません";
+    const char* const kShape = tr(Text::hwloc_row_shape);
     std::string_view p = text;
     uint32_t in[5];
     REG32 r;
@@ -38,7 +38,7 @@ class Hwloc : public FrontEnd {
       if (!read_hex(p, *v, false)) out_.fail(n, kShape);
     }
     if (!is_blank(p)) out_.fail(n, kShape);
-    if (in[0] > 0xF || (in[0] & 1) == 0) out_.fail(n, "マスクが 1 から F までの、EAX（1）を含む値ではありません");
+    if (in[0] > 0xF || (in[0] & 1) == 0) out_.fail(n, tr(Text::hwloc_mask));
     if (!out_.in_block()) out_.begin(n);
     out_.add(in[1], (in[0] & 4) != 0 ? in[3] : 0, r, n);
   }

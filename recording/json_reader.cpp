@@ -130,20 +130,20 @@ class JsonRecording {
       root_ = Json::parse(text_.begin(), text_.end());
     } catch (const Json::parse_error& error) {
       // The library's byte is the 1-based place where it stopped.
-      fail(source_, line_at(text_, error.byte == 0 ? 0 : error.byte - 1), std::string("JSON として読めません（") + error.what() + "）");
+      fail(source_, line_at(text_, error.byte == 0 ? 0 : error.byte - 1), trf(Text::json_unreadable, error.what()));
     } catch (const Json::exception& error) {
       // A number past what a double holds, say: the library names no place, the parse's stop does.
-      fail(source_, line_at(text_, place_of(kNoValue)), std::string("JSON として読めません（") + error.what() + "）");
+      fail(source_, line_at(text_, place_of(kNoValue)), trf(Text::json_unreadable, error.what()));
     }
     at("", root_, Json::value_t::object);
     const Json& format = field(root_, "", "format", Json::value_t::string);
-    if (format.get<std::string>() != "leafscope/1") refuse("/format", "leafscope/1 の JSON ではありません");
+    if (format.get<std::string>() != "leafscope/1") refuse("/format", tr(Text::json_format));
 
     const Json& processors = field(root_, "", "processors", Json::value_t::array);
     const Json& unreachable = field(root_, "", "unreachable", Json::value_t::array);
     const Json& packages = field(root_, "", "packages", Json::value_t::array);
     if (processors.size() + unreachable.size() > kRecordingProcessorLimit) refuse("/processors", too_many_processors());
-    if (processors.empty()) refuse("/processors", "プロセッサの記録がありません");
+    if (processors.empty()) refuse("/processors", tr(Text::json_no_processors));
 
     // Processor numbers, each once: the read ones, then the ones the run could not reach.
     struct Place {
@@ -162,7 +162,7 @@ class JsonRecording {
       package_places[package].push_back({core, thread, number});
       const std::size_t before = rows_of(number).size();
       add_rows(number, path + "/leaves", field(p, path, "leaves", Json::value_t::array));
-      if (rows_of(number).size() == before) refuse(path + "/leaves", "プロセッサのレジスタの行がありません");
+      if (rows_of(number).size() == before) refuse(path + "/leaves", tr(Text::json_no_rows));
     }
     for (std::size_t i = 0; i < unreachable.size(); ++i)
       claim("/unreachable/" + std::to_string(i), unreachable[i], false);
@@ -172,7 +172,7 @@ class JsonRecording {
     for (std::size_t i = 0; i < packages.size(); ++i) {
       const std::string path = "/packages/" + std::to_string(i);
       const Json& pkg = at(path, packages[i], Json::value_t::object);
-      if (package_places[i].empty()) refuse(path, "このパッケージのプロセッサが processors にありません");
+      if (package_places[i].empty()) refuse(path, tr(Text::json_package_without_processors));
       const uint32_t first = std::min_element(package_places[i].begin(), package_places[i].end())->number;
       add_rows(first, path + "/leaves", field(pkg, path, "leaves", Json::value_t::array));
       const Json& kinds = field(pkg, path, "kinds", Json::value_t::array);
@@ -180,11 +180,11 @@ class JsonRecording {
         const std::string kpath = path + "/kinds/" + std::to_string(k);
         const Json& kind = at(kpath, kinds[k], Json::value_t::object);
         const Json& members = field(kind, kpath, "processors", Json::value_t::array);
-        if (members.empty()) refuse(kpath + "/processors", "プロセッサがありません");
+        if (members.empty()) refuse(kpath + "/processors", tr(Text::json_kind_without_processors));
         const std::string mpath = kpath + "/processors/0";
         const uint32_t kind_first = count(mpath, at(mpath, members[0], Json::value_t::number_unsigned), kRecordingProcessorLimit);
         if (std::none_of(package_places[i].begin(), package_places[i].end(), [&](const Place& p) { return p.number == kind_first; }))
-          refuse(mpath, "このパッケージのプロセッサではありません");
+          refuse(mpath, tr(Text::json_not_in_package));
         add_rows(kind_first, kpath + "/leaves", field(kind, kpath, "leaves", Json::value_t::array));
       }
     }
@@ -227,7 +227,7 @@ class JsonRecording {
       } else if (c == '"') {
         in_string = true;
       } else if (c == '{' || c == '[') {
-        if (++depth > kDepthLimit) fail(source_, line_at(text_, i), "入れ子が深すぎます（" + std::to_string(kDepthLimit) + " 段まで）");
+        if (++depth > kDepthLimit) fail(source_, line_at(text_, i), trf(Text::json_too_deep, std::to_string(kDepthLimit).c_str()));
       } else if (c == '}' || c == ']') {
         --depth;
       }
@@ -251,30 +251,30 @@ class JsonRecording {
     fail(source_, line_at(text_, place_of(path)), (path.empty() ? "/" : path) + ": " + what);
   }
 
-  static const char* type_word(Json::value_t type) {
+  static Text not_of_type(Json::value_t type) {
     switch (type) {
-      case Json::value_t::object: return "オブジェクト";
-      case Json::value_t::array: return "配列";
-      case Json::value_t::string: return "文字列";
-      default: return "0 以上の整数";
+      case Json::value_t::object: return Text::json_not_object;
+      case Json::value_t::array: return Text::json_not_array;
+      case Json::value_t::string: return Text::json_not_string;
+      default: return Text::json_not_count;
     }
   }
 
   const Json& at(const std::string& path, const Json& value, Json::value_t type) const {
-    if (value.type() != type) refuse(path, std::string(type_word(type)) + "ではありません");
+    if (value.type() != type) refuse(path, tr(not_of_type(type)));
     return value;
   }
 
   const Json& field(const Json& object, const std::string& path, const char* name, Json::value_t type) const {
     const auto found = object.find(name);
-    if (found == object.end()) refuse(path, std::string("\"") + name + "\" がありません");
+    if (found == object.end()) refuse(path, trf(Text::json_missing, name));
     return at(path + "/" + name, *found, type);
   }
 
   uint32_t count(const std::string& path, const Json& value, uint64_t end) const {
     at(path, value, Json::value_t::number_unsigned);
     const auto n = value.get<uint64_t>();
-    if (n >= end) refuse(path, "大きすぎます（" + std::to_string(end - 1) + " まで）");
+    if (n >= end) refuse(path, trf(Text::json_too_large, std::to_string(end - 1).c_str()));
     return static_cast<uint32_t>(n);
   }
 
@@ -282,7 +282,7 @@ class JsonRecording {
   uint32_t claim(const std::string& path, const Json& value, bool read) {
     const uint32_t number = count(path, value, kRecordingProcessorLimit);
     const auto seen = claimed_.find(number);
-    if (seen != claimed_.end()) refuse(path, "プロセッサ " + std::to_string(number) + " が 2 度目です（最初は " + seen->second + "）");
+    if (seen != claimed_.end()) refuse(path, trf(Text::json_processor_twice, std::to_string(number).c_str(), seen->second.c_str()));
     claimed_[number] = path;
     if (read) rows_[number];
     return number;
@@ -296,7 +296,7 @@ class JsonRecording {
     std::string_view digits = text;
     uint32_t n = 0;
     if (text.size() != 10 || !read_hex(digits, n, true) || !digits.empty())
-      refuse(path + "/" + name, "\"0x\" と 16 進 8 桁ではありません");
+      refuse(path + "/" + name, tr(Text::json_hex));
     return n;
   }
 
@@ -305,15 +305,13 @@ class JsonRecording {
     for (std::size_t i = 0; i < leaves.size(); ++i) {
       const std::string rpath = path + "/" + std::to_string(i);
       const Json& row = at(rpath, leaves[i], Json::value_t::object);
-      if (row.size() != 6) refuse(rpath, "leaf、subleaf、eax、ebx、ecx、edx の 6 つだけではありません");
+      if (row.size() != 6) refuse(rpath, tr(Text::json_row_fields));
       const uint32_t leaf = hex_field(row, rpath, "leaf"), sub = hex_field(row, rpath, "subleaf");
       const REG32 regs{hex_field(row, rpath, "eax"), hex_field(row, rpath, "ebx"), hex_field(row, rpath, "ecx"),
                        hex_field(row, rpath, "edx")};
       const auto [entry, added] = rows.try_emplace({leaf, sub}, Entry{regs, rpath});
       if (!added && !(entry->second.regs == regs)) {
-        char what[160];
-        std::snprintf(what, sizeof what, "リーフ 0x%X サブリーフ 0x%X がプロセッサ %u に違う値で 2 度あります（最初は ", leaf, sub, number);
-        refuse(rpath, what + entry->second.path + "）");
+        refuse(rpath, trf(Text::json_leaf_twice, leaf, sub, number, entry->second.path.c_str()));
       }
     }
   }

@@ -85,7 +85,7 @@ class TextDump : public FrontEnd {
     }
     long number;
     if (heading(text, n, number)) {
-      if (headless_) out_.fail(n, "見出しのないレジスタの行の後にブロックの見出しがあります");
+      if (headless_) out_.fail(n, tr(Text::text_dump_heading_after_headless));
       out_.begin(n, number);
       has_prev_ = false;
       section_line_ = 0;
@@ -98,7 +98,7 @@ class TextDump : public FrontEnd {
     }
     if (recognise(text) != Form::text_dump) return;  // the tools' other lines
     if (section_line_ != 0)
-      out_.fail(n, "CPUID の行がプロセッサのブロックの外（" + std::to_string(section_line_) + " 行目からの節）にあります");
+      out_.fail(n, trf(Text::text_dump_row_outside, std::to_string(section_line_).c_str()));
     row(text, n);
   }
 
@@ -119,7 +119,7 @@ class TextDump : public FrontEnd {
         (h->affinity ? !(take(p, "0x") || take(p, "0X")) || p.empty() || !is_hex(p[0]) ||
                            p.find_first_not_of("0123456789abcdefABCDEF:") != std::string_view::npos
                      : !p.empty()))
-      out_.fail(n, "ブロックの見出しが読めません");
+      out_.fail(n, tr(Text::libcpuid_heading));
     number = heading_number(d);
     if (number < 0) out_.fail(n, not_a_processor_number());
     // Some tools write "CPU#000" above every block and tell them apart by the mask alone.
@@ -128,8 +128,7 @@ class TextDump : public FrontEnd {
   }
 
   void row(std::string_view p, long n) {
-    constexpr const char* kShape =
-        "CPUID の行が途中で切れているか、「CPUID 00000000: 00000000-00000000-00000000-00000000」の形ではありません";
+    const char* const kShape = tr(Text::text_dump_row_shape);
     p.remove_prefix(kRow.size());
     uint32_t leaf;
     REG32 r;
@@ -161,7 +160,7 @@ class TextDump : public FrontEnd {
     }
     uint32_t sub = 0;
     if (take(p, "[SL ")) {
-      if (!read_hex(p, sub, false) || !take(p, "]")) out_.fail(n, "サブリーフの印「[SL nn]」が読めません");
+      if (!read_hex(p, sub, false) || !take(p, "]")) out_.fail(n, tr(Text::text_dump_sub_mark));
     } else {
       sub = implicit_sub(leaf, r, n);
     }
@@ -189,7 +188,7 @@ class TextDump : public FrontEnd {
     const uint64_t components = (uint64_t{first->row.regs.edx} << 32) | first->row.regs.eax;
     for (uint32_t c = std::max(prev_sub_ + 1, 2u); c < 64; ++c)
       if ((components >> c) & 1) return c;
-    out_.fail(n, "リーフ 0Dh のこの行がどの状態成分のものか決められません（サブリーフ 0 の示す成分より行が多い）");
+    out_.fail(n, tr(Text::text_dump_state_component));
   }
 
   Builder out_;
