@@ -87,8 +87,8 @@ bool has_japanese(const std::string& text) {
 }
 
 // Every recording of the corpus and of the project: with --lang en the console, the report, the
-// summary and the headers hold no Japanese; with an English locale and no --lang the console holds
-// none and the files are those of --lang ja.
+// summary and the headers hold no Japanese, and the JSON is that of --lang ja; with an English locale
+// and no --lang the console holds none and the files are those of --lang ja.
 TEST(Language, EnglishHoldsNoJapaneseOnEveryRecording) {
   std::vector<fs::path> recordings;
   for (const fs::path& root : {fs::path(LEAFSCOPE_FIXTURES), fs::path(LEAFSCOPE_TESTDATA) / "fixtures"}) {
@@ -101,12 +101,13 @@ TEST(Language, EnglishHoldsNoJapaneseOnEveryRecording) {
   const auto run = [&](const std::string& env, const std::string& args, const fs::path& recording) {
     fs::remove_all(dir / "cpuid");
     const std::string cmd = "cd '" + dir.string() + "' && env " + env + " '" LEAFSCOPE_EXE "' " + args +
-                            " --replay '" + recording.string() + "' >out.txt 2>err.txt";
+                            " --replay '" + recording.string() + "' --json j.json >out.txt 2>err.txt";
     const int status = status_of(std::system(cmd.c_str()));
     std::map<std::string, std::string> files = written(dir);
     files["stdout"] = slurp(dir / "out.txt");
     files["stderr"] = slurp(dir / "err.txt");
     files["status"] = std::to_string(status);
+    files["json"] = slurp(dir / "j.json");
     return files;
   };
   int checked = 0;
@@ -118,6 +119,7 @@ TEST(Language, EnglishHoldsNoJapaneseOnEveryRecording) {
     const auto japanese = run("LC_ALL=C", "--lang ja --no-ui", recording);
     const auto locale = run("LC_ALL=en_US.UTF-8", "", recording);
     EXPECT_FALSE(has_japanese(locale.at("stdout")));
+    EXPECT_EQ(english.at("json"), japanese.at("json")) << "the JSON is the same in every language";
     for (const auto& [name, text] : japanese) {
       if (name != "stdout" && name != "stderr") {
         EXPECT_EQ(locale.at(name), text) << name;
