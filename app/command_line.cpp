@@ -78,8 +78,10 @@ Options parse_command_line(const std::vector<std::string>& args) {
     const bool takes_value = name == "--replay" || name == "--json" || name == "--encoding" || name == "--lang";
     const bool known = takes_value || name == "--compare" || name == "--baseline" || name == "--no-ui" ||
                        name == "--help" || name == "--version";
-    if (!known || (equals != std::string::npos && !takes_value)) return fail(trf_in(lang, Text::unknown_argument, a.c_str()));
-    if (std::find(given.begin(), given.end(), name) != given.end()) return fail(trf_in(lang, Text::given_twice, name.c_str()));
+    if (!known || (equals != std::string::npos && !takes_value))
+      return fail(trf_in(lang, Text::unknown_argument, a.c_str()));
+    if (std::find(given.begin(), given.end(), name) != given.end())
+      return fail(trf_in(lang, Text::given_twice, name.c_str()));
     given.push_back(name);
     list = nullptr;
     // The value of "--name=VALUE", else the next word whatever it is.

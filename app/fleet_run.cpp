@@ -166,7 +166,8 @@ std::unique_ptr<Machine> loaded(const std::string& path) {
 
 int run_compare(const Host& host, const Options& options, const fs::path& work_dir) {
   const bool against_this = options.compare.size() == 1;
-  const std::string name_a = against_this ? tr(Text::this_machine) : options.compare[0];
+  // The name stands in the comparison's JSON too, which is the same in every language.
+  const std::string name_a = against_this ? tr_in(Text::this_machine, Lang::ja) : options.compare[0];
   const std::string name_b = options.compare.back();
   CPU_SYS a, b;
   try {

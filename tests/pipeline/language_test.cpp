@@ -77,6 +77,22 @@ TEST(Language, TheLocaleLeavesTheFilesJapanese) {
   EXPECT_TRUE(files[0] == files[1]);
 }
 
+// The comparison's JSON, "this machine" included, whatever the language.
+TEST(Language, TheComparisonsJsonIsTheSameInEveryLanguage) {
+  const fs::path dir = fresh_dir("language-compare");
+  std::string first;
+  for (const auto& [env, lang] : {std::pair{"LC_ALL=C", ""}, {"LC_ALL=en_US.UTF-8", ""}, {"LC_ALL=C", "--lang en"}}) {
+    const std::string cmd = "cd '" + dir.string() + "' && env " + env + " '" LEAFSCOPE_EXE "' " + lang + " --compare '" +
+                            kRecording + "' --json - >out.txt 2>err.txt";
+    const int status = status_of(std::system(cmd.c_str()));
+    EXPECT_TRUE(status == 0 || status == 1) << env << " " << lang << ": " << slurp(dir / "err.txt");
+    const std::string json = slurp(dir / "out.txt");
+    EXPECT_NE(json.find("\"format\": \"leafscope-compare/1\""), std::string::npos) << env << " " << lang;
+    if (first.empty()) first = json;
+    EXPECT_TRUE(json == first) << env << " " << lang << ": the JSON differs";
+  }
+}
+
 // Whether the text holds a kana, a kanji or a full-width form.
 bool has_japanese(const std::string& text) {
   for (std::size_t at = 0; at < text.size();) {
