@@ -102,17 +102,14 @@ bool has_japanese(const std::string& text) {
   return false;
 }
 
-// Every recording of the corpus and of the project: with --lang en the console, the report, the
-// summary and the headers hold no Japanese, and the JSON is that of --lang ja; with an English locale
-// and no --lang the console holds none and the files are those of --lang ja.
+// Every recording of the project, in each of its forms (the unit tests walk the whole corpus in
+// process): with --lang en the console, the report, the summary and the headers hold no Japanese, and
+// the JSON is that of --lang ja; with an English locale and no --lang the console holds none and the
+// files are those of --lang ja.
 TEST(Language, EnglishHoldsNoJapaneseOnEveryRecording) {
   std::vector<fs::path> recordings;
-  for (const fs::path& root : {fs::path(LEAFSCOPE_FIXTURES), fs::path(LEAFSCOPE_TESTDATA) / "fixtures"}) {
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error))
-      if (it->path().extension() == ".raw" || it->path().extension() == ".test") recordings.push_back(it->path());
-  }
-  if (recordings.size() < 100) GTEST_SKIP() << "the shared corpus is not beside the project";
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(LEAFSCOPE_TESTDATA) / "fixtures"))
+    if (e.path().extension() == ".raw" || e.path().extension() == ".test") recordings.push_back(e.path());
   const fs::path dir = fresh_dir("language-corpus");
   const auto run = [&](const std::string& env, const std::string& args, const fs::path& recording) {
     fs::remove_all(dir / "cpuid");
@@ -143,7 +140,7 @@ TEST(Language, EnglishHoldsNoJapaneseOnEveryRecording) {
     }
     ++checked;
   }
-  EXPECT_GT(checked, 100);
+  EXPECT_GT(checked, 40);
 }
 
 }  // namespace

@@ -1,11 +1,19 @@
 // The catalogue of texts: both forms of every text, and the language a run is spoken to in.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/catalogue.h"
 #include "base/text_format.h"
+#include "capture/cpu_sys.h"
+#include "recording/recorded_machine.h"
+#include "report/analysis.h"
+#include "report/register_dump.h"
+#include "report/summary_line.h"
+#include "test_files.h"
+#include "ui/console_view.h"
 
 namespace {
 
@@ -84,6 +92,37 @@ TEST(Catalogue, TheLocaleChoosesJapaneseOnlyForJapaneseAndTheCLocale) {
   for (const Case& c : cases)
     EXPECT_EQ(language_of_locale(c.lc_all, c.lc_messages, c.lang), c.expected)
         << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_messages ? c.lc_messages : "-") << " " << (c.lang ? c.lang : "-");
+}
+
+}  // namespace
+
+namespace {
+
+// Every recorded machine of the corpus in English: the report, the summary file and the console hold
+// no Japanese (in-process, so that the whole corpus stays quick under the sanitizers; the pipeline
+// test runs the program itself on the project's recordings).
+TEST(Catalogue, EnglishHoldsNoJapaneseOnTheCorpus) {
+  std::vector<std::filesystem::path> raws = recordings(LEAFSCOPE_FIXTURES);
+  const std::vector<std::filesystem::path> own = recordings(std::filesystem::path(LEAFSCOPE_TESTDATA) / "fixtures");
+  raws.insert(raws.end(), own.begin(), own.end());
+  if (raws.size() < 100) GTEST_SKIP() << "the shared corpus is not at " << LEAFSCOPE_FIXTURES;
+  set_languages(Lang::en, Lang::en);
+  for (const std::filesystem::path& raw : raws) {
+    SCOPED_TRACE(raw.string());
+    RecordedMachine machine = RecordedMachine::load(raw.string());
+    CPU_SYS sys;
+    capture_system(sys, machine);
+    std::string report;
+    print_dump(sys, report);
+    print_analysis(sys, report);
+    EXPECT_FALSE(has_japanese(report)) << report;
+    const std::string summary = std::string(summary_heading()) + print_summary(*sys.packages()[0]);
+    EXPECT_FALSE(has_japanese(summary)) << summary;
+    const std::string console = console_view(sys);
+    EXPECT_FALSE(has_japanese(console)) << console;
+    if (has_japanese(report) || has_japanese(console)) break;  // one machine shows the fault
+  }
+  set_languages(Lang::ja, Lang::ja);
 }
 
 }  // namespace
