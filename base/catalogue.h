@@ -195,6 +195,21 @@ enum class Text : unsigned short {
   json_hex,
   json_row_fields,
   json_leaf_twice,
+  // The comparison's text (its JSON keeps the Japanese words, the same in every language).
+  compare_title,
+  compare_section_same,
+  compare_identity,
+  compare_topology,
+  compare_caches,
+  compare_flags,
+  compare_values,
+  compare_registers,
+  compare_only_a,
+  compare_only_b,
+  compare_bit_only_a,
+  compare_bit_only_b,
+  compare_same,
+  compare_count,
   // The files' writer.
   cannot_make_folder,      // %s: the folder
   cannot_encode,
