@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 
 #include "decode/package_kinds.h"
+#include "expect_file.h"
 #include "recording/recorded_machine.h"
 #include "decode/x86_64_level.h"
 #include "report/analysis.h"
@@ -92,9 +94,28 @@ TEST(Identity, RealRecordingsGetTheirMakersNames) {
   }
 }
 
-// Every recorded machine of the families the table covers is named; the few it leaves unknown are
-// listed, each with the reason.
-TEST(Identity, EveryCoveredMachineOfTheCorpusIsNamed) {
+// The codename that another decoder's expectation names: the text in parentheses of "Xeon
+// (Irwindale)", without a cache size ("Venice/512K"), or the whole value where it has none; folded to
+// lower case. Empty where the expectation names none.
+std::string expected_codename(const fs::path& expect) {
+  const std::map<std::string, std::string> keys = read_expect(expect);
+  const auto it = keys.find("codename");
+  if (it == keys.end()) return {};
+  std::string name = it->second;
+  const std::size_t open = name.find('('), close = name.rfind(')');
+  if (open != std::string::npos && close != std::string::npos && close > open) name = name.substr(open + 1, close - open - 1);
+  const std::size_t slash = name.rfind('/');
+  if (slash != std::string::npos && name.size() > slash + 1 && name.back() == 'K' &&
+      std::isdigit(static_cast<unsigned char>(name[slash + 1])))
+    name.resize(slash);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// Every recorded machine is named, with the name that the other decoder's expectation gives it where
+// that names one (or a variant of it: "Merom" for its "Merom-2M", "Coppermine-128" for its
+// "Coppermine"); the few left unknown, and the few named otherwise, are listed with the reason.
+TEST(Identity, EveryMachineOfTheCorpusIsNamedAsItsExpectationSays) {
   const std::map<std::string, std::string> unknown = {
       {"libcpuid/intel/qemu/qemu-virtual-cpu-version.raw", "a hypervisor's made-up processor"},
       {"hwloc/Intel-CPUID.1F-Qemu-2p3d3c2t.raw", "a hypervisor's made-up processor"},
@@ -103,34 +124,56 @@ TEST(Identity, EveryCoveredMachineOfTheCorpusIsNamed) {
       {"libcpuid/amd/zen2/amd-4700s-8-core-processor-desktop-kit.raw", "a semi-custom die AMD gives no codename"},
       {"libcpuid/amd/zen2/amd-4800s-8-core-processor-desktop-kit.raw", "a semi-custom die AMD gives no codename"},
       {"libcpuid/amd/k8/amd-athlon-processor-tf-20.raw", "model 7Ch's products are not told apart by AMD's guides"},
+      {"libcpuid/amd/k6/amd-k6-iii+.raw", "AMD gave the K6-2+ and K6-III+ no codename"},
       {"hwloc/Zhaoxin-CentaurHauls-ZXD-4600.raw", "no published identification of this model"},
+  };
+  const std::map<std::string, std::string> named_otherwise = {
+      {"libcpuid/amd/k8/dual-core-amd-opteron-processor-165.raw", "its expectation names no codename: \"Dual Core\""},
+      {"libcpuid/amd/bulldozer/amd-pro-a12-8870-r7-12-compute-cores-4c+8g.raw",
+       "model 65h is Bristol Ridge; Carrizo is model 60h"},
+      {"libcpuid/amd/zen2/amd-ryzen-threadripper-pro-3975wx-32-cores.raw",
+       "a Threadripper of the Rome die is Castle Peak, the PRO parts too"},
+      {"libcpuid/amd/zen3/amd-ryzen-7-5825u-with-radeon-graphics.raw", "the same name, written Barcelo"},
+      {"libcpuid/intel/x86-64/haswell/intel-core-i7-4750hq-cpu.raw", "model 46h is Haswell's Crystal Well"},
+      {"libcpuid/intel/x86-atom/silvermont/genuine-intel-cpu-4000.raw", "model 5Ah is Moorefield, not a Pentium III"},
+      {"libcpuid/intel/x86-64/raptor-cove/13th-gen-intel-core-i7-1365u.raw",
+       "model BAh is Raptor Lake-P, its U parts included"},
+      {"libcpuid/intel/x86-64/netburst/intel-xeon-cpu-3.40ghz-cranford-dual.raw",
+       "a 3.40 GHz Xeon with 1 MB of L2 is a Nocona: the Cranford came at 3.16 and 3.66 GHz"},
   };
   const fs::path fixtures = LEAFSCOPE_FIXTURES;
   if (!fs::is_directory(fixtures)) GTEST_SKIP() << fixtures << " is not here";
-  int named = 0, recordings = 0;
-  std::vector<std::string> left;
+  int named = 0, recordings = 0, agreeing = 0;
+  std::vector<std::string> left, differing;
   for (const auto& e : fs::recursive_directory_iterator(fixtures)) {
     if (e.path().extension() != ".raw") continue;
     ++recordings;
     const CPU_SYS sys = replay(e.path());
     const CPU_PKG& pkg = *sys.pkg.at(0);
-    const SIGNATURE sig = signature(pkg.cpuid_tbl[1].eax);
-    const std::string vendor = vendor_bytes(pkg);
-    // The K5 and K6 (family 5) and the Intel processors before the P6 lie outside the table.
-    if (sig.display_family == 5 || sig.display_family == 4) continue;
-    bool all = codename(pkg).has_value();
-    for (const PACKAGE_KIND& k : kinds_of(pkg)) all = all && microarchitecture(pkg, *k.capture).has_value();
     const std::string name = fs::relative(e.path(), fixtures).generic_string();
+    const std::optional<std::string> ours = codename(pkg);
+    bool all = ours.has_value();
+    for (const PACKAGE_KIND& k : kinds_of(pkg)) all = all && microarchitecture(pkg, *k.capture).has_value();
     if (all) {
       ++named;
       EXPECT_EQ(unknown.count(name), 0u) << name << " is named now: take it off the list";
     } else if (unknown.count(name) == 0) {
-      left.push_back(name + " (" + vendor + ")");
+      left.push_back(name + " (" + vendor_bytes(pkg) + ")");
     }
+    const std::string theirs = expected_codename(fs::path(e.path()).replace_extension(".expect"));
+    if (theirs.empty() || !ours) continue;
+    std::string folded = *ours;
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool agrees = theirs.starts_with(folded) || folded.starts_with(theirs);
+    if (agrees) ++agreeing;
+    if (agrees == (named_otherwise.count(name) == 0)) continue;
+    differing.push_back(name + ": " + *ours + (agrees ? " agrees now: take it off the list" : " against " + theirs));
   }
-  EXPECT_GT(named, 400);
+  EXPECT_GT(named, 500);
   EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
-  std::printf("%d of %d recordings named; %zu known to be unknown\n", named, recordings, unknown.size());
+  EXPECT_TRUE(differing.empty()) << ::testing::PrintToString(differing);
+  std::printf("%d of %d recordings named, %d as their expectation names them; %zu known to be unknown\n", named,
+              recordings, agreeing, unknown.size());
 }
 
 // Leaf 0 with its highest leaf and the vendor's twelve bytes in EBX, EDX, ECX.
@@ -168,7 +211,7 @@ TEST(Identity, RowsFitOnlyTheirOwnSignature) {
       {"AuthenticAMD", 0x00100F42, "Quad-Core AMD Opteron(tm) Processor 2378", "Shanghai", "K10"},
       {"AuthenticAMD", 0x00100F42, "AMD Phenom(tm) II X4 940 Processor", "Deneb", "K10"},
       {"AuthenticAMD", 0x00100F42, "", "Deneb", "K10"},
-      {"AuthenticAMD", 0x00020F71, "", std::nullopt, "K8"},  // model 27h: no codename, but every family 0Fh part is a K8
+      {"AuthenticAMD", 0x00070FC2, "", std::nullopt, "K8"},  // model 7Ch: no codename, but every family 0Fh part is a K8
       {"GenuineIntel", 0x00000663, "QEMU Virtual CPU version 2.5+", std::nullopt, std::nullopt},
       {"GenuineIntel", 0x00050654, "Intel(R) Xeon(R) Gold 6140 CPU @ 2.30GHz", "Skylake-SP", "Skylake"},
       {"GenuineIntel", 0x00050657, "INTEL(R) XEON(R) GOLD 6230", "Cascade Lake-SP", "Cascade Lake"},
@@ -204,20 +247,30 @@ TEST(Identity, OneKindOfAHybridProduct) {
 // Every row names a product or a core, is keyed by a vendor the capture knows, and stands before any
 // row of the same model that it would hide.
 TEST(Identity, TableRowsAreWellFormed) {
+  const auto asks_nothing = [](const IDENTITY_STATED& s) {
+    return s.l2_kb == kAnyCache && s.l3_kb == kAnyCache && s.cores == 0;
+  };
+  const auto same = [](const IDENTITY_STATED& a, const IDENTITY_STATED& b) {
+    return a.l2_kb == b.l2_kb && a.l3_kb == b.l3_kb && a.cores == b.cores;
+  };
   const auto rows = identity_rows();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const IDENTITY_ROW& r = rows[i];
     SCOPED_TRACE(i);
-    EXPECT_EQ(std::strlen(r.vendor), 12u);
+    EXPECT_NE(r.vendor, Vendor::other);
+    EXPECT_TRUE(r.codename != nullptr || r.core != nullptr || r.brand != nullptr);  // or a made-up one
     EXPECT_LE(r.model_first, r.model_last);
     EXPECT_LE(r.stepping_first, r.stepping_last);
     EXPECT_LE(r.stepping_last, 15);
     for (std::size_t j = 0; j < i; ++j) {
       const IDENTITY_ROW& e = rows[j];
-      // An earlier row without a brand that covers this row's models and steppings hides it.
-      const bool hides = std::strcmp(e.vendor, r.vendor) == 0 && e.family == r.family && e.brand == nullptr &&
-                         e.model_first <= r.model_first && e.model_last >= r.model_last &&
-                         e.stepping_first <= r.stepping_first && e.stepping_last >= r.stepping_last;
+      // An earlier row that covers this row's models and steppings, and asks no more of the brand,
+      // the caches and the cores, hides it.
+      const bool brand_covers = e.brand == nullptr || (r.brand != nullptr && std::strcmp(e.brand, r.brand) == 0);
+      const bool hides = e.vendor == r.vendor && e.family == r.family && brand_covers &&
+                         (asks_nothing(e.stated) || same(e.stated, r.stated)) && e.model_first <= r.model_first &&
+                         e.model_last >= r.model_last && e.stepping_first <= r.stepping_first &&
+                         e.stepping_last >= r.stepping_last;
       EXPECT_FALSE(hides) << "row " << i << " is hidden by row " << j;
     }
   }
