@@ -128,6 +128,8 @@ constexpr IDENTITY_ROW kRows[] = {
     {kIntel, 6, 0x3E, 0x3E, 7, 7, "Xeon", "Ivy Bridge-EX", "Ivy Bridge", nullptr, nullptr},
     {kIntel, 6, 0x3E, 0x3E, 0, 15, "Xeon", "Ivy Bridge-EP", "Ivy Bridge", nullptr, nullptr},
     {kIntel, 6, 0x3E, 0x3E, 0, 15, nullptr, "Ivy Bridge-E", "Ivy Bridge", nullptr, nullptr},
+    {kIntel, 6, 0x3C, 0x3C, 0, 15, "-4790K", "Devil's Canyon", "Haswell", nullptr, nullptr},
+    {kIntel, 6, 0x3C, 0x3C, 0, 15, "-4690K", "Devil's Canyon", "Haswell", nullptr, nullptr},
     {kIntel, 6, 0x3C, 0x3C, 0, 15, nullptr, "Haswell", "Haswell", nullptr, nullptr},
     {kIntel, 6, 0x45, 0x45, 0, 15, nullptr, "Haswell-ULT", "Haswell", nullptr, nullptr},
     {kIntel, 6, 0x46, 0x46, 0, 15, nullptr, "Crystal Well", "Haswell", nullptr, nullptr},
@@ -199,6 +201,10 @@ constexpr IDENTITY_ROW kRows[] = {
     {kIntel, 6, 0xB7, 0xB7, 0, 15, "HX", "Raptor Lake-HX", "Raptor Cove", "Gracemont", nullptr},
     {kIntel, 6, 0xB7, 0xB7, 0, 15, "-14", "Raptor Lake-S Refresh", "Raptor Cove", "Gracemont", nullptr},
     {kIntel, 6, 0xB7, 0xB7, 0, 15, nullptr, "Raptor Lake-S", "Raptor Cove", "Gracemont", nullptr},
+    // Model BAh's 15 W parts, whose numbers end in 5U (13th generation) or 0U (Core 100U), are Raptor
+    // Lake-U (Intel's 13th generation mobile datasheet).
+    {kIntel, 6, 0xBA, 0xBA, 0, 15, "5U", "Raptor Lake-U", "Raptor Cove", "Gracemont", nullptr},
+    {kIntel, 6, 0xBA, 0xBA, 0, 15, "0U", "Raptor Lake-U", "Raptor Cove", "Gracemont", nullptr},
     {kIntel, 6, 0xBA, 0xBA, 0, 15, nullptr, "Raptor Lake-P", "Raptor Cove", "Gracemont", nullptr},
     {kIntel, 6, 0xBF, 0xBF, 0, 15, nullptr, "Raptor Lake-S", "Golden Cove", "Gracemont", nullptr},
     {kIntel, 6, 0xAA, 0xAA, 0, 15, nullptr, "Meteor Lake", "Redwood Cove", "Crestmont", "Crestmont"},
@@ -206,6 +212,7 @@ constexpr IDENTITY_ROW kRows[] = {
     {kIntel, 6, 0xD7, 0xD7, 0, 15, nullptr, "Bartlett Lake", "Raptor Cove", "Gracemont", nullptr},
     {kIntel, 6, 0xB5, 0xB5, 0, 15, nullptr, "Arrow Lake-U", "Redwood Cove", "Crestmont", "Crestmont"},
     {kIntel, 6, 0xC5, 0xC5, 0, 15, nullptr, "Arrow Lake-H", "Lion Cove", "Skymont", "Crestmont"},
+    {kIntel, 6, 0xC6, 0xC6, 0, 15, "HX", "Arrow Lake-HX", "Lion Cove", "Skymont", nullptr},
     {kIntel, 6, 0xC6, 0xC6, 0, 15, nullptr, "Arrow Lake-S", "Lion Cove", "Skymont", nullptr},
     {kIntel, 6, 0xBD, 0xBD, 0, 15, nullptr, "Lunar Lake", "Lion Cove", "Skymont", "Skymont"},
     {kIntel, 6, 0xCC, 0xCC, 0, 15, nullptr, "Panther Lake", "Cougar Cove", "Darkmont", "Darkmont"},
@@ -240,10 +247,11 @@ constexpr IDENTITY_ROW kRows[] = {
     {kIntel, 6, 0x4D, 0x4D, 0, 15, nullptr, "Avoton", "Silvermont", nullptr, nullptr},
     {kIntel, 6, 0x4C, 0x4C, 0, 15, "Atom", "Cherry Trail", "Airmont", nullptr, nullptr},
     {kIntel, 6, 0x4C, 0x4C, 0, 15, nullptr, "Braswell", "Airmont", nullptr, nullptr},
-    {kIntel, 6, 0x5A, 0x5A, 0, 15, nullptr, "Moorefield", "Airmont", nullptr, nullptr},
+    {kIntel, 6, 0x5A, 0x5A, 0, 15, nullptr, "Moorefield", "Silvermont", nullptr, nullptr},  // ATOM_SILVERMONT_MID2
     {kIntel, 6, 0x5D, 0x5D, 0, 15, nullptr, "SoFIA", "Silvermont", nullptr, nullptr},  // Atom x3-C3000
     // Model 75h is an Airmont core that Intel made for other makers' chips; their codenames are theirs.
-    {kIntel, 6, 0x75, 0x75, 0, 15, nullptr, nullptr, "Airmont", nullptr, nullptr},
+    {kIntel, 6, 0x75, 0x75, 0, 15, "Spreadtrum", nullptr, "Airmont", nullptr, nullptr},
+    {kIntel, 6, 0x75, 0x75, 0, 15, nullptr, "Lightning Mountain", "Airmont", nullptr, nullptr},  // ATOM_AIRMONT_NP
     {kIntel, 6, 0x5C, 0x5C, 0, 15, nullptr, "Apollo Lake", "Goldmont", nullptr, nullptr},
     {kIntel, 6, 0x5F, 0x5F, 0, 15, nullptr, "Denverton", "Goldmont", nullptr, nullptr},
     {kIntel, 6, 0x7A, 0x7A, 0, 15, nullptr, "Gemini Lake", "Goldmont Plus", nullptr, nullptr},
@@ -388,6 +396,12 @@ constexpr IDENTITY_ROW kRows[] = {
     {kAmd, 16, 0x05, 0x05, 0, 15, " X3 ", "Rana", "K10", nullptr, nullptr},
     {kAmd, 16, 0x05, 0x05, 0, 15, nullptr, "Rana", "K10", nullptr, nullptr, cores_of(3)},
     {kAmd, 16, 0x05, 0x05, 0, 15, nullptr, "Propus", "K10", nullptr, nullptr},
+    // The mobile parts of the Regor die by their series: Caspian (Turion II Mobile M, Athlon II M300,
+    // Sempron M100), Geneva (Athlon II Neo and Turion II Neo K), Champlain (P and N).
+    {kAmd, 16, 0x06, 0x06, 0, 15, "Mobile M", "Caspian", "K10", nullptr, nullptr},
+    {kAmd, 16, 0x06, 0x06, 0, 15, "Dual-Core M3", "Caspian", "K10", nullptr, nullptr},
+    {kAmd, 16, 0x06, 0x06, 0, 15, "Sempron(tm) M1", "Caspian", "K10", nullptr, nullptr},
+    {kAmd, 16, 0x06, 0x06, 0, 15, " Neo K", "Geneva", "K10", nullptr, nullptr},
     {kAmd, 16, 0x06, 0x06, 0, 15, "Sempron", "Sargas", "K10", nullptr, nullptr},
     {kAmd, 16, 0x06, 0x06, 0, 15, " II P", "Champlain", "K10", nullptr, nullptr},
     {kAmd, 16, 0x06, 0x06, 0, 15, " II N", "Champlain", "K10", nullptr, nullptr},
@@ -404,17 +418,30 @@ constexpr IDENTITY_ROW kRows[] = {
     {kAmd, 17, 0x03, 0x03, 0, 15, nullptr, "Griffin", "K8", nullptr, nullptr},
     {kAmd, 18, 0x01, 0x01, 0, 15, nullptr, "Llano", "K10", nullptr, nullptr},
     // Bobcat and Jaguar (families 14h and 16h): AMD's revision guides 47534, 51810 and 55072.
+    {kAmd, 20, 0x01, 0x02, 0, 15, " Z-0", "Desna", "Bobcat", nullptr, nullptr},  // the tablet parts
+    {kAmd, 20, 0x01, 0x02, 0, 15, " Z-6", "Hondo", "Bobcat", nullptr, nullptr},
     {kAmd, 20, 0x01, 0x02, 0, 15, " C-", "Ontario", "Bobcat", nullptr, nullptr},
     {kAmd, 20, 0x01, 0x02, 0, 15, " G-T4", "Ontario", "Bobcat", nullptr, nullptr},
     {kAmd, 20, 0x01, 0x02, 0, 15, nullptr, "Zacate", "Bobcat", nullptr, nullptr},
+    // Kabini's die as a tablet part (A4-1200, A6-1450: Temash) and an Opteron X (Kyoto); Beema's as
+    // the A-series 7000 and E-series 7000 (Carrizo-L).
+    {kAmd, 22, 0x00, 0x00, 0, 15, " A4-1", "Temash", "Jaguar", nullptr, nullptr},
+    {kAmd, 22, 0x00, 0x00, 0, 15, " A6-1", "Temash", "Jaguar", nullptr, nullptr},
+    {kAmd, 22, 0x00, 0x00, 0, 15, "Opteron", "Kyoto", "Jaguar", nullptr, nullptr},
     {kAmd, 22, 0x00, 0x00, 0, 15, nullptr, "Kabini", "Jaguar", nullptr, nullptr},
     {kAmd, 22, 0x30, 0x30, 0, 15, " GX-", "Steppe Eagle", "Puma", nullptr, nullptr},
     {kAmd, 22, 0x30, 0x30, 0, 15, " Micro-", "Mullins", "Puma", nullptr, nullptr},
+    {kAmd, 22, 0x30, 0x30, 0, 15, " A8-7", "Carrizo-L", "Puma", nullptr, nullptr},
+    {kAmd, 22, 0x30, 0x30, 0, 15, " A6-7", "Carrizo-L", "Puma", nullptr, nullptr},
+    {kAmd, 22, 0x30, 0x30, 0, 15, " A4-7", "Carrizo-L", "Puma", nullptr, nullptr},
+    {kAmd, 22, 0x30, 0x30, 0, 15, " E2-7", "Carrizo-L", "Puma", nullptr, nullptr},
+    {kAmd, 22, 0x30, 0x30, 0, 15, " E1-7", "Carrizo-L", "Puma", nullptr, nullptr},
     {kAmd, 22, 0x30, 0x30, 0, 15, nullptr, "Beema", "Puma", nullptr, nullptr},
     // The Bulldozer family (family 15h): AMD's revision guides 48931, 51603 and 55370 and its BIOS
     // and kernel developer's guides, model by model.
     {kAmd, 21, 0x01, 0x01, 0, 15, "Processor 62", "Interlagos", "Bulldozer", nullptr, nullptr},
     {kAmd, 21, 0x01, 0x01, 0, 15, "Processor 42", "Valencia", "Bulldozer", nullptr, nullptr},
+    {kAmd, 21, 0x01, 0x01, 0, 15, "Processor 32", "Zurich", "Bulldozer", nullptr, nullptr},
     {kAmd, 21, 0x01, 0x01, 0, 15, nullptr, "Zambezi", "Bulldozer", nullptr, nullptr},
     {kAmd, 21, 0x02, 0x02, 0, 15, "Processor 63", "Abu Dhabi", "Piledriver", nullptr, nullptr},
     {kAmd, 21, 0x02, 0x02, 0, 15, "Processor 43", "Seoul", "Piledriver", nullptr, nullptr},
@@ -426,21 +453,29 @@ constexpr IDENTITY_ROW kRows[] = {
     {kAmd, 21, 0x30, 0x30, 0, 15, nullptr, "Kaveri", "Steamroller", nullptr, nullptr},
     {kAmd, 21, 0x38, 0x38, 0, 15, nullptr, "Godavari", "Steamroller", nullptr, nullptr},
     {kAmd, 21, 0x60, 0x60, 0, 15, "Opteron", "Toronto", "Excavator", nullptr, nullptr},
+    {kAmd, 21, 0x60, 0x60, 0, 15, " RX-", "Merlin Falcon", "Excavator", nullptr, nullptr},  // embedded R-series
     {kAmd, 21, 0x60, 0x60, 0, 15, nullptr, "Carrizo", "Excavator", nullptr, nullptr},
     {kAmd, 21, 0x65, 0x65, 0, 15, nullptr, "Bristol Ridge", "Excavator", nullptr, nullptr},
+    {kAmd, 21, 0x70, 0x70, 0, 15, " GX-", "Prairie Falcon", "Excavator", nullptr, nullptr},  // embedded G-series
     {kAmd, 21, 0x70, 0x70, 0, 15, nullptr, "Stoney Ridge", "Excavator", nullptr, nullptr},
     // Zen (family 17h): AMD's revision guides for family 17h models 00h-0Fh (55449), 10h-1Fh (55570),
     // 30h-3Fh (56323), 60h-6Fh (56516), 70h-7Fh (56176), A0h-AFh; the dies' products by brand.
+    // The embedded parts of each die by their series (AMD's embedded product briefs): EPYC Embedded
+    // 3000 Snowy Owl, Ryzen Embedded V1000 Great Horned Owl, R1000 Banded Kestrel, V2000 Grey Hawk.
+    {kAmd, 23, 0x01, 0x01, 0, 15, "EPYC 3", "Snowy Owl", "Zen", nullptr, nullptr},
     {kAmd, 23, 0x01, 0x01, 0, 15, "EPYC", "Naples", "Zen", nullptr, nullptr},
     {kAmd, 23, 0x01, 0x01, 0, 15, "Threadripper", "Whitehaven", "Zen", nullptr, nullptr},
     {kAmd, 23, 0x01, 0x01, 0, 15, nullptr, "Summit Ridge", "Zen", nullptr, nullptr},
     {kAmd, 23, 0x08, 0x08, 0, 15, "Threadripper", "Colfax", "Zen+", nullptr, nullptr},
     {kAmd, 23, 0x08, 0x08, 0, 15, nullptr, "Pinnacle Ridge", "Zen+", nullptr, nullptr},
+    {kAmd, 23, 0x11, 0x11, 0, 15, "Embedded V1", "Great Horned Owl", "Zen", nullptr, nullptr},
     {kAmd, 23, 0x11, 0x11, 0, 15, nullptr, "Raven Ridge", "Zen", nullptr, nullptr},
     {kAmd, 23, 0x18, 0x18, 0, 15, nullptr, "Picasso", "Zen+", nullptr, nullptr},
+    {kAmd, 23, 0x20, 0x20, 0, 15, "Embedded R1", "Banded Kestrel", "Zen", nullptr, nullptr},
     {kAmd, 23, 0x20, 0x20, 0, 15, nullptr, "Dali", "Zen", nullptr, nullptr},
     {kAmd, 23, 0x31, 0x31, 0, 15, "Threadripper", "Castle Peak", "Zen 2", nullptr, nullptr},
     {kAmd, 23, 0x31, 0x31, 0, 15, nullptr, "Rome", "Zen 2", nullptr, nullptr},
+    {kAmd, 23, 0x60, 0x60, 0, 15, "Embedded V2", "Grey Hawk", "Zen 2", nullptr, nullptr},
     {kAmd, 23, 0x60, 0x60, 0, 15, nullptr, "Renoir", "Zen 2", nullptr, nullptr},
     {kAmd, 23, 0x68, 0x68, 0, 15, nullptr, "Lucienne", "Zen 2", nullptr, nullptr},
     {kAmd, 23, 0x71, 0x71, 0, 15, nullptr, "Matisse", "Zen 2", nullptr, nullptr},
@@ -511,6 +546,12 @@ constexpr IDENTITY_ROW kRows[] = {
     {kZhaoxin, 7, 0x3B, 0x3B, 0, 15, nullptr, "LuJiaZui", "LuJiaZui", nullptr, nullptr},
     {kCentaur, 7, 0x5B, 0x5B, 0, 15, nullptr, "YongFeng", "YongFeng", nullptr, nullptr},
     {kZhaoxin, 7, 0x5B, 0x5B, 0, 15, nullptr, "YongFeng", "YongFeng", nullptr, nullptr},
+    // Zhaoxin's own processor models for QEMU: ShiJiDaDao, the client part (KX-7000) model 6Bh, the
+    // server part (KH-50000) model 7Bh.
+    {kCentaur, 7, 0x6B, 0x6B, 0, 15, nullptr, "ShiJiDaDao", "ShiJiDaDao", nullptr, nullptr},
+    {kZhaoxin, 7, 0x6B, 0x6B, 0, 15, nullptr, "ShiJiDaDao", "ShiJiDaDao", nullptr, nullptr},
+    {kCentaur, 7, 0x7B, 0x7B, 0, 15, nullptr, "ShiJiDaDao", "ShiJiDaDao", nullptr, nullptr},
+    {kZhaoxin, 7, 0x7B, 0x7B, 0, 15, nullptr, "ShiJiDaDao", "ShiJiDaDao", nullptr, nullptr},
 };
 
 // Where `part` stands in `text` from `from` on, compared without case; npos when nowhere.

@@ -81,6 +81,21 @@ TEST(Identity, RealRecordingsGetTheirMakersNames) {
       {"libcpuid/via/isaiah/via-nano-processor-l2200.raw", "Isaiah", {"Isaiah"}},
       {"libcpuid/zhaoxin/lujiazui/zhaoxin-kaixian-kx-6000g.raw", "LuJiaZui", {"LuJiaZui"}},
       {"hwloc/Zhaoxin-Shanghai-KaiSheng-ZXC+-FC1081.raw", "ZhangJiang", {"ZhangJiang"}},
+      // Products that share a die, told apart by what the brand, the caches and the cores state.
+      {"libcpuid/intel/ia-32/p6/intel-celeron-processor-600mhz.raw", "Shelton", {"Pentium M"}},
+      {"libcpuid/intel/ia-32/netburst/intel-xeon-cpu-2.40ghz.raw", "Prestonia", {"NetBurst"}},
+      {"libcpuid/intel/x86-64/netburst/intel-xeon-cpu-2.80ghz-nocona-dual.raw", "Nocona", {"NetBurst"}},
+      {"libcpuid/intel/x86-64/netburst/intel-xeon-cpu-3.20ghz-irwindale.raw", "Irwindale", {"NetBurst"}},
+      {"libcpuid/intel/x86-64/netburst/intel-xeon-7020-quad.raw", "Paxville", {"NetBurst"}},
+      {"libcpuid/intel/x86-64/netburst/intel-pentium-4-640.raw", "Prescott", {"NetBurst"}},
+      {"libcpuid/intel/x86-64/netburst/intel-pentium-extreme-edition-955.raw", "Presler", {"NetBurst"}},
+      {"libcpuid/intel/x86-64/netburst/intel-xeon-5060.raw", "Dempsey", {"NetBurst"}},
+      {"libcpuid/intel/x86-64/netburst/intel-xeon-cpu-3.00ghz-tulsa-dual.raw", "Tulsa", {"NetBurst"}},
+      {"libcpuid/intel/x86-64/netburst/intel-celeron-d-347.raw", "Cedar Mill", {"NetBurst"}},
+      {"libcpuid/intel/x86-64/raptor-cove/13th-gen-intel-core-i7-1365u.raw", "Raptor Lake-U", {"Raptor Cove"}},
+      {"libcpuid/amd/k10/amd-processor-model-unknown.raw", "Heka", {"K10"}},
+      {"libcpuid/amd/k5/amd-k5-pr133.raw", "5k86", {"K5"}},
+      {"libcpuid/amd/k6/amd-k6-iii-sharptooth.raw", "Sharptooth", {"K6"}},
   };
   const fs::path fixtures = LEAFSCOPE_FIXTURES;
   if (!fs::is_directory(fixtures)) GTEST_SKIP() << fixtures << " is not here";
@@ -136,8 +151,6 @@ TEST(Identity, EveryMachineOfTheCorpusIsNamedAsItsExpectationSays) {
       {"libcpuid/amd/zen3/amd-ryzen-7-5825u-with-radeon-graphics.raw", "the same name, written Barcelo"},
       {"libcpuid/intel/x86-64/haswell/intel-core-i7-4750hq-cpu.raw", "model 46h is Haswell's Crystal Well"},
       {"libcpuid/intel/x86-atom/silvermont/genuine-intel-cpu-4000.raw", "model 5Ah is Moorefield, not a Pentium III"},
-      {"libcpuid/intel/x86-64/raptor-cove/13th-gen-intel-core-i7-1365u.raw",
-       "model BAh is Raptor Lake-P, its U parts included"},
       {"libcpuid/intel/x86-64/netburst/intel-xeon-cpu-3.40ghz-cranford-dual.raw",
        "a 3.40 GHz Xeon with 1 MB of L2 is a Nocona: the Cranford came at 3.16 and 3.66 GHz"},
   };
@@ -232,6 +245,62 @@ TEST(Identity, RowsFitOnlyTheirOwnSignature) {
   }
   CPU_PKG empty;
   EXPECT_EQ(find_identity(empty), nullptr);
+}
+
+// Products that share a die are told apart by what the brand, the caches and the cores state, and a
+// part whose registers say nothing more keeps the die's name.
+TEST(Identity, ProductsOfOneDieByWhatTheRegistersState) {
+  struct Case {
+    const char vendor[13];
+    uint32_t eax1;
+    const char* brand;
+    uint32_t l2_kb, l3_kb, cores;  // 0: none stated
+    const char* codename;
+  };
+  const Case cases[] = {
+      {"GenuineIntel", 0x00000F29, "Intel(R) Xeon(TM) MP CPU 2.00GHz", 512, 1024, 1, "Gallatin"},
+      {"GenuineIntel", 0x00000F29, "Intel(R) Pentium(R) 4 CPU 3.20GHz", 512, 2048, 1, "Gallatin"},  // Extreme Edition
+      {"GenuineIntel", 0x00000F29, "Intel(R) Xeon(TM) CPU 2.80GHz", 512, 0, 1, "Prestonia"},
+      {"GenuineIntel", 0x00000F29, "Intel(R) Pentium(R) 4 CPU 2.80GHz", 512, 0, 1, "Northwood"},
+      {"GenuineIntel", 0x00000F41, "Intel(R) Xeon(TM) MP CPU 3.33GHz", 1024, 8192, 1, "Potomac"},
+      {"GenuineIntel", 0x00000F41, "Intel(R) Xeon(TM) CPU 3.66GHz", 1024, 0, 1, "Cranford"},
+      {"GenuineIntel", 0x00000F41, "Intel(R) Xeon(TM) CPU 3.60GHz", 1024, 0, 1, "Nocona"},
+      {"GenuineIntel", 0x00000F4A, "Intel(R) Xeon(TM) CPU 3.80GHz", 2048, 0, 1, "Irwindale"},
+      {"GenuineIntel", 0x00000F48, "Intel(R) Xeon(TM) CPU 2.80GHz", 2048, 0, 2, "Paxville"},
+      {"GenuineIntel", 0x00000F44, "Intel(R) Pentium(R) 4 Extreme Edition", 1024, 0, 2, "Smithfield"},
+      {"GenuineIntel", 0x00000F43, "Intel(R) Pentium(R) 4 CPU 3.73GHz", 2048, 0, 1, "Prescott"},
+      {"GenuineIntel", 0x00000F68, "Intel(R) Xeon(TM) CPU 3.40GHz", 1024, 16384, 2, "Tulsa"},
+      {"GenuineIntel", 0x00000F64, "Intel(R) Xeon(TM) CPU 3.20GHz", 2048, 0, 2, "Dempsey"},
+      {"GenuineIntel", 0x00000F62, "Genuine Intel(R) CPU 3.46GHz", 2048, 0, 2, "Presler"},
+      {"GenuineIntel", 0x00000F65, "Intel(R) Pentium(R) 4 CPU 3.60GHz", 2048, 0, 1, "Cedar Mill"},
+      {"GenuineIntel", 0x00000695, "Intel(R) Celeron(R) processor            600MHz", 0, 0, 1, "Shelton"},
+      {"GenuineIntel", 0x00000695, "Intel(R) Pentium(R) M processor 1300MHz", 1024, 0, 1, "Banias"},
+      {"GenuineIntel", 0x00000652, "", 0, 0, 1, "Covington"},
+      {"GenuineIntel", 0x00000652, "", 512, 0, 1, "Deschutes"},
+      {"GenuineIntel", 0x000006F6, "Intel(R) Xeon(R) CPU            5160  @ 3.00GHz", 4096, 0, 2, "Woodcrest"},
+      {"GenuineIntel", 0x000006FB, "Intel(R) Xeon(R) CPU           X7350  @ 2.93GHz", 4096, 0, 4, "Tigerton"},
+      {"GenuineIntel", 0x000006FB, "Intel(R) Xeon(R) CPU           L7345  @ 1.86GHz", 4096, 0, 4, "Tigerton"},
+      {"GenuineIntel", 0x000006F6, "Intel(R) Xeon(R) CPU            3060  @ 2.40GHz", 4096, 0, 2, "Conroe"},
+      {"GenuineIntel", 0x000006FB, "Intel(R) Core(TM)2 Extreme CPU X7900  @ 2.80GHz", 4096, 0, 2, "Merom"},
+      {"GenuineIntel", 0x000006EC, "Genuine Intel(R) CPU            L2400  @ 1.66GHz", 2048, 0, 2, "Yonah"},
+      {"GenuineIntel", 0x000006EC, "Intel(R) Xeon(R) CPU            LV 5148", 2048, 0, 2, "Sossaman"},
+      {"AuthenticAMD", 0x00100F42, "AMD Processor model unknown", 512, 6144, 3, "Heka"},
+      {"AuthenticAMD", 0x00100F42, "AMD Processor model unknown", 512, 6144, 4, "Deneb"},
+      {"AuthenticAMD", 0x00100F42, "Quad-Core AMD Opteron(tm) Processor 1385", 512, 6144, 4, "Suzuka"},
+      {"AuthenticAMD", 0x00100F23, "Quad-Core AMD Opteron(tm) Processor 1354", 512, 2048, 4, "Budapest"},
+      {"AuthenticAMD", 0x00B40F40, "AMD Ryzen 9 9955HX 16-Core Processor", 1024, 65536, 16, "Fire Range"},
+      {"AuthenticAMD", 0x00B40F40, "AMD Ryzen 9 9950X 16-Core Processor", 1024, 65536, 16, "Granite Ridge"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.codename) + " " + c.brand);
+    CPU_PKG pkg;
+    with_leaves(pkg, c.vendor, c.eax1, c.brand);
+    pkg.coreMax = c.cores;
+    for (const auto& [level, kb] : {std::pair{2, c.l2_kb}, std::pair{3, c.l3_kb}})
+      if (kb != 0) pkg.cache.push_back({0xFF, kUnifiedCache, static_cast<uint8_t>(level), 8, kb, 64, 0, 0, 0, nullptr});
+    pkg.cacheMax = static_cast<uint32_t>(pkg.cache.size());
+    EXPECT_EQ(codename(pkg), std::optional<std::string>(c.codename));
+  }
 }
 
 // A package of one kind on a hybrid part: Intel's says which kind each core is, so one kind is the
