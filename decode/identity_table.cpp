@@ -196,6 +196,7 @@ constexpr IDENTITY_ROW kRows[] = {
     // Hybrid clients: intel-family.h and Intel's product briefs, which name the cores of each kind.
     // Model BFh is the Alder Lake die sold as 13th generation, so its cores are Alder Lake's.
     {kIntel, 6, 0x8A, 0x8A, 0, 15, nullptr, "Lakefield", "Sunny Cove", "Tremont", nullptr},
+    {kIntel, 6, 0x97, 0x97, 0, 15, "HX", "Alder Lake-HX", "Golden Cove", "Gracemont", nullptr},
     {kIntel, 6, 0x97, 0x97, 0, 15, nullptr, "Alder Lake-S", "Golden Cove", "Gracemont", nullptr},
     {kIntel, 6, 0x9A, 0x9A, 0, 15, nullptr, "Alder Lake-P", "Golden Cove", "Gracemont", nullptr},
     {kIntel, 6, 0xB7, 0xB7, 0, 15, "HX", "Raptor Lake-HX", "Raptor Cove", "Gracemont", nullptr},
@@ -244,7 +245,15 @@ constexpr IDENTITY_ROW kRows[] = {
     {kIntel, 6, 0x4D, 0x4D, 0, 15, "C2758", "Rangeley", "Silvermont", nullptr, nullptr},
     {kIntel, 6, 0x4D, 0x4D, 0, 15, "C2558", "Rangeley", "Silvermont", nullptr, nullptr},
     {kIntel, 6, 0x4D, 0x4D, 0, 15, "C2358", "Rangeley", "Silvermont", nullptr, nullptr},
+    {kIntel, 6, 0x4D, 0x4D, 0, 15, "C2308", "Rangeley", "Silvermont", nullptr, nullptr},
+    {kIntel, 6, 0x4D, 0x4D, 0, 15, "C2338", "Rangeley", "Silvermont", nullptr, nullptr},
+    {kIntel, 6, 0x4D, 0x4D, 0, 15, "C2508", "Rangeley", "Silvermont", nullptr, nullptr},
+    {kIntel, 6, 0x4D, 0x4D, 0, 15, "C2518", "Rangeley", "Silvermont", nullptr, nullptr},
+    {kIntel, 6, 0x4D, 0x4D, 0, 15, "C2538", "Rangeley", "Silvermont", nullptr, nullptr},
+    {kIntel, 6, 0x4D, 0x4D, 0, 15, "C2718", "Rangeley", "Silvermont", nullptr, nullptr},
+    {kIntel, 6, 0x4D, 0x4D, 0, 15, "C2738", "Rangeley", "Silvermont", nullptr, nullptr},
     {kIntel, 6, 0x4D, 0x4D, 0, 15, nullptr, "Avoton", "Silvermont", nullptr, nullptr},
+    {kIntel, 6, 0x4C, 0x4C, 0, 15, "x5-E8", "Braswell", "Airmont", nullptr, nullptr},  // the embedded Atom E8000
     {kIntel, 6, 0x4C, 0x4C, 0, 15, "Atom", "Cherry Trail", "Airmont", nullptr, nullptr},
     {kIntel, 6, 0x4C, 0x4C, 0, 15, nullptr, "Braswell", "Airmont", nullptr, nullptr},
     {kIntel, 6, 0x5A, 0x5A, 0, 15, nullptr, "Moorefield", "Silvermont", nullptr, nullptr},  // ATOM_SILVERMONT_MID2
@@ -258,6 +267,7 @@ constexpr IDENTITY_ROW kRows[] = {
     {kIntel, 6, 0x86, 0x86, 0, 15, nullptr, "Snow Ridge", "Tremont", nullptr, nullptr},
     {kIntel, 6, 0x96, 0x96, 0, 15, nullptr, "Elkhart Lake", "Tremont", nullptr, nullptr},
     {kIntel, 6, 0x9C, 0x9C, 0, 15, nullptr, "Jasper Lake", "Tremont", nullptr, nullptr},
+    {kIntel, 6, 0xBE, 0xBE, 0, 15, "Atom(R) x7", "Amston Lake", "Gracemont", nullptr, nullptr},  // Atom x7000E/C/RE
     {kIntel, 6, 0xBE, 0xBE, 0, 15, " N150", "Twin Lake", "Gracemont", nullptr, nullptr},
     {kIntel, 6, 0xBE, 0xBE, 0, 15, " N250", "Twin Lake", "Gracemont", nullptr, nullptr},
     {kIntel, 6, 0xBE, 0xBE, 0, 15, " N350", "Twin Lake", "Gracemont", nullptr, nullptr},
@@ -322,8 +332,11 @@ constexpr IDENTITY_ROW kRows[] = {
     {kAmd, 6, 0x04, 0x04, 0, 15, nullptr, "Thunderbird", "K7", nullptr, nullptr},
     {kAmd, 6, 0x06, 0x06, 0, 15, nullptr, "Palomino", "K7", nullptr, nullptr},
     {kAmd, 6, 0x07, 0x07, 0, 15, nullptr, "Morgan", "K7", nullptr, nullptr},
+    // Applebred is Thoroughbred's die with 64 KB of L2, Thorton Barton's with 256 KB.
     {kAmd, 6, 0x08, 0x08, 0, 15, "Duron", "Applebred", "K7", nullptr, nullptr},
+    {kAmd, 6, 0x08, 0x08, 0, 15, nullptr, "Applebred", "K7", nullptr, nullptr, l2_of(64)},
     {kAmd, 6, 0x08, 0x08, 0, 15, nullptr, "Thoroughbred", "K7", nullptr, nullptr},
+    {kAmd, 6, 0x0A, 0x0A, 0, 15, nullptr, "Thorton", "K7", nullptr, nullptr, l2_of(256)},
     {kAmd, 6, 0x0A, 0x0A, 0, 15, nullptr, "Barton", "K7", nullptr, nullptr},
     // AMD K8 (family 0Fh): AMD's "Revision Guide for AMD Athlon 64 and AMD Opteron Processors" (25759)
     // and "Revision Guide for AMD NPT Family 0Fh Processors" (33610); each model is one socket and
@@ -336,6 +349,7 @@ constexpr IDENTITY_ROW kRows[] = {
     {kAmd, 15, 0x0F, 0x0F, 0, 15, nullptr, "Newcastle", "K8", nullptr, nullptr},  // DH7-CG, socket 939
     {kAmd, 15, 0x1C, 0x1C, 0, 15, "Mobile AMD Sempron", "Sonora", "K8", nullptr, nullptr},
     {kAmd, 15, 0x1C, 0x1C, 0, 15, "Sempron", "Palermo", "K8", nullptr, nullptr},  // DH8-D0, socket 754
+    {kAmd, 15, 0x1C, 0x1C, 0, 15, "Mobile AMD Athlon", "Oakville", "K8", nullptr, nullptr},
     {kAmd, 15, 0x1F, 0x1F, 0, 15, nullptr, "Winchester", "K8", nullptr, nullptr}, // DH8-D0, socket 939
     // The dual-core Opterons of JH-E by series (100 Denmark, 200 Italy, 800 Egypt), the single-core
     // ones of SH-E4 (100 Venus, 200 Troy, 800 Athens), as AMD's Opteron product data sheets name them.
@@ -384,6 +398,7 @@ constexpr IDENTITY_ROW kRows[] = {
     {kAmd, 16, 0x02, 0x02, 0, 15, "Opteron*Processor 13", "Budapest", "K10", nullptr, nullptr},
     {kAmd, 16, 0x02, 0x02, 0, 15, "Opteron", "Barcelona", "K10", nullptr, nullptr},
     {kAmd, 16, 0x02, 0x02, 0, 15, "Triple-Core", "Toliman", "K10", nullptr, nullptr},
+    {kAmd, 16, 0x02, 0x02, 0, 15, nullptr, "Toliman", "K10", nullptr, nullptr, cores_of(3)},
     {kAmd, 16, 0x02, 0x02, 0, 15, "Athlon", "Kuma", "K10", nullptr, nullptr},
     {kAmd, 16, 0x02, 0x02, 0, 15, nullptr, "Agena", "K10", nullptr, nullptr},
     {kAmd, 16, 0x04, 0x04, 0, 15, "Opteron*Processor 13", "Suzuka", "K10", nullptr, nullptr},
@@ -486,8 +501,11 @@ constexpr IDENTITY_ROW kRows[] = {
     {kAmd, 23, 0x84, 0x84, 0, 15, nullptr, nullptr, "Zen 2", nullptr, nullptr},
     // Zen 3 and Zen 4 (family 19h): AMD's revision guides for family 19h models 00h-0Fh (56683),
     // 10h-1Fh (57095), 20h-2Fh (56930), 40h-4Fh, 50h-5Fh (56949), 60h-6Fh, 70h-7Fh, A0h-AFh.
+    // Milan-X and Genoa-X are the dies with stacked cache: 96 MB of L3 on each die of cores.
+    {kAmd, 25, 0x01, 0x01, 0, 15, "EPYC", "Milan-X", "Zen 3", nullptr, nullptr, {.l3_kb = 98304}},
     {kAmd, 25, 0x01, 0x01, 0, 15, nullptr, "Milan", "Zen 3", nullptr, nullptr},
     {kAmd, 25, 0x08, 0x08, 0, 15, nullptr, "Chagall", "Zen 3", nullptr, nullptr},
+    {kAmd, 25, 0x10, 0x11, 0, 15, "EPYC", "Genoa-X", "Zen 4", nullptr, nullptr, {.l3_kb = 98304}},
     {kAmd, 25, 0x10, 0x11, 0, 15, nullptr, "Genoa", "Zen 4", nullptr, nullptr},
     {kAmd, 25, 0x18, 0x18, 0, 15, nullptr, "Storm Peak", "Zen 4", nullptr, nullptr},
     {kAmd, 25, 0x21, 0x21, 0, 15, nullptr, "Vermeer", "Zen 3", nullptr, nullptr},

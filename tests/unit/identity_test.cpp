@@ -234,6 +234,12 @@ TEST(Identity, RowsFitOnlyTheirOwnSignature) {
       {"GenuineIntel", 0x00010676, "Pentium(R) Dual-Core  CPU      E5200  @ 2.50GHz", "Wolfdale", "Penryn"},
       {"GenuineIntel", 0x00010676, "CPU E5420 Xeon", "Wolfdale", "Penryn"},  // the pieces in the wrong order
       {"HygonGenuine", 0x00900F01, "", "Dhyana", "Zen"},
+      {"CentaurHauls", 0x000607B1, "", "ShiJiDaDao", "ShiJiDaDao"},  // family 7 model 6Bh
+      {"  Shanghai  ", 0x000707B0, "", "ShiJiDaDao", "ShiJiDaDao"},  // model 7Bh
+      {"GenuineIntel", 0x03000F10, "", "Nova Lake-S", "Coyote Cove"},  // family 12h model 1
+      {"GenuineIntel", 0x04000F10, "", "Diamond Rapids", "Panther Cove"},  // family 13h model 1
+      {"GenuineIntel", 0x03000F20, "", std::nullopt, std::nullopt},  // family 12h model 2: no such product
+      {"AuthenticAMD", 0x00000562, "AMD-K6tm w/ multimedia extensions", "K6", "K6"},
       {"GenuineIntel", 0x00900F01, "", std::nullopt, std::nullopt},   // Hygon's signature from another vendor
   };
   for (const Case& c : cases) {
@@ -283,7 +289,11 @@ TEST(Identity, ProductsOfOneDieByWhatTheRegistersState) {
       {"GenuineIntel", 0x000006F6, "Intel(R) Xeon(R) CPU            3060  @ 2.40GHz", 4096, 0, 2, "Conroe"},
       {"GenuineIntel", 0x000006FB, "Intel(R) Core(TM)2 Extreme CPU X7900  @ 2.80GHz", 4096, 0, 2, "Merom"},
       {"GenuineIntel", 0x000006EC, "Genuine Intel(R) CPU            L2400  @ 1.66GHz", 2048, 0, 2, "Yonah"},
-      {"GenuineIntel", 0x000006EC, "Intel(R) Xeon(R) CPU            LV 5148", 2048, 0, 2, "Sossaman"},
+      {"GenuineIntel", 0x000006EC, "Intel(R) Xeon(R) CPU LV 2.00GHz", 2048, 0, 2, "Sossaman"},
+      {"AuthenticAMD", 0x000006A0, "AMD Athlon(tm) XP 2400+", 256, 0, 1, "Thorton"},
+      {"AuthenticAMD", 0x000006A0, "AMD Athlon(tm) XP 3200+", 512, 0, 1, "Barton"},
+      {"AuthenticAMD", 0x00A00F11, "AMD EPYC 7773X 64-Core Processor", 512, 98304, 64, "Milan-X"},
+      {"AuthenticAMD", 0x00A00F11, "AMD EPYC 7763 64-Core Processor", 512, 32768, 64, "Milan"},
       {"AuthenticAMD", 0x00100F42, "AMD Processor model unknown", 512, 6144, 3, "Heka"},
       {"AuthenticAMD", 0x00100F42, "AMD Processor model unknown", 512, 6144, 4, "Deneb"},
       {"AuthenticAMD", 0x00100F42, "Quad-Core AMD Opteron(tm) Processor 1385", 512, 6144, 4, "Suzuka"},
