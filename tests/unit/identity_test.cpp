@@ -236,9 +236,9 @@ TEST(Identity, RowsFitOnlyTheirOwnSignature) {
       {"HygonGenuine", 0x00900F01, "", "Dhyana", "Zen"},
       {"CentaurHauls", 0x000607B1, "", "ShiJiDaDao", "ShiJiDaDao"},  // family 7 model 6Bh
       {"  Shanghai  ", 0x000707B0, "", "ShiJiDaDao", "ShiJiDaDao"},  // model 7Bh
-      {"GenuineIntel", 0x03000F10, "", "Nova Lake-S", "Coyote Cove"},  // family 12h model 1
-      {"GenuineIntel", 0x04000F10, "", "Diamond Rapids", "Panther Cove"},  // family 13h model 1
-      {"GenuineIntel", 0x03000F20, "", std::nullopt, std::nullopt},  // family 12h model 2: no such product
+      {"GenuineIntel", 0x00300F10, "", "Nova Lake-S", "Coyote Cove"},  // family 12h model 1
+      {"GenuineIntel", 0x00400F10, "", "Diamond Rapids", "Panther Cove"},  // family 13h model 1
+      {"GenuineIntel", 0x00300F20, "", std::nullopt, std::nullopt},  // family 12h model 2: no such product
       {"AuthenticAMD", 0x00000562, "AMD-K6tm w/ multimedia extensions", "K6", "K6"},
       {"GenuineIntel", 0x00900F01, "", std::nullopt, std::nullopt},   // Hygon's signature from another vendor
   };
