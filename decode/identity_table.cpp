@@ -32,12 +32,20 @@ constexpr IDENTITY_ROW kRows[] = {
     // Model and Family Numbers" and the processors' specification updates.
     {kIntel, 6, 0x01, 0x01, 0, 15, nullptr, "P6", "P6", nullptr, nullptr},
     {kIntel, 6, 0x03, 0x03, 0, 15, nullptr, "Klamath", "P6", nullptr, nullptr},
-    // A Deschutes without L2 is the first Celeron, Covington; a Coppermine with 128 KB of it the
-    // Celeron's Coppermine-128 (the Celeron datasheets).
+    // The L2 tells the products of one die apart (the Celeron, Pentium II Xeon and Pentium III Xeon
+    // datasheets): a Deschutes without L2 is the first Celeron, Covington, and one with 1 or 2 MB the
+    // Pentium II Xeon, Drake; a model 6 with 256 KB on the die the mobile Pentium II, Dixon; a Katmai
+    // with 1 or 2 MB the Pentium III Xeon, Tanner; a Coppermine with 128 KB the Celeron's
+    // Coppermine-128.
     {kIntel, 6, 0x05, 0x05, 0, 15, nullptr, "Covington", "P6", nullptr, nullptr, kNoL2},
+    {kIntel, 6, 0x05, 0x05, 0, 15, nullptr, "Drake", "P6", nullptr, nullptr, l2_of(1024)},
+    {kIntel, 6, 0x05, 0x05, 0, 15, nullptr, "Drake", "P6", nullptr, nullptr, l2_of(2048)},
     {kIntel, 6, 0x05, 0x05, 0, 15, nullptr, "Deschutes", "P6", nullptr, nullptr},
     {kIntel, 6, 0x06, 0x06, 10, 10, nullptr, "Dixon", "P6", nullptr, nullptr},
+    {kIntel, 6, 0x06, 0x06, 0, 15, nullptr, "Dixon", "P6", nullptr, nullptr, l2_of(256)},
     {kIntel, 6, 0x06, 0x06, 0, 15, nullptr, "Mendocino", "P6", nullptr, nullptr},
+    {kIntel, 6, 0x07, 0x07, 0, 15, nullptr, "Tanner", "P6", nullptr, nullptr, l2_of(1024)},
+    {kIntel, 6, 0x07, 0x07, 0, 15, nullptr, "Tanner", "P6", nullptr, nullptr, l2_of(2048)},
     {kIntel, 6, 0x07, 0x07, 0, 15, nullptr, "Katmai", "P6", nullptr, nullptr},
     {kIntel, 6, 0x08, 0x08, 0, 15, nullptr, "Coppermine-128", "P6", nullptr, nullptr, l2_of(128)},
     {kIntel, 6, 0x08, 0x08, 0, 15, nullptr, "Coppermine", "P6", nullptr, nullptr},
