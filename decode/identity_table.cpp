@@ -320,6 +320,7 @@ constexpr IDENTITY_ROW kRows[] = {
     {kIntel, 5, 0x02, 0x02, 0, 15, nullptr, "P54C", "P5", nullptr, nullptr},
     {kIntel, 5, 0x03, 0x03, 0, 15, nullptr, "P24T", "P5", nullptr, nullptr},
     {kIntel, 5, 0x04, 0x04, 0, 15, nullptr, "P55C", "P5", nullptr, nullptr},
+    {kIntel, 5, 0x07, 0x07, 0, 15, nullptr, nullptr, "P5", nullptr, nullptr},  // the mobile Pentium 75-200
     {kIntel, 5, 0x08, 0x08, 0, 15, nullptr, "Tillamook", "P5", nullptr, nullptr},
     {kIntel, 5, 0x09, 0x09, 0, 15, nullptr, "Clanton", "Lakemont", nullptr, nullptr},
 
