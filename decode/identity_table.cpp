@@ -512,7 +512,7 @@ constexpr IDENTITY_ROW kRows[] = {
     // 10h-1Fh (57095), 20h-2Fh (56930), 40h-4Fh, 50h-5Fh (56949), 60h-6Fh, 70h-7Fh, A0h-AFh.
     // Milan-X and Genoa-X are the dies with stacked cache: 96 MB of L3 on each die of cores.
     {kAmd, 25, 0x01, 0x01, 0, 15, "EPYC", "Milan-X", "Zen 3", nullptr, nullptr, {.l3_kb = 98304}},
-    {kAmd, 25, 0x01, 0x01, 0, 15, nullptr, "Milan", "Zen 3", nullptr, nullptr},
+    {kAmd, 25, 0x00, 0x01, 0, 15, nullptr, "Milan", "Zen 3", nullptr, nullptr},  // model 0: its first samples
     {kAmd, 25, 0x08, 0x08, 0, 15, nullptr, "Chagall", "Zen 3", nullptr, nullptr},
     {kAmd, 25, 0x10, 0x11, 0, 15, "EPYC", "Genoa-X", "Zen 4", nullptr, nullptr, {.l3_kb = 98304}},
     {kAmd, 25, 0x10, 0x11, 0, 15, nullptr, "Genoa", "Zen 4", nullptr, nullptr},
