@@ -11,8 +11,8 @@
 #include "capture/cpu_pkg.h"
 
 // What a row may ask of the package beyond its signature and brand, where products that share a die
-// differ only there: the size of its L2, whether it has an L3, how many cores it has. Each field's
-// default asks nothing.
+// differ only there: the size of its L2, the size of its L3 or that it has one, how many cores it has
+// (the caches as the package's cache table gives them). Each field's default asks nothing.
 inline constexpr int32_t kAnyCache = -1;   // a cache size the row does not ask
 inline constexpr int32_t kSomeCache = -2;  // the level is there, of any size
 struct IDENTITY_STATED {
