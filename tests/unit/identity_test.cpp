@@ -241,6 +241,7 @@ TEST(Identity, RowsFitOnlyTheirOwnSignature) {
       {"GenuineIntel", 0x00300F20, "", std::nullopt, std::nullopt},  // family 12h model 2: no such product
       {"AuthenticAMD", 0x00000562, "AMD-K6tm w/ multimedia extensions", "K6", "K6"},
       {"GenuineIntel", 0x00900F01, "", std::nullopt, std::nullopt},   // Hygon's signature from another vendor
+      {"NotAnyVendor", 0x000306C3, "", std::nullopt, std::nullopt},   // Haswell's, from a vendor no list has
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.vendor) + " " + std::to_string(c.eax1) + " " + c.brand);
