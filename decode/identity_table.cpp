@@ -68,7 +68,7 @@ constexpr IDENTITY_ROW kRows[] = {
     {kIntel, 6, 0x0F, 0x0F, 0, 15, "Xeon*L53", "Clovertown", "Core", nullptr, nullptr},
     {kIntel, 6, 0x0F, 0x0F, 0, 15, "Xeon*X53", "Clovertown", "Core", nullptr, nullptr},
     // The Xeons of the Core die by their series: 3000 Conroe, 5100 Woodcrest, 7200 and 7300 Tigerton
-    // (Intel's Xeon 3000, 5100 and 7200/7300 specification updates); they stand before the mobile
+    // (Intel's Xeon 3000, 5100 and 7200/7300 datasheets); they stand before the mobile
     // parts, whose letters (L7, X7) a Xeon's number may also hold.
     {kIntel, 6, 0x0F, 0x0F, 0, 15, "Xeon* 30", "Conroe", "Core", nullptr, nullptr},
     {kIntel, 6, 0x0F, 0x0F, 0, 15, "Xeon* 51", "Woodcrest", "Core", nullptr, nullptr},
@@ -291,7 +291,7 @@ constexpr IDENTITY_ROW kRows[] = {
     // The Xeons and the Extreme Editions of one die differ in what the registers state: an L3 makes
     // model 2 a Gallatin, models 3 and 4 a Potomac and model 6 a Tulsa; on Prescott's die a Xeon with
     // two cores is a Paxville, with 2 MB of L2 an Irwindale, with 1 MB a Nocona, and a Xeon MP with
-    // 1 MB a Cranford (Intel's 64-bit Xeon, Xeon MP and Xeon 7000/7100 specification updates; the
+    // 1 MB a Cranford (Intel's 64-bit Xeon, Xeon MP and Xeon 7000/7100 datasheets; the
     // Cranford came at 3.16 and 3.66 GHz only); two cores on one package are the dual-die parts.
     {kIntel, 15, 0x00, 0x01, 0, 15, "Xeon", "Foster", "NetBurst", nullptr, nullptr},
     {kIntel, 15, 0x00, 0x01, 0, 15, nullptr, "Willamette", "NetBurst", nullptr, nullptr},
