@@ -118,7 +118,8 @@ std::string expected_codename(const fs::path& expect) {
   if (it == keys.end()) return {};
   std::string name = it->second;
   const std::size_t open = name.find('('), close = name.rfind(')');
-  if (open != std::string::npos && close != std::string::npos && close > open) name = name.substr(open + 1, close - open - 1);
+  if (open != std::string::npos && close != std::string::npos && close > open)
+    name = name.substr(open + 1, close - open - 1);
   const std::size_t slash = name.rfind('/');
   if (slash != std::string::npos && name.size() > slash + 1 && name.back() == 'K' &&
       std::isdigit(static_cast<unsigned char>(name[slash + 1])))
