@@ -192,7 +192,7 @@ int run_compare(const Host& host, const Options& options, const fs::path& work_d
   }
   if (!print_out(host, compare_text(comparison, name_a, name_b))) return 2;
   if (options.json.empty()) return status;
-  OutputFiles here(work_dir, Encoding::utf8);
+  OutputFiles here(work_dir, Encoding::utf8, *host.files);
   if (here.write_utf8(options.json, compare_json(comparison, name_a, name_b))) return status;
   for (const std::string& failure : here.failures()) host.report_failure(failure);
   return 2;
@@ -232,7 +232,7 @@ int run_baseline(const Host& host, const Options& options, const fs::path& work_
   for (const LEAF_ROW& row : rows) recorded.push_back({row.leaf, row.sub, row.r});
   const std::string raw_name = options.baseline + ".raw";
   const std::string raw = cpuid_r_text({recorded});
-  OutputFiles here(work_dir, Encoding::utf8);
+  OutputFiles here(work_dir, Encoding::utf8, *host.files);
   if (!here.write_utf8(raw_name, raw)) {
     for (const std::string& failure : here.failures()) host.report_failure(failure);
     return 2;

@@ -27,7 +27,7 @@ void write_json(const CPU_SYS& sys, const Host& host, const std::filesystem::pat
     if (!host.write_stdout || !host.write_stdout(json)) failures.push_back("標準出力に JSON を書き込めません");
     return;
   }
-  OutputFiles here(work_dir, Encoding::utf8);  // the JSON is stored as it is, whatever the files' encoding
+  OutputFiles here(work_dir, Encoding::utf8, *host.files);  // the JSON is stored as it is, whatever the files' encoding
   here.write_utf8(json_path, json);
   failures.insert(failures.end(), here.failures().begin(), here.failures().end());
   written.insert(written.end(), here.written().begin(), here.written().end());
@@ -76,14 +76,14 @@ int run_startup(const Host& host, Machine& machine, const std::filesystem::path&
   }
 
   const std::string tag = package_tag(*packages[0]);
-  OutputFiles files(work_dir / "cpuid", options.encoding.value_or(host.encoding));
+  OutputFiles files(work_dir / "cpuid", options.encoding.value_or(host.encoding), *host.files);
   const std::string report_name =
       packages.size() == 1 ? strf("%s_cpuid.txt", tag.c_str())
                            : strf("%s__%d_cpuid.txt", tag.c_str(), static_cast<int>(packages.size()));
   const std::string summary_name = strf("%s_summary.txt", tag.c_str());
   if (!options.json.empty() && options.json != "-") {
     // Refused before anything is written: the JSON would replace a file that this run writes.
-    const std::filesystem::path json = OutputFiles(work_dir, host.encoding).path_of(options.json);
+    const std::filesystem::path json = OutputFiles(work_dir, host.encoding, *host.files).path_of(options.json);
     std::vector<std::string> names = {report_name, summary_name};
     for (const EmuHeader& header : emu_headers(sys, package_tag)) names.push_back(header.name);
     for (const std::string& name : names)

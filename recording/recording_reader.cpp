@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/error_words.h"
 #include "base/path_text.h"
 
 namespace fs = std::filesystem;
@@ -275,15 +276,11 @@ std::string not_a_pu_name() {
 }
 
 void cannot_open(const std::string& source, const std::error_code& error) {
+  // What the user named is what is missing, or a folder; any other failure in the writers' words.
   const auto why = [&]() -> std::string {
     if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) return "ファイルがありません";
-    if (error == std::errc::too_many_symbolic_link_levels) return "シンボリックリンクが循環しています";
-    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
-      return "アクセスが拒否されました";
-    if (error == std::errc::filename_too_long) return "名前が長すぎます";
     if (error == std::errc::is_a_directory) return "ディレクトリです";
-    if (error == std::errc::io_error) return "入出力エラーです";
-    return "システムが開くのを拒みました";
+    return error_words(error);
   };
   throw RecordingError("記録を開けません: " + source + ": " + why());
 }

@@ -58,9 +58,10 @@ TEST(FileWriter, AFullDiskLeavesTheEarlierFilesWholeAndNoPartialFile) {
   EXPECT_EQ(slurp(dir / "out.txt").find(kReport), std::string::npos) << "a file not written is not announced";
 }
 
-// A link at an output name is replaced, one at a killed run's temporary name removed, one at an earlier
-// version's temporary name left alone; what they point at stays.
-TEST(FileWriter, LinksAtTheNamesAreReplacedNeverFollowed) {
+// A link to a file at an output name is followed and that file replaced (the link stays); a link that
+// names nothing is replaced itself, never created through; one at a killed run's temporary name is
+// removed, one at an earlier version's temporary name left alone, and what those point at stays.
+TEST(FileWriter, LinksToFilesAreFollowedAndOthersNeverWrittenThrough) {
   const fs::path dir = fresh_dir("links");
   const fs::path out = dir / "cpuid";
   fs::create_directory(out);
@@ -77,13 +78,17 @@ TEST(FileWriter, LinksAtTheNamesAreReplacedNeverFollowed) {
                             "' >out.txt 2>err.txt";
     ASSERT_EQ(status_of(std::system(cmd.c_str())), 0) << slurp(where / "err.txt");
   }
-  for (const char* victim : {"victim-report", "victim-temporary", "victim-earlier"})
-    EXPECT_EQ(slurp(dir / victim), "keep") << victim;
+  for (const char* victim : {"victim-temporary", "victim-earlier"}) EXPECT_EQ(slurp(dir / victim), "keep") << victim;
   EXPECT_FALSE(fs::exists(dir / "created-through-link"));
-  for (const std::string& name : {kReport, kHeader, kSummary}) {
-    EXPECT_FALSE(fs::is_symlink(out / name)) << name;
+  EXPECT_TRUE(fs::is_symlink(out / kReport));
+  EXPECT_EQ(slurp(dir / "victim-report"), slurp(clean / "cpuid" / kReport)) << "the linked file is the report";
+  for (const std::string& name : {kReport, kHeader, kSummary})
     EXPECT_EQ(slurp(out / name), slurp(clean / "cpuid" / name)) << name << " is not what a run without links writes";
-  }
+  EXPECT_FALSE(fs::is_symlink(out / kSummary)) << "a dangling link is replaced by the file";
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().extension() == ".tmp") left.push_back(entry.path().filename().string());
+  EXPECT_TRUE(left.empty()) << "no temporary file beside the linked file: " << left.size();
   EXPECT_FALSE(fs::exists(fs::symlink_status(out / killed_runs)));
   EXPECT_TRUE(fs::is_symlink(out / (kHeader + ".tmp")));
   fs::remove_all(clean);

@@ -17,6 +17,7 @@
 #include "recording/recorded_machine.h"
 #include "report/json_output.h"
 #include "test_files.h"
+#include "tests/unit/host_files.h"
 
 namespace fs = std::filesystem;
 
@@ -36,6 +37,7 @@ void run(Machine& machine, const fs::path& dir, int status) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   Host host;
+  host.files = &host_files();
   host.encoding = Encoding::utf8;
   std::string failures;
   host.out = [](const std::string&) { return true; };

@@ -20,6 +20,7 @@
 
 #include "base/text_file.h"
 #include "test_files.h"
+#include "tests/unit/host_files.h"
 
 namespace fs = std::filesystem;
 
@@ -76,7 +77,7 @@ class TextFileTest : public ::testing::Test {
 
 TEST_F(TextFileTest, ALongerEarlierFileIsReplacedWhole) {
   std::ofstream(dir_ / "a_summary.txt") << std::string(100000, 'x');
-  OutputFiles files(dir_, Encoding::mbcs);
+  OutputFiles files(dir_, Encoding::mbcs, host_files());
   ASSERT_TRUE(files.write("a_summary.txt", "名称\n")) << files.failures()[0];
   EXPECT_EQ(slurp(dir_ / "a_summary.txt"), "\x96\xBC\x8F\xCC\r\n");
   EXPECT_EQ(names_in(dir_), std::vector<std::string>{"a_summary.txt"}) << "no temporary file is left";
@@ -85,13 +86,13 @@ TEST_F(TextFileTest, ALongerEarlierFileIsReplacedWhole) {
 }
 
 TEST(TemporaryName, EachIsTheRunsOwnAndKnownByItsForm) {
-  const fs::path first = temporary_path_of("d/a_cpuid.txt"), second = temporary_path_of("d/a_cpuid.txt");
+  const fs::path first = temporary_path_of("d/a_cpuid.txt", host_files()), second = temporary_path_of("d/a_cpuid.txt", host_files());
   EXPECT_NE(first, second);
   const std::string own = first.filename().string();
-  EXPECT_TRUE(own.starts_with("a_cpuid.txt.leafscope-" + std::string(1, kTemporaryHost) +
-                              std::to_string(platform_process_id()) + "-"))
+  EXPECT_TRUE(own.starts_with("a_cpuid.txt.leafscope-" + std::string(1, host_files().temporary_host()) +
+                              std::to_string(host_files().process_id()) + "-"))
       << own;
-  EXPECT_EQ(temporary_host_of(first.filename()), kTemporaryHost);
+  EXPECT_EQ(temporary_host_of(first.filename()), host_files().temporary_host());
   struct Case {
     const char* name;
     char host;
@@ -113,19 +114,19 @@ TEST(TemporaryName, EachIsTheRunsOwnAndKnownByItsForm) {
 // A killed run's temporary file (nobody holds it) goes with the next write into the folder; one that
 // a writer holds, a directory of that form, the other host's recent one and names of other forms stay.
 TEST_F(TextFileTest, KilledRunsLeftoversGoAndNothingElse) {
-  const char other = kTemporaryHost == 'l' ? 'w' : 'l';
-  const std::string stale = temporary_path_of("b_emu.h").string();
-  const std::string held = temporary_path_of("b_emu.h").string();
+  const char other = host_files().temporary_host() == 'l' ? 'w' : 'l';
+  const std::string stale = temporary_path_of("b_emu.h", host_files()).string();
+  const std::string held = temporary_path_of("b_emu.h", host_files()).string();
   const std::string foreign_recent = std::string("c.h.leafscope-") + other + "1-00000000000000aa.tmp";
   const std::string foreign_old = std::string("c.h.leafscope-") + other + "1-00000000000000bb.tmp";
-  const std::string directory = temporary_path_of("d.h").string();
+  const std::string directory = temporary_path_of("d.h", host_files()).string();
   for (const std::string& name : {stale, held, foreign_recent, foreign_old, std::string("a_summary.txt.tmp")})
     std::ofstream(dir_ / name) << "left";
   fs::last_write_time(dir_ / foreign_old, fs::file_time_type::clock::now() - std::chrono::hours(2));
   fs::create_directory(dir_ / directory);
   const HeldFile holder(dir_ / held);
 
-  OutputFiles files(dir_, Encoding::mbcs);
+  OutputFiles files(dir_, Encoding::mbcs, host_files());
   ASSERT_TRUE(files.write("a_summary.txt", "x\n")) << files.failures()[0];
   std::vector<std::string> expected = {"a_summary.txt", "a_summary.txt.tmp", directory, foreign_recent, held};
   std::sort(expected.begin(), expected.end());
@@ -136,7 +137,7 @@ TEST_F(TextFileTest, KilledRunsLeftoversGoAndNothingElse) {
 // stop the write: each run's temporary name is its own.
 TEST_F(TextFileTest, ADirectoryAtATemporaryNameDoesNotBlockTheFile) {
   fs::create_directory(dir_ / "a_cpuid.txt.tmp");
-  OutputFiles files(dir_, Encoding::mbcs);
+  OutputFiles files(dir_, Encoding::mbcs, host_files());
   EXPECT_TRUE(files.write("a_cpuid.txt", "text\n")) << files.failures()[0];
   EXPECT_EQ(slurp(dir_ / "a_cpuid.txt"), "text\r\n");
   EXPECT_TRUE(fs::is_directory(dir_ / "a_cpuid.txt.tmp"));
@@ -145,7 +146,7 @@ TEST_F(TextFileTest, ADirectoryAtATemporaryNameDoesNotBlockTheFile) {
 TEST_F(TextFileTest, ADirectoryAtTheNameIsAFailureThatLeavesIt) {
   fs::create_directory(dir_ / "a_cpuid.txt");
   std::ofstream(dir_ / "a_cpuid.txt" / "inside") << "kept";
-  OutputFiles files(dir_, Encoding::wide);
+  OutputFiles files(dir_, Encoding::wide, host_files());
   EXPECT_FALSE(files.write("a_cpuid.txt", "text\n"));
   ASSERT_EQ(files.failures().size(), 1u);
   EXPECT_NE(files.failures()[0].find("a_cpuid.txt (同じ名前のディレクトリがあります)"), std::string::npos)
@@ -173,7 +174,7 @@ TEST_F(TextFileTest, AReaderHoldingTheFileDelaysTheMoveOrIsReported) {
       Sleep(static_cast<DWORD>(c.held_ms));
       CloseHandle(reader);
     });
-    OutputFiles files(dir_, Encoding::mbcs);
+    OutputFiles files(dir_, Encoding::mbcs, host_files());
     const bool written = files.write("a_cpuid.txt", "new\n");
     closer.join();
     EXPECT_EQ(written, c.written) << c.held_ms;
