@@ -252,7 +252,7 @@ std::vector<RecordedRows> read(LineReader& lines, Form* form, bool form_only, st
     if (reader->ended()) break;
   }
   if (!reader) {
-    if (first_free == 0) fail(lines.source(), lines.number(), "記録が空です");
+    if (first_free == 0) fail(lines.source(), std::max(1L, lines.number()), "記録が空です");
     fail(lines.source(), first_free,
          "記録の形式が分かりません（cpuid -r、CPU 情報ツールのテキストダンプ、libcpuid の raw 形式、"
          "hwloc-gather-cpuid のどれでもありません）");

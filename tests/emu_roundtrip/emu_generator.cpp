@@ -28,11 +28,11 @@
 #include "base/text_encoding.h"
 #include "base/text_file.h"
 #include "base/text_format.h"
+#include "tests/unit/host_files.h"
 #ifdef _WIN32
 #include "app/host_win32/win32_machine.h"
 #else
 #include "app/host_linux/linux_machine.h"
-#include "tests/unit/host_files.h"
 #endif
 
 namespace fs = std::filesystem;
