@@ -192,7 +192,7 @@ class JsonRecording {
       const uint32_t thread = count(path + "/thread", field(p, path, "thread", Json::value_t::number_unsigned), kUint32End);
       package_places[package].push_back({core, thread, number});
       const std::size_t before = rows_of(number).size();
-      add_rows(number, path + "/leaves", field(p, path, "leaves", Json::value_t::array));
+      add_rows(number, path, p);
       if (rows_of(number).size() == before) refuse(path + "/leaves", "プロセッサのレジスタの行がありません");
     }
     for (std::size_t i = 0; i < unreachable.size(); ++i)
@@ -205,7 +205,7 @@ class JsonRecording {
       const Json& pkg = at(path, packages[i], Json::value_t::object);
       if (package_places[i].empty()) refuse(path, "このパッケージのプロセッサが processors にありません");
       const uint32_t first = std::min_element(package_places[i].begin(), package_places[i].end())->number;
-      add_rows(first, path + "/leaves", field(pkg, path, "leaves", Json::value_t::array));
+      add_rows(first, path, pkg);
       const Json& kinds = field(pkg, path, "kinds", Json::value_t::array);
       for (std::size_t k = 0; k < kinds.size(); ++k) {
         const std::string kpath = path + "/kinds/" + std::to_string(k);
@@ -216,7 +216,7 @@ class JsonRecording {
         const uint32_t kind_first = count(mpath, at(mpath, members[0], Json::value_t::number_unsigned), kRecordingProcessorLimit);
         if (std::none_of(package_places[i].begin(), package_places[i].end(), [&](const Place& p) { return p.number == kind_first; }))
           refuse(mpath, "このパッケージのプロセッサではありません");
-        add_rows(kind_first, kpath + "/leaves", field(kind, kpath, "leaves", Json::value_t::array));
+        add_rows(kind_first, kpath, kind);
       }
     }
 
@@ -255,8 +255,10 @@ class JsonRecording {
     std::vector<std::string> keys;  // the keys seen, for a kept part's duplicates
     std::size_t start = 0;  // where it starts
     Json* node = nullptr;   // the kept container (null where it is dropped)
+    std::size_t list = 0;   // of a "leaves": its list in lists_
   };
-  // A row of "leaves", read: the Json in its place holds only its number in rows_read_.
+  // A row of "leaves", read. Each "leaves" is read into a list of its own, and its Json becomes a
+  // binary value holding the list's number (no text can make one), so that no Json holds the rows.
   struct ReadRow {
     uint32_t leaf, sub;
     REG32 regs;
@@ -349,7 +351,8 @@ class JsonRecording {
     if (part != Part::dropped && (part == Part::value || is_object_part(part) != object)) part = Part::emptied;
     if (!frames_.empty()) count_element(frames_.back());
     Json* node = part == Part::dropped ? nullptr : place(object ? Json::object() : Json::array());
-    frames_.push_back({part, object, 0, {}, {}, offset(), node});
+    frames_.push_back({part, object, 0, {}, {}, offset(), node, lists_.size()});
+    if (part == Part::leaves) lists_.emplace_back();
     return true;
   }
 
@@ -368,7 +371,9 @@ class JsonRecording {
   }
 
   bool close() {
-    if (frames_.back().part == Part::row) read_row(*frames_.back().node, frames_.back());
+    Frame& frame = frames_.back();
+    if (frame.part == Part::row) read_row(*frame.node, frame, frames_[frames_.size() - 2].list);
+    if (frame.part == Part::leaves) *frame.node = Json::binary({}, frame.list);
     frames_.pop_back();
     if (!frames_.empty() && !frames_.back().object) ++frames_.back().index;
     return true;
@@ -411,9 +416,8 @@ class JsonRecording {
     }
   }
 
-  // A row just read, checked and kept in rows_read_; its Json becomes a binary value holding the
-  // row's number (no text can make one, so it is never taken for a row of the text's own).
-  void read_row(Json& row, const Frame& frame) {
+  // A row just read, checked and added to the list of its "leaves".
+  void read_row(const Json& row, const Frame& frame, std::size_t list) {
     const std::string path = pointer(false);
     if (row.size() != 6) refuse_at(path, frame.start, "leaf、subleaf、eax、ebx、ecx、edx の 6 つだけではありません");
     uint32_t values[6];
@@ -422,8 +426,7 @@ class JsonRecording {
       if (found == row.end()) refuse_at(path, frame.start, std::string("\"") + kRowKeys[k] + "\" がありません");
       values[k] = hex_value(*found, path + "/" + kRowKeys[k]);
     }
-    rows_read_.push_back({values[0], values[1], REG32{values[2], values[3], values[4], values[5]}});
-    row = Json::binary({}, rows_read_.size() - 1);
+    lists_[list].push_back({values[0], values[1], REG32{values[2], values[3], values[4], values[5]}});
   }
 
   uint32_t hex_value(const Json& value, const std::string& path) const {
@@ -522,15 +525,18 @@ class JsonRecording {
 
   Rows& rows_of(uint32_t number) { return rows_[number]; }
 
-  void add_rows(uint32_t number, const std::string& path, const Json& leaves) {
+  // The rows of the "leaves" of `object` (at `path`), added to processor `number`'s.
+  void add_rows(uint32_t number, const std::string& object_path, const Json& object) {
+    const std::string path = object_path + "/leaves";
+    const auto found = object.find("leaves");
+    if (found == object.end()) refuse(object_path, "\"leaves\" がありません");
+    if (!found->is_binary()) refuse(path, "配列ではありません");  // every array there became its list
+    const std::vector<ReadRow>& list = lists_[static_cast<std::size_t>(found->get_binary().subtype())];
     Rows& rows = rows_of(number);
     const std::size_t which = leaves_paths_.size();
     leaves_paths_.push_back(path);
-    for (std::size_t i = 0; i < leaves.size(); ++i) {
-      const std::string_view rpath = path;
-      const Json& row = leaves[i];
-      if (!row.is_binary()) refuse(std::string(rpath) + "/" + std::to_string(i), "オブジェクトではありません");
-      const ReadRow& read = rows_read_[static_cast<std::size_t>(row.get_binary().subtype())];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const ReadRow& read = list[i];
       const auto [entry, added] =
           rows.try_emplace({read.leaf, read.sub}, Entry{read.regs, static_cast<uint32_t>(i), which});
       if (!added && !(entry->second.regs == read.regs)) {
@@ -547,7 +553,7 @@ class JsonRecording {
   std::string source_;
   const char** furthest_ = nullptr;
   std::vector<Frame> frames_;
-  std::vector<ReadRow> rows_read_;
+  std::vector<std::vector<ReadRow>> lists_;  // the rows of each "leaves", in the order of the text
   std::vector<std::string> leaves_paths_;
   std::size_t listed_ = 0;  // elements of "processors" and "unreachable" so far
   std::string error_;       // the parse's error, if it met one

@@ -72,8 +72,12 @@ RecordedMachine RecordedMachine::load(const std::string& path) {
   if (char head[4096]; recording::is_json_text(std::string_view(head, file.read(head, sizeof head).gcount()))) {
     // Read whole, one byte past the limit so that a larger file is refused rather than cut.
     file.clear();
+    // Room for the whole text at once: growing by doubling would hold the text twice for a moment.
+    file.seekg(0, std::ios::end);
+    const auto size = static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0));
     file.seekg(0);
     std::string text;
+    text.reserve(std::min(size, kRecordingByteLimit) + 1);
     for (char chunk[1 << 16]; text.size() <= kRecordingByteLimit && file.read(chunk, sizeof chunk).gcount() > 0;)
       text.append(chunk, static_cast<std::size_t>(file.gcount()));
     return json(text, path);

@@ -216,7 +216,9 @@ TEST(FileWriter, DevicesAndFifosAreWrittenInPlaceOthersRefusedNoneReplaced) {
     EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
     EXPECT_NE(run.err.find(c.said), std::string::npos) << c.name << ": " << run.err;
     EXPECT_EQ(kind_of(dir / c.name), before) << c.name;
-    if (c.name == std::string("stdout-link")) EXPECT_NE(run.out.find("leafscope/1"), std::string::npos) << run.out;
+    if (c.name == std::string("stdout-link")) {
+      EXPECT_NE(run.out.find("leafscope/1"), std::string::npos) << run.out;
+    }
   }
 
   // A FIFO with a reader takes the JSON as a redirection would give it.
