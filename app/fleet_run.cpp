@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/output_guard.h"
 #include "base/text_file.h"
 #include "base/text_format.h"
 #include "recording/recorded_machine.h"
@@ -158,6 +159,14 @@ void fold_inputs(FleetRead& read, BaselineFold& fold) {
   }
 }
 
+// Whether the run is refused because an output would land on an input (said through the host).
+bool refused_on_input(const Host& host, const std::vector<fs::path>& outputs, const std::vector<std::string>& inputs,
+                      bool baseline) {
+  const std::string refusal = output_on_input(*host.files, outputs, inputs, baseline);
+  if (!refusal.empty()) host.report_failure(refusal);
+  return !refusal.empty();
+}
+
 std::unique_ptr<Machine> loaded(const std::string& path) {
   return std::make_unique<RecordedMachine>(RecordedMachine::load(path));
 }
@@ -165,6 +174,9 @@ std::unique_ptr<Machine> loaded(const std::string& path) {
 }  // namespace
 
 int run_compare(const Host& host, const Options& options, const fs::path& work_dir) {
+  if (!options.json.empty() && options.json != "-" &&
+      refused_on_input(host, {OutputFiles(work_dir, Encoding::utf8, *host.files).path_of(options.json)}, options.compare, false))
+    return 2;
   const bool against_this = options.compare.size() == 1;
   const std::string name_a = against_this ? kThisMachine : options.compare[0];
   const std::string name_b = options.compare.back();
@@ -199,6 +211,11 @@ int run_compare(const Host& host, const Options& options, const fs::path& work_d
 }
 
 int run_baseline(const Host& host, const Options& options, const fs::path& work_dir) {
+  // Its files: OUT.raw, OUT.json and those under cpuid/ (whose names the result decides).
+  const OutputFiles out(work_dir, Encoding::utf8, *host.files);
+  if (refused_on_input(host, {out.path_of(options.baseline + ".raw"), out.path_of(options.baseline + ".json"), work_dir / "cpuid" / ""},
+                       options.inputs, true))
+    return 2;
   FleetRead read{host, {}, InputWalk(options.inputs)};
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
   std::vector<BaselineFold> folds(threads);
