@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <istream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +40,14 @@ class Files {
   virtual bool create_folder(const std::filesystem::path& dir, std::string& reason) const = 0;
   // The file or folder a path names, links followed; none when it cannot be found or opened.
   virtual std::optional<FileIdentity> identity(const std::filesystem::path& path) const = 0;
+  // What stands at a path, as a reader opening it finds it.
+  enum class Kind { regular, directory, fifo, device, socket, other };
+  // Opens the file at `path` (links followed) for reading, never blocking, whatever was swapped in
+  // after a look at its type: the stream, or null with `error` set when it cannot be opened, or with
+  // `kind` saying what it is when it is no regular file (a FIFO would block a run for ever, a device
+  // gives no end).
+  virtual std::unique_ptr<std::istream> open_for_reading(const std::filesystem::path& path, std::error_code& error,
+                                                         Kind& kind) const = 0;
   // The platform's converter of UTF-16 into code page 932, for text without brand escapes: a character
   // the code page lacks becomes '?'. False when the converter itself fails (`out` is then incomplete).
   virtual bool utf16_to_cp932(std::u16string_view utf16, std::string& out) const = 0;

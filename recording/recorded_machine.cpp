@@ -68,7 +68,8 @@ RecordedMachine RecordedMachine::load(const std::string& path) {
   const bool folder = fs::is_directory(file_path, error);
   if (error) recording::cannot_open(path, error);
   if (folder) return RecordedMachine(recording::read_hwloc_folder(path));
-  std::ifstream file = recording::open_recording(file_path, path);
+  const std::unique_ptr<std::istream> opened = recording::open_recording(file_path, path);
+  std::istream& file = *opened;
   if (char head[4096]; recording::is_json_text(std::string_view(head, file.read(head, sizeof head).gcount()))) {
     // Read whole, one byte past the limit so that a larger file is refused rather than cut.
     file.clear();

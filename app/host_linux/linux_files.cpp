@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ext/stdio_filebuf.h>
+
 #include <cerrno>
 #include <string>
 
@@ -236,6 +238,50 @@ std::optional<FileIdentity> LinuxFiles::identity(const fs::path& path) const {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+namespace {
+
+// A stream over a descriptor of its own, closed with it.
+class DescriptorStream final : public std::istream {
+ public:
+  explicit DescriptorStream(int fd) : std::istream(nullptr), buffer_(fd, std::ios::in | std::ios::binary, 1 << 16) {
+    rdbuf(&buffer_);
+  }
+
+ private:
+  __gnu_cxx::stdio_filebuf<char> buffer_;
+};
+
+}  // namespace
+
+std::unique_ptr<std::istream> LinuxFiles::open_for_reading(const fs::path& path, std::error_code& error,
+                                                          Kind& kind) const {
+  // O_NONBLOCK: a FIFO opens at once (and is then refused by its type), a terminal never becomes ours.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::error_code(errno, std::generic_category());
+    return nullptr;
+  }
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0) {
+    error = std::error_code(errno, std::generic_category());
+    ::close(fd);
+    return nullptr;
+  }
+  kind = S_ISREG(opened.st_mode)   ? Kind::regular
+         : S_ISDIR(opened.st_mode) ? Kind::directory
+         : S_ISFIFO(opened.st_mode) ? Kind::fifo
+         : S_ISCHR(opened.st_mode) || S_ISBLK(opened.st_mode) ? Kind::device
+         : S_ISSOCK(opened.st_mode) ? Kind::socket
+                                    : Kind::other;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (kind != Kind::regular || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (kind == Kind::regular) error = std::error_code(errno, std::generic_category());
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<DescriptorStream>(fd);
 }
 
 bool LinuxFiles::utf16_to_cp932(std::u16string_view utf16, std::string& out) const {

@@ -13,6 +13,8 @@ class LinuxFiles final : public Files {
   void remove_abandoned(const std::filesystem::path& path) const override;
   bool create_folder(const std::filesystem::path& dir, std::string& reason) const override;
   std::optional<FileIdentity> identity(const std::filesystem::path& path) const override;
+  std::unique_ptr<std::istream> open_for_reading(const std::filesystem::path& path, std::error_code& error,
+                                                 Kind& kind) const override;
   bool utf16_to_cp932(std::u16string_view utf16, std::string& out) const override;
   std::string error_words(const std::error_code& error) const override;
   char temporary_host() const override { return 'l'; }

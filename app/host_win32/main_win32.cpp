@@ -14,6 +14,7 @@
 #include "app/host_win32/win32_files.h"
 #include "app/host_win32/win32_machine.h"
 #include "app/program.h"
+#include "recording/recording_reader.h"
 #include "base/text_encoding.h"
 #include "ui/win32/dialogs.h"
 #include "ui/win32/tchar_text.h"
@@ -112,6 +113,7 @@ int run(HINSTANCE instance) {
   Host host;
   host.live_machine = [] { return std::make_unique<Win32Machine>(); };
   host.files = &kFiles;
+  recording::lend_files(kFiles);
   dialog_files() = &kFiles;
   host.encoding = kEncoding;
   host.out = [=](const std::string& text) {

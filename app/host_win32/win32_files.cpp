@@ -10,6 +10,7 @@
 // redirection writes it.
 #include <windows.h>
 
+#include <fstream>
 #include <string>
 
 #include "app/host_win32/win32_files.h"
@@ -198,6 +199,26 @@ std::optional<FileIdentity> Win32Files::identity(const fs::path& path) const {
   if (!known) return std::nullopt;
   return FileIdentity{information.dwVolumeSerialNumber,
                       (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+}
+
+std::unique_ptr<std::istream> Win32Files::open_for_reading(const fs::path& path, std::error_code& error,
+                                                          Kind& kind) const {
+  // Windows has no FIFO at a file's name: the type, then the open, as the C++ library makes them.
+  const fs::file_type type = fs::status(path, error).type();
+  if (type == fs::file_type::not_found) error = std::make_error_code(std::errc::no_such_file_or_directory);
+  if (error) return nullptr;
+  kind = type == fs::file_type::regular     ? Kind::regular
+         : type == fs::file_type::directory ? Kind::directory
+         : type == fs::file_type::fifo      ? Kind::fifo
+         : type == fs::file_type::character || type == fs::file_type::block ? Kind::device
+         : type == fs::file_type::socket ? Kind::socket
+                                         : Kind::other;
+  if (kind != Kind::regular) return nullptr;
+  errno = 0;
+  auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
+  if (*file) return file;
+  error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+  return nullptr;
 }
 
 bool Win32Files::utf16_to_cp932(std::u16string_view utf16, std::string& out) const {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,7 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -190,3 +192,45 @@ TEST_F(TextFileTest, AReaderHoldingTheFileDelaysTheMoveOrIsReported) {
 #endif
 
 }  // namespace
+
+#ifndef _WIN32
+namespace {
+
+// The readers' open cannot block, whatever stands at the name: a FIFO without a writer (where an
+// ordinary open waits for one) and a device are told by their kind, a file opens.
+TEST(OpenForReading, NeverBlocksAndTellsWhatIsNoFile) {
+  const fs::path dir = fs::temp_directory_path() / ("leafscope-open-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
+  std::ofstream(dir / "file") << "CPU 0:\n";
+  fs::create_symlink("fifo", dir / "fifo-link");
+  struct Case {
+    fs::path path;
+    Files::Kind kind;
+    bool opened;
+  };
+  const Case cases[] = {
+      {dir / "file", Files::Kind::regular, true},
+      {dir / "fifo", Files::Kind::fifo, false},
+      {dir / "fifo-link", Files::Kind::fifo, false},
+      {"/dev/null", Files::Kind::device, false},
+      {dir, Files::Kind::directory, false},
+  };
+  for (const Case& c : cases) {
+    auto opening = std::async(std::launch::async, [&] {
+      std::error_code error;
+      Files::Kind kind = Files::Kind::other;
+      const bool opened = host_files().open_for_reading(c.path, error, kind) != nullptr;
+      return std::pair{opened, kind};
+    });
+    ASSERT_EQ(opening.wait_for(std::chrono::seconds(5)), std::future_status::ready) << c.path << " blocked";
+    const auto [opened, kind] = opening.get();
+    EXPECT_EQ(opened, c.opened) << c.path;
+    EXPECT_EQ(kind, c.kind) << c.path;
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+#endif
