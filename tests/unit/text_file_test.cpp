@@ -234,3 +234,66 @@ TEST(OpenForReading, NeverBlocksAndTellsWhatIsNoFile) {
 
 }  // namespace
 #endif
+
+namespace {
+
+// The writer sees the disk only through its Files: one whose disk is full makes every file a failure
+// that names it and why, and the writer goes on to the next file.
+class FullDisk final : public Files {
+ public:
+  bool replace(const fs::path&, std::string_view, std::string& reason) const override {
+    reason = host_files().error_words(std::make_error_code(std::errc::no_space_on_device));
+    return false;
+  }
+  void remove_abandoned(const fs::path& path) const override { host_files().remove_abandoned(path); }
+  bool create_folder(const fs::path& dir, std::string& reason) const override { return host_files().create_folder(dir, reason); }
+  std::optional<FileIdentity> identity(const fs::path& path) const override { return host_files().identity(path); }
+  std::unique_ptr<std::istream> open_for_reading(const fs::path& path, std::error_code& error, Kind& kind) const override {
+    return host_files().open_for_reading(path, error, kind);
+  }
+  bool utf16_to_cp932(std::u16string_view utf16, std::string& out) const override { return host_files().utf16_to_cp932(utf16, out); }
+  std::string error_words(const std::error_code& error) const override { return host_files().error_words(error); }
+  char temporary_host() const override { return host_files().temporary_host(); }
+  unsigned long process_id() const override { return host_files().process_id(); }
+};
+
+TEST_F(TextFileTest, AFullDiskFailsEachFileNamingItAndGoesOn) {
+  const FullDisk full;
+  OutputFiles files(dir_, Encoding::mbcs, full);
+  ASSERT_TRUE(files.prepare());
+  EXPECT_FALSE(files.write("a_cpuid.txt", "名称\n"));
+  EXPECT_FALSE(files.write_utf8("a.json", "{}\n"));
+  ASSERT_EQ(files.failures().size(), 2u);
+  EXPECT_NE(files.failures()[0].find("a_cpuid.txt (空き容量がありません)"), std::string::npos) << files.failures()[0];
+  EXPECT_NE(files.failures()[1].find("a.json (空き容量がありません)"), std::string::npos) << files.failures()[1];
+  EXPECT_TRUE(files.written().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A folder that cannot be made is a failure that says why, in the same words on either host.
+TEST_F(TextFileTest, AFolderThatCannotBeMadeSaysWhy) {
+  std::ofstream(dir_ / "taken") << "a file";
+  const struct {
+    fs::path dir;
+    const char* why;
+  } cases[] = {
+      {dir_ / "taken", "(同じ名前のファイルがあります)"},
+      {dir_ / "missing" / "cpuid", "(ディレクトリがありません)"},
+  };
+  for (const auto& c : cases) {
+    OutputFiles files(c.dir, Encoding::utf8, host_files());
+    EXPECT_FALSE(files.prepare()) << c.dir;
+    ASSERT_EQ(files.failures().size(), 1u);
+    EXPECT_NE(files.failures()[0].find(std::string("ディレクトリを作成できません: ") + path_text(c.dir) + " " + c.why),
+              std::string::npos)
+        << files.failures()[0];
+  }
+  OutputFiles made(dir_ / "cpuid", Encoding::utf8, host_files());
+  EXPECT_TRUE(made.prepare());
+  EXPECT_TRUE(made.prepare()) << "a folder that is there already is fine";
+}
+
+}  // namespace
