@@ -52,6 +52,15 @@ for bad in '' "CPUID\\${report^^}" "./cpuid/../cpuid/$report"; do
   [ ! -e cpuid ] || fail "--json '$bad' wrote files"
 done
 
+# The recording itself, under another case of its name, is refused as an output before anything is
+# written: Windows names it by its identity, as the Linux host does.
+cp "$recording" same.raw
+run_exe "$exe" --no-ui --replay same.raw --json SAME.RAW > out 2> err
+status=$?
+[ $status -eq 2 ] || fail "--json onto the recording gave status $status: $(as_utf8 err)"
+cmp -s same.raw "$recording" || fail "--json onto the recording replaced it"
+[ ! -e cpuid ] || fail "--json onto the recording wrote files"
+
 # The devices are written through, as a redirection writes them: NUL takes the JSON; CON is this run's
 # console, which a run with its streams redirected has not, so it may be refused, saying why. Neither
 # is ever replaced by a file.
