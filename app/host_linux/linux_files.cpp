@@ -201,6 +201,16 @@ bool LinuxFiles::replace(const fs::path& path, std::string_view bytes, std::stri
     const struct stat& what = S_ISLNK(named.st_mode) ? pointed : named;
     if (S_ISREG(what.st_mode)) {
       if (!S_ISLNK(named.st_mode)) return replace_regular(*this, path, bytes, reason);
+      // The kernel's rule for links in a sticky folder that anyone may write (/tmp): followed only
+      // when they are the writer's own or the folder owner's, so that no one plants one there for
+      // another user's run to write through.
+      struct stat folder;
+      const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+      if (::stat(parent.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) &&
+          named.st_uid != ::geteuid() && named.st_uid != folder.st_uid) {
+        reason = "ほかの利用者のシンボリックリンクには従いません";
+        return false;
+      }
       // The file the link names is replaced, beside itself, and the link stays.
       std::error_code error;
       const fs::path file = fs::canonical(path, error);

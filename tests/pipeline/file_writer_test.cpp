@@ -244,3 +244,19 @@ TEST(FileWriter, ALongNameIsWrittenAndReplaced) {
   for (const auto& entry : fs::directory_iterator(dir)) entries += entry.path().extension() == ".tmp";
   EXPECT_EQ(entries, 0u) << "no temporary file is left";
 }
+
+// In a sticky folder that anyone may write, a link another user planted is not followed (the kernel's
+// rule for opens there): what it names stays, and the run says why.
+TEST(FileWriter, AnotherUsersLinkInAStickyFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the link another owner";
+  const fs::path dir = fresh_dir("sticky");
+  fs::create_directory(dir / "shared");
+  fs::permissions(dir / "shared", fs::perms::all | fs::perms::sticky_bit);
+  std::ofstream(dir / "victim") << "keep";
+  fs::create_symlink(dir / "victim", dir / "shared" / "out.json");
+  ASSERT_EQ(::lchown((dir / "shared" / "out.json").c_str(), 65534, 65534), 0);
+  const RunResult run = run_in(dir, "--no-ui --replay '" + kRecording + "' --json shared/out.json");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("out.json (ほかの利用者のシンボリックリンクには従いません)"), std::string::npos) << run.err;
+  EXPECT_EQ(slurp(dir / "victim"), "keep");
+}
