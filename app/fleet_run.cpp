@@ -7,8 +7,10 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
+#include "app/output_guard.h"
 #include "base/text_file.h"
 #include "base/text_format.h"
 #include "recording/recorded_machine.h"
@@ -38,53 +40,83 @@ std::string generic_text(const fs::path& path) {
 }
 
 // The inputs of a baseline, one at a time to whichever thread asks next: the arguments in order, and
-// the recordings of a folder (and of the folders in it) as the walk finds them, so that no list of a
-// folder's names is held. Used under the run's lock.
+// the recordings of a folder (and of the folders in it, links to folders followed) as the walk finds
+// them, so that no list of a folder's names is held. A folder that cannot be read, or a link that
+// leads back into a folder the walk is in, is a failure of its own; the walk goes on past it. A folder
+// reached a second time by another link is not read again. Used under the run's lock.
 class InputWalk {
  public:
   struct Input {
     uint64_t argument;  // the argument it came from: with the path, the order of the inputs
     std::string path;
   };
-  explicit InputWalk(const std::vector<std::string>& arguments) : arguments_(arguments) {}
+  InputWalk(const std::vector<std::string>& arguments, const Files& files) : arguments_(arguments), files_(files) {}
 
-  // The next input, or none at the end; `failure` set (and no input) where a folder cannot be read.
+  // The next input, or none at the end; `failure` set (and no input) for what the walk cannot read.
   std::optional<Input> next(std::string& failure) {
     std::error_code error;
     for (;;) {
-      while (walking_ && walk_ != fs::recursive_directory_iterator()) {
-        const fs::path path = walk_->path();
-        const bool folder = walk_->is_directory(error);
-        const bool gather = folder && is_gather_folder(path);
-        if (gather) walk_.disable_recursion_pending();
-        walk_.increment(error);
+      while (!open_.empty()) {
+        Folder& folder = open_.back();
+        if (folder.walk == fs::directory_iterator()) {
+          open_.pop_back();
+          continue;
+        }
+        const fs::path path = folder.walk->path();
+        folder.walk.increment(error);
         if (error) {
-          walking_ = false;
-          failure = strf("フォルダーを最後まで読み取れません: %s", path_text(path).c_str());
+          failure = strf("フォルダーを最後まで読み取れません: %s (%s)", generic_text(folder.path).c_str(),
+                         files_.error_words(error).c_str());
+          open_.pop_back();
           return std::nullopt;
         }
-        if (!folder || gather) return Input{argument_ - 1, generic_text(path)};
+        // A link is taken for what it names: a folder is walked, anything else is an input.
+        if (!fs::is_directory(path, error) || is_gather_folder(path)) return Input{argument_ - 1, generic_text(path)};
+        if (!enter(path, failure)) return std::nullopt;
       }
-      walking_ = false;
       if (argument_ >= arguments_.size()) return std::nullopt;
       const std::string& argument = arguments_[argument_++];
       const fs::path path = text_path(argument);
       if (!fs::is_directory(path, error) || is_gather_folder(path)) return Input{argument_ - 1, argument};
-      walk_ = fs::recursive_directory_iterator(path, fs::directory_options::skip_permission_denied, error);
-      if (error) {
-        failure = strf("フォルダーを読み取れません: %s", argument.c_str());
-        return std::nullopt;
-      }
-      walking_ = true;
+      if (!enter(path, failure)) return std::nullopt;
     }
   }
-  bool ended() const { return !walking_ && argument_ >= arguments_.size(); }
+  bool ended() const { return open_.empty() && argument_ >= arguments_.size(); }
 
  private:
+  struct Folder {
+    fs::path path;
+    std::optional<FileIdentity> identity;
+    fs::directory_iterator walk;
+  };
+
+  // Opens `path` for the walk; false with `failure` set when it cannot be read or closes a loop.
+  bool enter(const fs::path& path, std::string& failure) {
+    const std::optional<FileIdentity> identity = files_.identity(path);
+    if (identity) {
+      for (const Folder& outer : open_)
+        if (outer.identity == identity) {
+          failure = strf("フォルダーのリンクが循環しています: %s (%s の中)", generic_text(path).c_str(),
+                         generic_text(outer.path).c_str());
+          return false;
+        }
+      if (!walked_.insert(*identity).second) return true;
+    }
+    std::error_code error;
+    fs::directory_iterator walk(path, error);
+    if (error) {
+      failure = strf("フォルダーを読み取れません: %s (%s)", generic_text(path).c_str(), files_.error_words(error).c_str());
+      return false;
+    }
+    open_.push_back({path, identity, std::move(walk)});
+    return true;
+  }
+
   const std::vector<std::string>& arguments_;
+  const Files& files_;
   uint64_t argument_ = 0;
-  bool walking_ = false;
-  fs::recursive_directory_iterator walk_;
+  std::vector<Folder> open_;        // the folders being walked, outermost first
+  std::set<FileIdentity> walked_;   // every folder entered
 };
 
 // What the threads of a baseline share.
@@ -158,6 +190,14 @@ void fold_inputs(FleetRead& read, BaselineFold& fold) {
   }
 }
 
+// Whether the run is refused because an output would land on an input (said through the host).
+bool refused_on_input(const Host& host, const std::vector<fs::path>& outputs, const std::vector<std::string>& inputs,
+                      bool baseline) {
+  const std::string refusal = output_on_input(*host.files, outputs, inputs, baseline);
+  if (!refusal.empty()) host.report_failure(refusal);
+  return !refusal.empty();
+}
+
 std::unique_ptr<Machine> loaded(const std::string& path) {
   return std::make_unique<RecordedMachine>(RecordedMachine::load(path));
 }
@@ -165,6 +205,9 @@ std::unique_ptr<Machine> loaded(const std::string& path) {
 }  // namespace
 
 int run_compare(const Host& host, const Options& options, const fs::path& work_dir) {
+  if (!options.json.empty() && options.json != "-" &&
+      refused_on_input(host, {OutputFiles(work_dir, Encoding::utf8, *host.files).path_of(options.json)}, options.compare, false))
+    return 2;
   const bool against_this = options.compare.size() == 1;
   const std::string name_a = against_this ? kThisMachine : options.compare[0];
   const std::string name_b = options.compare.back();
@@ -192,14 +235,19 @@ int run_compare(const Host& host, const Options& options, const fs::path& work_d
   }
   if (!print_out(host, compare_text(comparison, name_a, name_b))) return 2;
   if (options.json.empty()) return status;
-  OutputFiles here(work_dir, Encoding::utf8);
+  OutputFiles here(work_dir, Encoding::utf8, *host.files);
   if (here.write_utf8(options.json, compare_json(comparison, name_a, name_b))) return status;
   for (const std::string& failure : here.failures()) host.report_failure(failure);
   return 2;
 }
 
 int run_baseline(const Host& host, const Options& options, const fs::path& work_dir) {
-  FleetRead read{host, {}, InputWalk(options.inputs)};
+  // Its files: OUT.raw, OUT.json and those under cpuid/ (whose names the result decides).
+  const OutputFiles out(work_dir, Encoding::utf8, *host.files);
+  if (refused_on_input(host, {out.path_of(options.baseline + ".raw"), out.path_of(options.baseline + ".json"), work_dir / "cpuid" / ""},
+                       options.inputs, true))
+    return 2;
+  FleetRead read{host, {}, InputWalk(options.inputs, *host.files)};
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
   std::vector<BaselineFold> folds(threads);
   {
@@ -232,7 +280,7 @@ int run_baseline(const Host& host, const Options& options, const fs::path& work_
   for (const LEAF_ROW& row : rows) recorded.push_back({row.leaf, row.sub, row.r});
   const std::string raw_name = options.baseline + ".raw";
   const std::string raw = cpuid_r_text({recorded});
-  OutputFiles here(work_dir, Encoding::utf8);
+  OutputFiles here(work_dir, Encoding::utf8, *host.files);
   if (!here.write_utf8(raw_name, raw)) {
     for (const std::string& failure : here.failures()) host.report_failure(failure);
     return 2;

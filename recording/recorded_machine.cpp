@@ -68,12 +68,17 @@ RecordedMachine RecordedMachine::load(const std::string& path) {
   const bool folder = fs::is_directory(file_path, error);
   if (error) recording::cannot_open(path, error);
   if (folder) return RecordedMachine(recording::read_hwloc_folder(path));
-  std::ifstream file = recording::open_recording(file_path, path);
+  const std::unique_ptr<std::istream> opened = recording::open_recording(file_path, path);
+  std::istream& file = *opened;
   if (char head[4096]; recording::is_json_text(std::string_view(head, file.read(head, sizeof head).gcount()))) {
     // Read whole, one byte past the limit so that a larger file is refused rather than cut.
     file.clear();
+    // Room for the whole text at once: growing by doubling would hold the text twice for a moment.
+    file.seekg(0, std::ios::end);
+    const auto size = static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0));
     file.seekg(0);
     std::string text;
+    text.reserve(std::min(size, kRecordingByteLimit) + 1);
     for (char chunk[1 << 16]; text.size() <= kRecordingByteLimit && file.read(chunk, sizeof chunk).gcount() > 0;)
       text.append(chunk, static_cast<std::size_t>(file.gcount()));
     return json(text, path);

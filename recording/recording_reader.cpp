@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/error_words.h"
 #include "base/path_text.h"
 
 namespace fs = std::filesystem;
@@ -251,7 +252,7 @@ std::vector<RecordedRows> read(LineReader& lines, Form* form, bool form_only, st
     if (reader->ended()) break;
   }
   if (!reader) {
-    if (first_free == 0) fail(lines.source(), lines.number(), "記録が空です");
+    if (first_free == 0) fail(lines.source(), std::max(1L, lines.number()), "記録が空です");
     fail(lines.source(), first_free,
          "記録の形式が分かりません（cpuid -r、CPU 情報ツールのテキストダンプ、libcpuid の raw 形式、"
          "hwloc-gather-cpuid のどれでもありません）");
@@ -275,35 +276,60 @@ std::string not_a_pu_name() {
 }
 
 void cannot_open(const std::string& source, const std::error_code& error) {
+  // What the user named is what is missing, or a folder; any other failure in the writers' words.
   const auto why = [&]() -> std::string {
     if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) return "ファイルがありません";
-    if (error == std::errc::too_many_symbolic_link_levels) return "シンボリックリンクが循環しています";
-    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
-      return "アクセスが拒否されました";
-    if (error == std::errc::filename_too_long) return "名前が長すぎます";
     if (error == std::errc::is_a_directory) return "ディレクトリです";
-    if (error == std::errc::io_error) return "入出力エラーです";
-    return "システムが開くのを拒みました";
+    return error_words(error);
   };
   throw RecordingError("記録を開けません: " + source + ": " + why());
 }
 
-std::ifstream open_recording(const fs::path& path, const std::string& source) {
+namespace {
+
+const Files* g_lent_files = nullptr;
+
+[[noreturn]] void not_a_file(const std::string& source, Files::Kind kind) {
+  const char* what = kind == Files::Kind::directory ? "ディレクトリです"
+                     : kind == Files::Kind::fifo     ? "名前付きパイプです"
+                     : kind == Files::Kind::device   ? "デバイスです"
+                     : kind == Files::Kind::socket   ? "ソケットです"
+                                                     : "通常のファイルではありません";
+  throw RecordingError("記録を開けません: " + source + ": " + what + "（記録は通常のファイルで渡してください）");
+}
+
+Files::Kind kind_of(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::regular: return Files::Kind::regular;
+    case fs::file_type::directory: return Files::Kind::directory;
+    case fs::file_type::fifo: return Files::Kind::fifo;
+    case fs::file_type::character:
+    case fs::file_type::block: return Files::Kind::device;
+    case fs::file_type::socket: return Files::Kind::socket;
+    default: return Files::Kind::other;
+  }
+}
+
+}  // namespace
+
+void lend_files(const Files& files) { g_lent_files = &files; }
+
+std::unique_ptr<std::istream> open_recording(const fs::path& path, const std::string& source) {
   std::error_code error;
+  if (g_lent_files != nullptr) {
+    Files::Kind kind = Files::Kind::other;
+    std::unique_ptr<std::istream> file = g_lent_files->open_for_reading(path, error, kind);
+    if (error) cannot_open(source, error);
+    if (!file) not_a_file(source, kind);
+    return file;
+  }
   const fs::file_type type = fs::status(path, error).type();
   if (type == fs::file_type::not_found) error = std::make_error_code(std::errc::no_such_file_or_directory);
   if (error) cannot_open(source, error);
-  if (type != fs::file_type::regular) {
-    const char* what = type == fs::file_type::directory                                       ? "ディレクトリです"
-                       : type == fs::file_type::fifo                                          ? "名前付きパイプです"
-                       : type == fs::file_type::character || type == fs::file_type::block ? "デバイスです"
-                       : type == fs::file_type::socket                                        ? "ソケットです"
-                                                                                              : "通常のファイルではありません";
-    throw RecordingError("記録を開けません: " + source + ": " + what + "（記録は通常のファイルで渡してください）");
-  }
+  if (type != fs::file_type::regular) not_a_file(source, kind_of(type));
   errno = 0;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) cannot_open(source, std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
+  auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
+  if (!*file) cannot_open(source, std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
   return file;
 }
 
@@ -341,8 +367,8 @@ std::vector<RecordedRows> read_hwloc_folder(const std::string& folder) {
   processors.reserve(found.size());
   for (const auto& [number, path] : found) {
     const std::string source = path_text(path);
-    std::ifstream file = open_recording(path, source);
-    LineReader lines(file, source, budget);
+    const std::unique_ptr<std::istream> file = open_recording(path, source);
+    LineReader lines(*file, source, budget);
     auto reader = hwloc_reader(source);
     std::string line;
     while (lines.next(line))

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/files.h"
 #include "recording/recorded_machine.h"
 
 namespace recording {
@@ -169,10 +170,14 @@ enum class PuName { none, canonical, other };
 PuName pu_name(std::string_view filename);
 std::string not_a_pu_name();  // the refusal of a PuName::other
 
-// Opens the recording file at `path` (`source` in messages) for reading. Refuses, before opening it,
-// what is not a regular file (a FIFO would block the run for ever, a device gives no end), and says
-// why a path cannot be opened: missing, a loop of symbolic links, access denied.
-std::ifstream open_recording(const std::filesystem::path& path, const std::string& source);
+// Opens the recording file at `path` (`source` in messages) for reading. Refuses what is not a
+// regular file (a FIFO would block the run for ever, a device gives no end), and says why a path
+// cannot be opened: missing, a loop of symbolic links, access denied. Through the host's files when
+// it has lent them (lend_files), whose open cannot block whatever is swapped in at the name; else
+// through the C++ library after a look at the type.
+std::unique_ptr<std::istream> open_recording(const std::filesystem::path& path, const std::string& source);
+// The host's files, for every reader's opens from now on (the program lends them at start-up).
+void lend_files(const Files& files);
 // "記録を開けません: source: why": the refusal of a path that cannot be opened.
 [[noreturn]] void cannot_open(const std::string& source, const std::error_code& error);
 

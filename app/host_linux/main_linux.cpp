@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/host_linux/linux_files.h"
 #include "app/host_linux/linux_machine.h"
 #include "app/program.h"
+#include "recording/recording_reader.h"
 #include "ui/console_view.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +19,9 @@ int main(int argc, char** argv) {
   mallopt(M_ARENA_MAX, 1);
   Host host;
   host.live_machine = [] { return std::make_unique<LinuxMachine>(); };
+  static const LinuxFiles files;
+  host.files = &files;
+  recording::lend_files(files);
   host.encoding = Encoding::utf8;  // what every Linux tool reads; --encoding utf-16 gives the wide build's bytes
   // Flushed at once, so that a failure shows while the run can still say so and end with status 1.
   host.out = [](const std::string& text) { return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0; };

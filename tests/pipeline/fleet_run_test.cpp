@@ -105,3 +105,55 @@ TEST(BaselineRun, LeavesOutADamagedRecordingAndReplaysToItsOwnFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A baseline's walk names and counts every folder it cannot read, follows links to folders, and
+// names a link that leads back into a folder it is in; the rest is still read. Run as an ordinary
+// user (root reads every folder), through setpriv when the tests run as root.
+TEST(BaselineRun, FoldersTheWalkCannotReadAreNamedAndCounted) {
+  std::string as_user;
+  if (::geteuid() == 0) {
+    if (status_of(std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null")) != 0)
+      GTEST_SKIP() << "running as root, and setpriv cannot drop to an ordinary user here";
+    as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  const fs::path dir = fresh_dir("unread-folders");
+  for (const char* folder : {"fleet/locked", "other", "locked-top"}) fs::create_directories(dir / folder);
+  fs::copy_file(kHaswell, dir / "fleet" / "haswell.raw");
+  fs::copy_file(kCore2, dir / "fleet" / "locked" / "core2.raw");
+  fs::copy_file(kCore2, dir / "other" / "core2.raw");
+  fs::copy_file(kHaswell, dir / "b.raw");
+  fs::create_symlink("../other", dir / "fleet" / "linked");
+  fs::create_symlink(".", dir / "fleet" / "loop");
+  fs::permissions(dir, fs::perms::all);
+  fs::permissions(dir / "fleet" / "locked", fs::perms::none);
+  fs::permissions(dir / "locked-top", fs::perms::none);
+  struct Case {
+    std::string args;
+    int status;
+    std::vector<std::string> said;  // each in stderr or stdout
+  };
+  const Case cases[] = {
+      {"--baseline out fleet", 1,
+       {"フォルダーを読み取れません: fleet/locked (アクセスが拒否されました)",
+        "フォルダーのリンクが循環しています: fleet/loop (fleet の中)",
+        "2 件の記録から基準を作りました (読み取れない 2 件を除きました)"}},
+      {"--baseline out b.raw locked-top", 1,
+       {"フォルダーを読み取れません: locked-top (アクセスが拒否されました)",
+        "1 件の記録から基準を作りました (読み取れない 1 件を除きました)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string cmd = "cd '" + dir.string() + "' && " + as_user + "'" LEAFSCOPE_EXE "' --no-ui " + c.args +
+                            " >out.txt 2>err.txt";
+    const int status = status_of(std::system(cmd.c_str()));
+    const std::string said = slurp(dir / "out.txt") + slurp(dir / "err.txt");
+    EXPECT_EQ(status, c.status) << said;
+    for (const std::string& part : c.said) EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
+  }
+  fs::permissions(dir / "fleet" / "locked", fs::perms::all);
+  fs::permissions(dir / "locked-top", fs::perms::all);
+}
+
+}  // namespace

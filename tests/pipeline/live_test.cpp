@@ -20,6 +20,7 @@
 #include "decode/hypervisor.h"
 #include "base/text_encoding.h"
 #include "tests/pipeline/live_reference.h"
+#include "tests/unit/host_files.h"
 
 namespace fs = std::filesystem;
 using live_reference::AffinityKept;
@@ -221,8 +222,8 @@ TEST(Live, CachesAndCountsAgreeWithTheCpuidToolsReading) {
   EXPECT_EQ(live.at("_summary.txt"), replayed.at("_summary.txt"));
   // Package 0's cache block, as the report stores it (UTF-8), from its heading to the topology's.
   auto cache_block = [](const std::string& report) {
-    const std::string from = file_bytes("    キャッシュ構成\n", Encoding::utf8);
-    const std::string to = file_bytes("    CPUトポロジー\n", Encoding::utf8);
+    const std::string from = file_bytes("    キャッシュ構成\n", Encoding::utf8, host_files());
+    const std::string to = file_bytes("    CPUトポロジー\n", Encoding::utf8, host_files());
     const std::size_t start = report.find(from), end = report.find(to, start);
     return start == std::string::npos || end == std::string::npos ? std::string() : report.substr(start, end - start);
   };

@@ -17,6 +17,7 @@
 #include "recording/recorded_machine.h"
 #include "report/json_output.h"
 #include "test_files.h"
+#include "tests/unit/host_files.h"
 
 namespace fs = std::filesystem;
 
@@ -36,6 +37,7 @@ void run(Machine& machine, const fs::path& dir, int status) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   Host host;
+  host.files = &host_files();
   host.encoding = Encoding::utf8;
   std::string failures;
   host.out = [](const std::string&) { return true; };
@@ -168,6 +170,11 @@ TEST(JsonReplay, TheSmallestJsonIsAMachine) {
   EXPECT_FALSE(gaps.run_on(1));
   EXPECT_TRUE(gaps.run_on(2));
   EXPECT_EQ(gaps.cpuid(1, 0).eax, 0x000906EAu);
+
+  // Parts no field names are passed over, whatever they hold; a key twice there is no refusal.
+  const std::string padded = replaced(kSmall, "\"unreachable\": [],",
+                                      "\"unreachable\": [], \"padding\": [{}, [[{\"format\": 1, \"format\": 2}]], \"x\"],");
+  EXPECT_EQ(RecordedMachine::parse(padded, "padded.json").answer(0, 1, 0).eax, 0x000906EAu);
 }
 
 
@@ -209,6 +216,18 @@ TEST(JsonReplay, HostileJsonsAreRefusedWithTheLineAndTheField) {
       {"a kind of another package's processor", replaced(kSmall, "\"processors\": [0]", "\"processors\": [7]"),
        "small.json:12: /packages/0/kinds/0/processors/0: "},
       {"a package without processors", replaced(kSmall, "\"package\": 0", "\"package\": 1"), "small.json:4: /processors/0/package: "},
+      {"no packages", replaced(kSmall, "\"packages\": [", "\"packages\": [], \"left\": ["),
+       "small.json:9: /packages: パッケージの記録がありません"},
+      {"a NUL after the text", kSmall + std::string("\0{}", 3), "small.json:15: NUL バイトがあります"},
+      {"a NUL in a string", replaced(kSmall, "leafscope/1", std::string("leafscope/1\0", 12)), "small.json:2: NUL バイトがあります"},
+      {"the format twice", replaced(kSmall, "\"format\": \"leafscope/1\",", "\"format\": \"leafscope/1\", \"format\": \"x\","),
+       "small.json:2: /: キー \"format\" が 2 度あります"},
+      {"a number twice", replaced(kSmall, "\"number\": 0", "\"number\": 0, \"number\": 1"),
+       "small.json:4: /processors/0: キー \"number\" が 2 度あります"},
+      {"a register twice", replaced(kSmall, "\"eax\": \"0x000906ea\"", "\"eax\": \"0x000906ea\", \"eax\": \"0x000906eb\""),
+       "small.json:11: /packages/0/leaves/0: キー \"eax\" が 2 度あります"},
+      {"a byte that is no UTF-8", replaced(kSmall, "\"unreachable\": []", "\"unreachable\": [\xFF]"),
+       "small.json:8: JSON として読めません"},
   };
   for (const Case& c : cases) {
     try {
@@ -217,6 +236,7 @@ TEST(JsonReplay, HostileJsonsAreRefusedWithTheLineAndTheField) {
     } catch (const RecordingError& error) {
       const std::string message = error.what();
       EXPECT_NE(message.find("記録を読み取れません: " + c.where), std::string::npos) << c.name << ": " << message;
+      EXPECT_EQ(message.find_first_of("\xFF\xC3"), std::string::npos) << c.name << ": bytes that are no UTF-8 are shown escaped";
     }
   }
 }
