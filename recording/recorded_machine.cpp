@@ -53,11 +53,19 @@ RecordedMachine RecordedMachine::json(std::string_view text, const std::string& 
 }
 
 RecordedMachine RecordedMachine::parse(const std::string& text, const std::string& source) {
-  if (recording::is_json_text(text)) return json(text, source);
+  return parse_side(text, source, std::nullopt);
+}
+
+RecordedMachine RecordedMachine::parse_side(const std::string& text, const std::string& source, std::optional<Side> side) {
+  if (recording::is_json_text(text)) {
+    if (side) throw SideError("ゲストとホストの 2 台を記録したログではありません: " + source);
+    return json(text, source);
+  }
   std::size_t budget = kRecordingByteLimit;
   recording::LineReader lines(std::string_view(text), source, budget);
   recording::Recording read = recording::read(lines, nullptr, false);
-  if (read.two_machines) return side_of(read, Side::guest, source);
+  if (read.two_machines) return side_of(read, side.value_or(Side::guest), source);
+  if (side) throw SideError("ゲストとホストの 2 台を記録したログではありません: " + source);
   return RecordedMachine(std::move(read.processors), read.numbers);
 }
 

@@ -79,6 +79,8 @@ class RecordedMachine : public Machine {
   // Parses a recording held in memory, in any of the forms above (an hwloc-gather file alone gives its
   // one processor); throws RecordingError naming `source` and the line.
   static RecordedMachine parse(const std::string& text, const std::string& source);
+  // The same, of the side asked as load() has it.
+  static RecordedMachine parse_side(const std::string& text, const std::string& source, std::optional<Side> side);
   // Reads a recording file, or an hwloc-gather-cpuid folder given as the folder or as one of its pu
   // files (any other file of that form is one processor's answers). Of a log of two machines, the guest,
   // or the side asked; a side asked of any other recording is refused with a SideError.
