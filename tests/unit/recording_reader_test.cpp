@@ -757,7 +757,9 @@ TEST(RecordingReader, ALogOfTwoMachinesIsItsGuestAndItsHostAndNothingElseHasSide
       EXPECT_EQ(c.refusal, nullptr);
     } catch (const SideError& e) {
       EXPECT_NE(c.refusal, nullptr) << e.what();
-      if (c.refusal != nullptr) EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+      if (c.refusal != nullptr) {
+        EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+      }
       EXPECT_TRUE(c.side.has_value()) << "only a side asked is a fault of the command";
     } catch (const RecordingError& e) {
       ASSERT_NE(c.refusal, nullptr) << e.what();
