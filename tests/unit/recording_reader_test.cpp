@@ -296,7 +296,9 @@ TEST(RecordingReader, ReadsEveryDumpFormAsItsWritingToolMeansIt) {
          {4, 1, regs(0x1C004122, 0x01C0003F, 0x3F)}},
         {{0, 0, regs(4, 0x756E6547, 0x6C65746E, 0x49656E69)}},
         {{0, 0, regs(1, 0x68747541, 0x444D4163, 0x69746E65)}}}},
-      {"VirtualBox's dump: the guest's lines, behind time stamps, among the log's other lines",
+      {"VirtualBox's dump: the guest's lines, behind time stamps, among the log's other lines (one with an "
+       "arrow, as an hwloc row has it)",
+       "00:00:00.152204 VMMDev: Guest Additions capability report: (0x0 => 0x5) seamless: no\n"
        "00:00:00.154661 CPUM: Logical host processors: 8 present\n"
        "00:00:00.154941          Raw Standard CPUID Leaves\n"
        "00:00:00.154942      Leaf/sub-leaf  eax      ebx      ecx      edx\n"
