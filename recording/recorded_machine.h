@@ -12,8 +12,8 @@
 //   the registers of `x86info -r`:
 //     eax in: 0x00000000, eax = 0000000d ebx = 756e6547 ecx = 6c65746e edx = 49656e69
 //   the CPUID dumps of VirtualBox's and VMware's logs, each of two machines (the guest and its host):
-//     00:00:04.809418 Gst: 00000000/0000  00000016 756e6547 6c65746e 49656e69
-//     Aug 20 20:09:04.214: vmx| guestCPUID level 00000000, 0: 0x0000000d 0x756e6547 0x6c65746e 0x49656e69
+//     00:00:01.204118 Gst: 00000000/0000  0000000a 756e6547 6c65746e 49656e69
+//     Nov  2 09:14:04.214: vmx| guestCPUID level 00000000, 0: 0x0000000d 0x756e6547 0x6c65746e 0x49656e69
 // Every text form is read as it is pasted too: behind quote marks ("> ") or an indent, with a row
 // wrapped onto the lines below it.
 // and Leafscope's own JSON (--json), whose "leaves" hold every row its run asked:

@@ -1,8 +1,8 @@
 // VirtualBox's CPUID dump, in every VBox.log and in `VBoxManage debugvm NAME info cpuid`: under
 // headings such as "Raw Standard CPUID Leaves" and "Raw Extended CPUID Leaves", each leaf and sub-leaf
 // the guest is shown, then what the host's processor answers for it on the line below:
-//   00:00:04.809420 Gst: 00000001/0000  000906ea 00020800 d6fa2203 178bfbff
-//   00:00:04.809420 Hst:                000906ea 03100800 7ffafbbf bfebfbff
+//   00:00:01.204120 Gst: 00000001/0000  00010677 00010800 80082201 178bfbff
+//   00:00:01.204120 Hst:                00010677 01040800 0008e3fd bfebfbff
 // A leaf that only the host has stands on a "Hst:" line of its own, with its leaf and sub-leaf. Each
 // line may stand behind the log's time stamp; the log's other lines (the decoded features, the rest
 // of the log) are skipped. The guest is one processor (the dump shows the first virtual one), and so
@@ -18,7 +18,7 @@ namespace {
 constexpr std::string_view kGuest = "Gst:", kHost = "Hst:";
 constexpr std::string_view kDumpHeading = "Raw Standard CPUID Leaves";
 
-// The line behind its time stamp ("00:00:04.809420 ": digits, colons and a dot, then a blank).
+// The line behind its time stamp ("00:00:01.204120 ": digits, colons and a dot, then a blank).
 std::string_view behind_time_stamp(std::string_view line) {
   std::size_t n = 0;
   while (n < line.size() && ((line[n] >= '0' && line[n] <= '9') || line[n] == ':' || line[n] == '.')) ++n;

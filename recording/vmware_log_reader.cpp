@@ -1,9 +1,10 @@
 // VMware's CPUID lines in every vmware.log, each behind a date and the "vmx|" of the thread that wrote
 // it (and, in later versions, a tag such as "I125:"):
-//   Aug 20 20:09:04.214: vmx| CPUID[0] level 00000001, 0: 0x0001067a 0x00020800 0x0c08e39d 0xbfebfbff
-//   2016-01-04T16:19:46.611-08:00| vmx| I125: hostCPUID level 0000000d, 2e: 0x00000000 0x00000000 ...
+//   Nov  2 09:14:04.214: vmx| CPUID[0] level 00000001, 0: 0x00040f12 0x00020800 0x00002001 0x178bfbff
+//   2026-11-02T09:14:03.416+01:00| vmx| I125: hostCPUID level 0000000d, 2e: 0x00000000 0x00000000 ...
 // "CPUID[N]" is what host processor N answers, "hostCPUID" the host's answers again as one processor,
-// "guestCPUID" what the guest is shown; the sub-leaf after the comma is in hex. The log's other lines
+// "guestCPUID" (and "guest vs. host CPUID guest") what the guest is shown; the sub-leaf after the comma
+// is in hex. The log's other lines
 // are skipped. The host is its CPUID[N] blocks, one processor each, or its hostCPUID block where the
 // log has none of those; the guest is one processor.
 #include "recording/recording_reader.h"
@@ -15,6 +16,9 @@ namespace {
 constexpr std::string_view kThread = "vmx| ";
 constexpr std::string_view kProcessor = "CPUID[", kHostOnce = "hostCPUID ", kGuest = "guestCPUID ";
 constexpr std::string_view kLevel = "level ";
+// Later versions write the guest's leaves again in a table beside the host's where they differ; its
+// guest rows are the guest's, whole ("*host" rows, which leave out what is the same, are not read).
+constexpr std::string_view kGuestBesideHost = "guest vs. host CPUID guest ";
 
 // The line behind its date and thread, and the tag after them ("I125: ": a capital and three digits).
 std::string_view behind_date(std::string_view line) {
@@ -43,7 +47,7 @@ bool is_row(std::string_view p, Block* block = nullptr, long* number = nullptr) 
     n = heading_number(p.substr(0, close));
     p.remove_prefix(close + 2);
     b = Block::processor;
-  } else if (!take(p, kGuest)) {
+  } else if (!take(p, kGuest) && !take(p, kGuestBesideHost)) {
     return false;
   }
   if (!starts_with(p, kLevel)) return false;

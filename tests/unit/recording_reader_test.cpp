@@ -298,27 +298,33 @@ TEST(RecordingReader, ReadsEveryDumpFormAsItsWritingToolMeansIt) {
         {{0, 0, regs(1, 0x68747541, 0x444D4163, 0x69746E65)}}}},
       {"VirtualBox's dump: the guest's lines, behind time stamps, among the log's other lines (one with an "
        "arrow, as an hwloc row has it)",
-       "00:00:00.152204 VMMDev: Guest Additions capability report: (0x0 => 0x5) seamless: no\n"
-       "00:00:00.154661 CPUM: Logical host processors: 8 present\n"
-       "00:00:00.154941          Raw Standard CPUID Leaves\n"
-       "00:00:00.154942      Leaf/sub-leaf  eax      ebx      ecx      edx\n"
-       "00:00:00.154942 Gst: 00000000/0000  00000007 756e6547 6c65746e 49656e69\n"
-       "00:00:00.154943 Hst:                0000000d 756e6547 6c65746e 49656e69\n"
-       "00:00:00.154944 Gst: 00000004/0001  04000122 01c0003f 0000003f 00000000\n"
-       "00:00:00.154945 Hst: 00000015/0000  00000002 000000d8 00000000 00000000\n"
-       "00:00:00.154946                                Name: GenuineIntel\n"
+       "00:00:01.202204 VMMDev: Guest Additions capability report: (0x0 => 0x5) seamless: no\n"
+       "00:00:01.203661 CPUM: Logical host processors: 4 present\n"
+       "00:00:01.203941          Raw Standard CPUID Leaves\n"
+       "00:00:01.203942      Leaf/sub-leaf  eax      ebx      ecx      edx\n"
+       "00:00:01.203942 Gst: 00000000/0000  00000007 756e6547 6c65746e 49656e69\n"
+       "00:00:01.203943 Hst:                0000000d 756e6547 6c65746e 49656e69\n"
+       "00:00:01.203944 Gst: 00000004/0001  00000122 01c0003f 0000003f 00000001\n"
+       "00:00:01.203945 Hst: 00000015/0000  00000002 000000c0 00000000 00000000\n"
+       "00:00:01.203946                                Name: GenuineIntel\n"
        "Gst: 40000000/0000  40000001 786f4256 786f4256 786f4256\n",
-       {{{0, 0, regs(7, 0x756E6547, 0x6C65746E, 0x49656E69)}, {4, 1, regs(0x04000122, 0x01C0003F, 0x3F)},
+       {{{0, 0, regs(7, 0x756E6547, 0x6C65746E, 0x49656E69)}, {4, 1, regs(0x122, 0x01C0003F, 0x3F, 1)},
          {0x40000000, 0, regs(0x40000001, 0x786F4256, 0x786F4256, 0x786F4256)}}}},
       {"VMware's log: the guest's lines behind either kind of date, sub-leaves in hex",
-       "Aug 20 20:09:04.214: vmx| CPUID[0] level 00000000, 0: 0x0000000d 0x756e6547 0x6c65746e 0x49656e69\n"
-       "Aug 20 20:09:04.215: vmx| hostCPUID vendor: GenuineIntel\n"
-       "Aug 20 20:09:04.215: vmx| hostCPUID level 00000000, 0: 0x0000000d 0x756e6547 0x6c65746e 0x49656e69\n"
-       "Aug 20 20:09:05.044: vmx| guestCPUID   name: Intel(R) Core(TM)2 Duo CPU     T6500  @ 2.10GHz\n"
-       "Aug 20 20:09:05.045: vmx| guestCPUID level 00000000, 0: 0x0000000d 0x756e6547 0x6c65746e 0x49656e69\n"
-       "2016-01-04T16:19:46.611-08:00| vmx| I125: guestCPUID level 0000000d, 2e: 0x00000001 0x00000002 "
-       "0x00000003 0x00000004\n",
-       {{{0, 0, regs(0xD, 0x756E6547, 0x6C65746E, 0x49656E69)}, {0xD, 0x2E, regs(1, 2, 3, 4)}}}},
+       "Nov  2 09:14:04.214: vmx| CPUID[0] level 00000000, 0: 0x0000000d 0x756e6547 0x6c65746e 0x49656e69\n"
+       "Nov  2 09:14:04.215: vmx| hostCPUID vendor: GenuineIntel\n"
+       "Nov  2 09:14:04.215: vmx| hostCPUID level 00000000, 0: 0x0000000d 0x756e6547 0x6c65746e 0x49656e69\n"
+       "Nov  2 09:14:05.044: vmx| guestCPUID   name: Intel(R) Core(TM)2 Quad CPU    Q9450  @ 2.66GHz\n"
+       "Nov  2 09:14:05.045: vmx| guestCPUID level 00000000, 0: 0x0000000d 0x756e6547 0x6c65746e 0x49656e69\n"
+       "2026-11-02T09:14:03.416+01:00| vmx| I125: guestCPUID level 0000000d, 2e: 0x00000001 0x00000002 "
+       "0x00000003 0x00000004\n"
+       "2026-11-02T09:14:05.100+01:00| vmx| I005: guest vs. host CPUID       level eaxIn, ecxIn:        eax\n"
+       "2026-11-02T09:14:05.100+01:00| vmx| I005: guest vs. host CPUID guest level 00000001,  0: 0x00010677 "
+       "0x00010800 0x80082201 0x178bfbff\n"
+       "2026-11-02T09:14:05.100+01:00| vmx| I005: guest vs. host CPUID *host level 00000001,  0: 0x00010677 "
+       "0x01040800 0x0008e3fd 0xbfebfbff\n",
+       {{{0, 0, regs(0xD, 0x756E6547, 0x6C65746E, 0x49656E69)}, {1, 0, regs(0x10677, 0x10800, 0x80082201, 0x178BFBFF)},
+         {0xD, 0x2E, regs(1, 2, 3, 4)}}}},
       {"pasted: quote marks of any depth and an indent before every form's lines",
        "> CPU 0:\n>    " + row(0, 0, 1).substr(3) + "\n> > CPU 1:\n>>" + row(0, 0, 2) + "\n    CPU 2:\n    " + row(0, 0, 3) +
            "\n",
@@ -338,12 +344,12 @@ TEST(RecordingReader, ReadsEveryDumpFormAsItsWritingToolMeansIt) {
        "> eax in: 0x80000000, eax = 80000008 ebx = 68747541\n> ecx = 444d4163 edx = 69746e65\n",
        {{{0, 0, regs(1, 0x68747541, 0x444D4163, 0x69746E65)}, {0x80000000, 0, regs(0x80000008, 0x68747541, 0x444D4163, 0x69746E65)}}}},
       {"pasted: VirtualBox's and VMware's rows wrapped",
-       "  00:00:04.809418 Gst: 00000000/0000  00000016 756e6547\n  6c65746e 49656e69\n"
-       "  00:00:04.809419 Hst:                00000016 756e6547 6c65746e\n  49656e69\n"
-       "  00:00:04.809420 Gst: 00000001/0000  000906ea 00020800 d6fa2203 178bfbff\n",
-       {{{0, 0, regs(0x16, 0x756E6547, 0x6C65746E, 0x49656E69)}, {1, 0, regs(0x906EA, 0x20800, 0xD6FA2203, 0x178BFBFF)}}}},
+       "  00:00:01.204118 Gst: 00000000/0000  0000000a 756e6547\n  6c65746e 49656e69\n"
+       "  00:00:01.204119 Hst:                0000000a 756e6547 6c65746e\n  49656e69\n"
+       "  00:00:01.204120 Gst: 00000001/0000  00010677 00010800 80082201 178bfbff\n",
+       {{{0, 0, regs(0xA, 0x756E6547, 0x6C65746E, 0x49656E69)}, {1, 0, regs(0x10677, 0x10800, 0x80082201, 0x178BFBFF)}}}},
       {"pasted: VMware's rows wrapped",
-       "> Aug 20 20:09:05.045: vmx| guestCPUID level 00000000, 0: 0x0000000d 0x756e6547\n> 0x6c65746e 0x49656e69\n",
+       "> Nov  2 09:14:05.045: vmx| guestCPUID level 00000000, 0: 0x0000000d 0x756e6547\n> 0x6c65746e 0x49656e69\n",
        {{{0, 0, regs(0xD, 0x756E6547, 0x6C65746E, 0x49656E69)}}}},
   };
   for (const FormCase& c : cases) {
@@ -402,16 +408,16 @@ TEST(RecordingReader, RefusesCutOffAndUnknownDumpsNamingTheLine) {
       {"eax in: 0x00000000, eax = 00000001 ebx = 68747541\necx = 444d4163\n"
        "eax in: 0x00000001, eax = 00000001 ebx = 68747541 ecx = 444d4163 edx = 69746e65\n",
        "t:1: x86info の行が"},
-      {"00:00:00.1 Gst: 00000000/0000  0000000d 756e6547 6c65746e 49656e69\n00:00:00.2 Gst: 00000001/0000  000306a9 "
-       "00040800 769a2203\n00:00:00.3 Hst:                000306a9 03100800 7fbae3ff bfebfbff\n",
+      {"00:00:00.1 Gst: 00000000/0000  0000000d 756e6547 6c65746e 49656e69\n00:00:00.2 Gst: 00000001/0000  00010677 "
+       "00010800 80082201\n00:00:00.3 Hst:                00010677 01040800 0008e3fd bfebfbff\n",
        "t:2: VirtualBox の CPUID の行が途中で切れているか"},
       {"00:00:00.1 Raw Standard CPUID Leaves\n00:00:00.2 Hst:                0000000d 756e6547 6c65746e 49656e69\n",
        "t:2: ホストの「Hst:」の行の上に、同じリーフのゲストの「Gst:」の行がありません"},
       {"Gst:                0000000d 756e6547 6c65746e 49656e69\n", "t:1: VirtualBox の CPUID の行が"},
       {"Gst: 00000000/0000  0000000d 756e6547 6c65746e 49656e69\nGst: 00000000/0000  0000000e 756e6547 6c65746e 49656e69\n",
        "t:2: リーフ 0x0 サブリーフ 0x0 が同じプロセッサに違う値で 2 度あります（最初は 1 行目）"},
-      {"Aug 20 20:09:04.214: vmx| guestCPUID level 00000000, 0: 0x0000000d 0x756e6547\nAug 20 20:09:04.215: vmx| "
-       "guestCPUID level 00000001, 0: 0x0001067a 0x00020800 0x0c08e39d 0xbfebfbff\n",
+      {"Nov  2 09:14:04.214: vmx| guestCPUID level 00000000, 0: 0x0000000d 0x756e6547\nNov  2 09:14:04.215: vmx| "
+       "guestCPUID level 00000001, 0: 0x00040f12 0x00020800 0x00002001 0x178bfbff\n",
        "t:1: VMware の CPUID の行が途中で切れているか"},
       {"vmx| CPUID[x] level 00000000, 0: 0x0000000d 0x756e6547 0x6c65746e 0x49656e69\n", "t:1: プロセッサ番号が"},
       {"vmx| CPUID[0] level 00000000, 0: 0x0000000d 0x756e6547 0x6c65746e 0x49656e69\nvmx| CPUID[1] level 00000000, 0: "
@@ -717,12 +723,12 @@ TEST(RecordingReader, ALogOfTwoMachinesIsItsGuestAndItsHostAndNothingElseHasSide
   };
   const auto level = [](const std::string& who, uint32_t eax) {
     char text[160];
-    std::snprintf(text, sizeof text, "Aug 20 20:09:04.214: vmx| %s level 00000000, 0: 0x%08x 0x756e6547 0x6c65746e 0x49656e69\n",
+    std::snprintf(text, sizeof text, "Nov  2 09:14:04.214: vmx| %s level 00000000, 0: 0x%08x 0x756e6547 0x6c65746e 0x49656e69\n",
                   who.c_str(), eax);
     return std::string(text);
   };
   const std::string vmware = file("vmware.log", level("CPUID[0]", 0xA) + level("CPUID[2]", 0xB) + level("hostCPUID", 0xC) +
-                                                    "Aug 20 20:09:05.000: vmx| NumVCPUs 1\n" + level("guestCPUID", 0xD));
+                                                    "Nov  2 09:14:05.000: vmx| NumVCPUs 1\n" + level("guestCPUID", 0xD));
   const std::string host_once = file("host-once.log", level("hostCPUID", 0xC) + level("guestCPUID", 0xD));
   const std::string host_only = file("host-only.log", level("CPUID[0]", 0xA));
   const std::string vbox_guest_only = file("VBox.log", "00:00:00.1 Gst: 00000000/0000  0000000d 756e6547 6c65746e 49656e69\n");
