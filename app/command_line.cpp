@@ -6,15 +6,20 @@
 
 const char* const kUsage =
     "使い方: leafscope [--replay FILE] [--json FILE] [--encoding ENC] [--no-ui]\n"
+    "        leafscope --replay LOG --side SIDE [--json FILE] [--encoding ENC] [--no-ui]\n"
     "        leafscope --compare A [B] [--json FILE]\n"
     "        leafscope --baseline OUT A B ... [--encoding ENC]\n"
     "  --replay FILE  このマシンのプロセッサの代わりに記録を読み取る（cpuid -r、CPU 情報ツールの\n"
-    "                 テキストダンプ、libcpuid の raw 形式、hwloc-gather-cpuid のフォルダー）\n"
+    "                 テキストダンプ、libcpuid の raw 形式、hwloc-gather-cpuid のフォルダー、x86info -r、\n"
+    "                 VirtualBox の VBox.log、VMware の vmware.log。メールなどの引用や折り返しのままでもよい）\n"
+    "  --side SIDE    ゲストとホストの 2 台を記録したログ (VBox.log、vmware.log) のどちらを読み取るか:\n"
+    "                 guest (既定。ゲストに見せた CPUID) か host (ホストのプロセッサ)\n"
     "  --json FILE    読み取った内容を JSON (UTF-8) で FILE にも書き出す (- は標準出力)\n"
     "  --encoding ENC レポート、サマリー、エミュレーション用ヘッダーの文字コード: utf-8 (BOM なし、LF)、\n"
     "                 utf-16 (BOM 付き、CR LF)、cp932 (CR LF)。既定は Linux 版が utf-8、\n"
     "                 leafscope.exe が utf-16、leafscope-mbcs.exe が cp932 (JSON は常に UTF-8)\n"
-    "  --compare A [B] 記録 A と B (B がなければ、このマシンと A) の違いを表示する。終了コードは\n"
+    "  --compare A [B] 記録 A と B (B がなければ、このマシンと A) の違いを表示する。A がゲストと\n"
+    "                 ホストの 2 台を記録したログだけのときは、そのゲストとホストの違い。終了コードは\n"
     "                 同じとき 0、違うとき 1、読み取りや書き出しに失敗したとき 2\n"
     "  --baseline OUT A B ...\n"
     "                 すべての入力 (記録か、記録を入れたフォルダー) が満たすプロセッサーを OUT.raw、\n"
@@ -40,6 +45,8 @@ std::string conflict(const Options& options) {
   if (!options.compare.empty() && !options.baseline.empty()) return "--compare と --baseline は同時に指定できません";
   if ((!options.compare.empty() || !options.baseline.empty()) && !options.replay.empty())
     return "--replay は --compare、--baseline と同時に指定できません (記録はそれぞれの引数に指定してください)";
+  if (!options.side.empty() && options.replay.empty())
+    return "--side は --replay で読み取るログ (VBox.log、vmware.log) にだけ指定できます";
   if (!options.baseline.empty() && !options.json.empty())
     return "--baseline は JSON を OUT.json に書き出すため、--json と同時に指定できません";
   return {};
@@ -82,6 +89,13 @@ Options parse_command_line(const std::vector<std::string>& args) {
         return options;
       }
       options.replay = file;
+    } else if (a == "--side" || a.rfind("--side=", 0) == 0) {
+      options.side = a != "--side" ? a.substr(7) : i + 1 < args.size() ? args[++i] : "";
+      if (options.side != "guest" && options.side != "host") {
+        options.error = "--side には guest か host を指定してください" +
+                        (options.side.empty() ? std::string() : ": " + options.side);
+        return options;
+      }
     } else if (a == "--encoding" || a.rfind("--encoding=", 0) == 0) {
       const std::string name = a != "--encoding" ? a.substr(11) : i + 1 < args.size() ? args[++i] : "";
       options.encoding = encoding_named(name);

@@ -9,6 +9,7 @@
 
 struct Options {
   std::string replay;  // capture from this recording instead of the processor underneath
+  std::string side;    // --side: "guest" or "host", the machine of a hypervisor's log that --replay plays
   bool no_ui = false;  // write the files and exit without the dialog
   std::string json;    // also write the capture as JSON here ("-": standard output)
   std::optional<Encoding> encoding;  // the text files' encoding instead of the host's own

@@ -202,6 +202,20 @@ std::unique_ptr<Machine> loaded(const std::string& path) {
   return std::make_unique<RecordedMachine>(RecordedMachine::load(path));
 }
 
+// A hypervisor's log given alone holds both machines compared: what its guest was shown (A) and its
+// host (B), not this machine and the log. False, and nothing loaded, for any other arguments.
+bool guest_and_host(const std::vector<std::string>& compare, std::unique_ptr<Machine>& guest,
+                    std::unique_ptr<Machine>& host, std::string& name_guest, std::string& name_host) {
+  if (compare.size() != 1) return false;
+  auto sides = RecordedMachine::load_sides(compare[0]);
+  if (!sides) return false;
+  guest = std::make_unique<RecordedMachine>(std::move(sides->first));
+  host = std::make_unique<RecordedMachine>(std::move(sides->second));
+  name_guest = compare[0] + " のゲスト";
+  name_host = compare[0] + " のホスト";
+  return true;
+}
+
 }  // namespace
 
 int run_compare(const Host& host, const Options& options, const fs::path& work_dir) {
@@ -209,12 +223,15 @@ int run_compare(const Host& host, const Options& options, const fs::path& work_d
       refused_on_input(host, {OutputFiles(work_dir, Encoding::utf8, *host.files).path_of(options.json)}, options.compare, false))
     return 2;
   const bool against_this = options.compare.size() == 1;
-  const std::string name_a = against_this ? kThisMachine : options.compare[0];
-  const std::string name_b = options.compare.back();
+  std::string name_a = against_this ? kThisMachine : options.compare[0];
+  std::string name_b = options.compare.back();
   CPU_SYS a, b;
   try {
-    const std::unique_ptr<Machine> ma = against_this ? host.live_machine() : loaded(name_a);
-    const std::unique_ptr<Machine> mb = loaded(name_b);
+    std::unique_ptr<Machine> ma, mb;
+    if (!guest_and_host(options.compare, ma, mb, name_a, name_b)) {
+      ma = against_this ? host.live_machine() : loaded(name_a);
+      mb = loaded(name_b);
+    }
     capture_system(a, *ma);
     capture_system(b, *mb);
   } catch (const RecordingError& error) {

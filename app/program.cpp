@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <new>
+#include <optional>
 
 #include "app/fleet_run.h"
 #include "recording/recorded_machine.h"
@@ -23,7 +24,14 @@ int run(const Options& options, Host& host) {
     machine = host.live_machine();
   } else {
     try {
-      machine = std::make_unique<RecordedMachine>(RecordedMachine::load(options.replay));
+      std::optional<Side> side;
+      if (!options.side.empty()) side = options.side == "host" ? Side::host : Side::guest;
+      machine = std::make_unique<RecordedMachine>(RecordedMachine::load(options.replay, side));
+    } catch (const SideError& error) {
+      // A side asked of a recording of one machine is a fault of the command line.
+      host.report_failure("--side はゲストとホストの 2 台を記録したログ (VBox.log、vmware.log) にだけ指定できます: " +
+                          options.replay + "\n" + kUsage);
+      return 2;
     } catch (const RecordingError& error) {
       host.report_failure(error.what());
       return 1;

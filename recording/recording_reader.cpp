@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 
@@ -40,8 +41,66 @@ constexpr FormReader kForms[] = {
     {Form::cpuid_r, is_cpuid_r_line, cpuid_r_reader, "cpuid -r 形式の記録として読めない行です"},
     {Form::libcpuid, is_libcpuid_line, libcpuid_reader, "libcpuid の raw 形式の記録として読めない行です"},
     {Form::hwloc, is_hwloc_line, hwloc_reader, "hwloc-gather-cpuid の記録として読めない行です"},
+    {Form::virtualbox_log, is_virtualbox_log_line, virtualbox_log_reader, nullptr},
+    {Form::vmware_log, is_vmware_log_line, vmware_log_reader, nullptr},
+    {Form::x86info, is_x86info_line, x86info_reader, nullptr},
     {Form::text_dump, is_text_dump_line, text_dump_reader, nullptr},
 };
+
+// The most lines below a broken row that its join takes: pasted text wraps a row of any form at 72 or
+// 80 columns into two or three lines.
+constexpr int kJoinedLines = 3;
+
+// The lines of a recording unquoted, with the few below the current one at hand for the join.
+class PastedLines {
+ public:
+  explicit PastedLines(LineReader& lines) : lines_(lines) {}
+  bool next(std::string& line, long& number) {
+    if (ahead_.empty() && !fetch()) return false;
+    line = std::move(ahead_.front().first);
+    number = ahead_.front().second;
+    ahead_.pop_front();
+    return true;
+  }
+  // The k-th line below the current one (0: the next), or null past the end.
+  const std::string* peek(std::size_t k) {
+    while (ahead_.size() <= k)
+      if (!fetch()) return nullptr;
+    return &ahead_[k].first;
+  }
+  void drop(std::size_t count) { ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(count)); }
+  long last_number() const { return lines_.number(); }
+
+ private:
+  bool fetch() {
+    if (!lines_.next(raw_)) return false;
+    ahead_.emplace_back(std::string(unquoted(raw_)), lines_.number());
+    return true;
+  }
+  LineReader& lines_;
+  std::string raw_;
+  std::deque<std::pair<std::string, long>> ahead_;
+};
+
+// Joins a broken row with the lines below it that hold no row of their own, as pasted text wrapped it,
+// when the join reads whole; else leaves it to be refused as it stands.
+void join_wrapped(std::string& line, PastedLines& pasted, const FrontEnd& reader) {
+  std::string joined = line;
+  for (std::size_t k = 0; k < kJoinedLines; ++k) {
+    const std::string* below = pasted.peek(k);
+    if (below == nullptr || is_blank(*below) || reader.shape(*below) != RowShape::none) return;
+    joined += ' ';
+    joined += *below;
+    if (joined.size() > kLineLimit) return;
+    const RowShape shape = reader.shape(joined);
+    if (shape == RowShape::whole) {
+      line = std::move(joined);
+      pasted.drop(k + 1);
+      return;
+    }
+    if (shape == RowShape::none) return;
+  }
+}
 
 // "65,536": a count as the messages write it, with thousands separated.
 std::string grouped(std::size_t n) {
@@ -213,6 +272,27 @@ bool read_hex(std::string_view& text, uint32_t& value, bool prefixed) {
   return true;
 }
 
+bool hex8(std::string_view& text, uint32_t& value) {
+  if (text.size() < 8) return false;
+  std::string_view eight = text.substr(0, 8);
+  if (!read_hex(eight, value, false) || !eight.empty()) return false;
+  text.remove_prefix(8);
+  return true;
+}
+
+bool take(std::string_view& text, std::string_view word) {
+  if (text.substr(0, word.size()) != word) return false;
+  text.remove_prefix(word.size());
+  return true;
+}
+
+std::string_view unquoted(std::string_view line) {
+  // No form's line starts with ">", so the marks of any depth of quoting go, with the blanks around.
+  std::size_t at = 0;
+  while (at < line.size() && (line[at] == '>' || line[at] == ' ' || line[at] == '\t')) ++at;
+  return line.substr(at);
+}
+
 void skip_blanks(std::string_view& text) {
   while (!text.empty() && (text[0] == ' ' || text[0] == '\t')) text.remove_prefix(1);
 }
@@ -231,16 +311,18 @@ Form recognise(std::string_view line) {
   return f != nullptr ? f->form : Form::none;
 }
 
-std::vector<RecordedRows> read(LineReader& lines, Form* form, bool form_only, std::vector<long>* numbers) {
+Recording read(LineReader& lines, Form* form, bool form_only) {
+  PastedLines pasted(lines);
   std::string line;
+  long number = 0;
   std::unique_ptr<FrontEnd> reader;
   long first_free = 0;  // the first line that no form claims, before the form is known
-  while (lines.next(line)) {
+  while (pasted.next(line, number)) {
     if (!reader) {
       if (is_blank(line)) continue;
       const FormReader* f = form_of(line);
       if (f == nullptr) {
-        if (first_free == 0) first_free = lines.number();
+        if (first_free == 0) first_free = number;
         continue;
       }
       if (form != nullptr) *form = f->form;
@@ -248,19 +330,24 @@ std::vector<RecordedRows> read(LineReader& lines, Form* form, bool form_only, st
       if (first_free != 0 && f->stray_line != nullptr) fail(lines.source(), first_free, f->stray_line);
       reader = f->reader(lines.source());
     }
-    reader->line(line, lines.number());
+    if (reader->shape(line) == RowShape::broken) join_wrapped(line, pasted, *reader);
+    reader->line(line, number);
     if (reader->ended()) break;
   }
   if (!reader) {
     if (first_free == 0) fail(lines.source(), std::max(1L, lines.number()), "記録が空です");
     fail(lines.source(), first_free,
          "記録の形式が分かりません（cpuid -r、CPU 情報ツールのテキストダンプ、libcpuid の raw 形式、"
-         "hwloc-gather-cpuid のどれでもありません）");
+         "hwloc-gather-cpuid、x86info -r、VirtualBox か VMware のログのどれでもありません）");
   }
-  std::vector<RecordedRows> processors = reader->finish(lines.number());
-  if (processors.empty()) fail(lines.source(), lines.number(), "プロセッサの記録がありません");
-  if (numbers != nullptr) *numbers = reader->numbers();
-  return processors;
+  Recording out;
+  out.last_line = lines.number();
+  out.processors = reader->finish(lines.number());
+  out.numbers = reader->numbers();
+  out.two_machines = reader->two_machines();
+  if (out.two_machines) out.host = reader->host(out.host_numbers);
+  if (out.processors.empty() && out.host.empty()) fail(lines.source(), lines.number(), "プロセッサの記録がありません");
+  return out;
 }
 
 PuName pu_name(std::string_view filename) {

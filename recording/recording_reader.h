@@ -103,6 +103,15 @@ void skip_blanks(std::string_view& text);  // spaces and tabs
 void trim_blanks(std::string_view& text);  // spaces and tabs at the end
 bool is_blank(std::string_view text);
 
+// Reads exactly eight hex digits at the start of `text`, consuming them.
+bool hex8(std::string_view& text, uint32_t& value);
+// Consumes `word` at the start of `text` when it is there.
+bool take(std::string_view& text, std::string_view word);
+
+// What a line is to a form's register rows: none of them, a whole one, or one that does not read
+// whole (cut off, damaged, or wrapped onto the lines below it as pasted text wraps it).
+enum class RowShape { none, whole, broken };
+
 // One dump form's reader: it takes the recording's lines one by one.
 class FrontEnd {
  public:
@@ -113,9 +122,17 @@ class FrontEnd {
   // The system processor numbers that the form's headings state, one per processor of finish(); empty
   // where the form's numbers are not the system's.
   virtual std::vector<long> numbers() const { return {}; }
+  // The shape of `text` among the form's rows; line() refuses every broken one. The reading joins a
+  // broken row with the lines below it that are none while the join reads whole.
+  virtual RowShape shape(std::string_view text) const = 0;
+  // A hypervisor's log holds two machines: what the guest was shown, which finish() gives, and what
+  // the host's processors answer, which host() gives after finish(), with the host's numbers (empty
+  // where they are not the system's).
+  virtual bool two_machines() const { return false; }
+  virtual std::vector<RecordedRows> host(std::vector<long>& /*numbers*/) { return {}; }
 };
 
-enum class Form { none, cpuid_r, text_dump, libcpuid, hwloc };
+enum class Form { none, cpuid_r, text_dump, libcpuid, hwloc, virtualbox_log, vmware_log, x86info };
 
 // Each form's file: the test of a line (not blank) that only that form holds, by the headings and
 // rows its front end reads, and the front end.
@@ -127,6 +144,12 @@ bool is_libcpuid_line(std::string_view line);
 std::unique_ptr<FrontEnd> libcpuid_reader(const std::string& source);
 bool is_hwloc_line(std::string_view line);
 std::unique_ptr<FrontEnd> hwloc_reader(const std::string& source);  // one pu file: one processor
+bool is_virtualbox_log_line(std::string_view line);
+std::unique_ptr<FrontEnd> virtualbox_log_reader(const std::string& source);  // guest and host
+bool is_vmware_log_line(std::string_view line);
+std::unique_ptr<FrontEnd> vmware_log_reader(const std::string& source);  // guest and host
+bool is_x86info_line(std::string_view line);
+std::unique_ptr<FrontEnd> x86info_reader(const std::string& source);
 
 // One row of the table of forms.
 struct FormReader {
@@ -143,10 +166,25 @@ struct FormReader {
 // rows.
 Form recognise(std::string_view line);
 
-// Reads a whole recording of any form. When `form_only` is set and the form is recognised as hwloc,
-// returns at once with *form set (the caller reads the whole gather folder instead). `numbers`, when
-// given, receives the front end's numbers().
-std::vector<RecordedRows> read(LineReader& lines, Form* form, bool form_only, std::vector<long>* numbers = nullptr);
+// A recording as read: its processors with the front end's numbers(), and for a log of two machines
+// those of its guest, with the host's beside them. Either side of such a log may have none.
+struct Recording {
+  std::vector<RecordedRows> processors;
+  std::vector<long> numbers;
+  bool two_machines = false;
+  std::vector<RecordedRows> host;
+  std::vector<long> host_numbers;
+  long last_line = 0;
+};
+
+// A line as pasted text gives it: without the quote marks of a reply ("> ", "> > ", ">>") and the
+// indent before them.
+std::string_view unquoted(std::string_view line);
+
+// Reads a whole recording of any form, each line unquoted and each row wrapped onto the lines below it
+// joined again. When `form_only` is set and the form is recognised as hwloc, returns at once with
+// *form set (the caller reads the whole gather folder instead).
+Recording read(LineReader& lines, Form* form, bool form_only);
 
 // Leafscope's own JSON (json_reader.cpp): a text whose first character but blanks is "{" is read as
 // one, and refused unless its format is leafscope/1. The processors with their system numbers (a
