@@ -17,6 +17,16 @@
 
 namespace fs = std::filesystem;
 
+void fold_recording(BaselineFold& fold, uint64_t number, const std::string& name, RecordedMachine& recording) {
+  // Read as a replay reads it, whatever the form: a JSON's processors answer their package's rows, and
+  // a gap in the processor numbers holds no processor.
+  CPU_SYS sys;
+  capture_system(sys, recording);
+  if (sys.packages().empty()) throw std::invalid_argument("読み取れたプロセッサがありません: " + name);
+  fold.begin_input(number, name);
+  fold.add_system(sys);
+}
+
 namespace {
 
 constexpr const char* kThisMachine = "このマシン";
@@ -114,7 +124,6 @@ struct FleetRead {
 };
 
 void fold_inputs(FleetRead& read, BaselineFold& fold) {
-  std::vector<LEAF_ROW> rows;
   for (;;) {
     std::optional<InputWalk::Input> input;
     {
@@ -131,14 +140,12 @@ void fold_inputs(FleetRead& read, BaselineFold& fold) {
     }
     std::string failure;
     try {
-      const RecordedMachine machine = RecordedMachine::load(input->path);
-      fold.begin_input(input->argument, input->path);
-      for (unsigned p = 0; p < machine.processor_count(); ++p) {
-        rows.clear();
-        for (const RecordedRow& row : machine.rows(p)) rows.push_back({row.leaf, row.sub, row.regs});
-        fold.add_processor(rows);
-      }
+      // Read as a replay reads it, whatever the form: a JSON's processors answer their package's rows.
+      RecordedMachine machine = RecordedMachine::load(input->path);
+      fold_recording(fold, input->argument, input->path, machine);
     } catch (const RecordingError& error) {
+      failure = error.what();
+    } catch (const std::invalid_argument& error) {  // a recording of no processor the capture could read
       failure = error.what();
     } catch (const std::exception& error) {  // a refusal of the fold, or memory running out
       const std::lock_guard<std::mutex> hold(read.lock);
@@ -210,10 +217,12 @@ int run_baseline(const Host& host, const Options& options, const fs::path& work_
   if (host.progress) host.progress("");
 
   std::vector<LEAF_ROW> rows;
+  std::vector<BaselineFold::Unrecorded> unrecorded;
   if (read.refusal.empty() && read.used > 0) {
     try {
       for (unsigned t = 1; t < threads; ++t) folds[0].merge(folds[t]);
       rows = folds[0].result();
+      unrecorded = folds[0].unrecorded();
     } catch (const BaselineError& error) {
       read.refusal = error.what();
     }
@@ -246,6 +255,10 @@ int run_baseline(const Host& host, const Options& options, const fs::path& work_
   if (run_startup(host, machine, work_dir, run) != 0) return 2;
   std::string said = strf("%llu 件の記録から基準を作りました", count(read.used));
   if (read.left_out > 0) said += strf(" (読み取れない %llu 件を除きました)", count(read.left_out));
-  if (!print_out(host, said + "\n")) return 2;
+  said += "\n";
+  for (const BaselineFold::Unrecorded& u : unrecorded)
+    said += strf("XSAVE の状態コンポーネント %u は %s に 0Dh の行が記録されていません%s\n", u.component, u.input.c_str(),
+                 u.left_out ? " (どの記録にもないため、基準から外しました)" : "");
+  if (!print_out(host, said)) return 2;
   return read.left_out > 0 ? 1 : 0;
 }

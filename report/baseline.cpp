@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "base/text_format.h"
+#include "capture/cpu_sys.h"
+#include "capture/recorded_rows.h"
+#include "capture/vendor_rules.h"
 #include "decode/feature_table.h"
 
 namespace {
@@ -81,7 +84,12 @@ REG32 answer(std::span<const LEAF_ROW> rows, uint32_t leaf, uint32_t sub) {
   return at != rows.end() && at->leaf == leaf && at->sub == sub ? at->r : REG32{};
 }
 
-bool same_vendor(const REG32& a, const REG32& b) { return a.ebx == b.ebx && a.ecx == b.ecx && a.edx == b.edx; }
+// One vendor by the vendor table's row; names that no row holds only when they are the same name.
+bool same_vendor(const REG32& a, const REG32& b) {
+  const VENDOR_RULES& ra = vendor_rules(a);
+  if (&ra != &vendor_rules(b)) return false;
+  return ra.id != nullptr || (a.ebx == b.ebx && a.ecx == b.ecx && a.edx == b.edx);
+}
 
 bool left_out(uint32_t leaf) { return std::find(std::begin(kLeftOut), std::end(kLeftOut), leaf) != std::end(kLeftOut); }
 
@@ -136,11 +144,29 @@ void BaselineFold::check_vendor(const First& a, const First& b) const {
 void BaselineFold::note_component(uint32_t index, uint32_t size, uint32_t offset, const std::string& name) {
   Component& c = components_[index];
   if (!c.seen) {
-    c = Component{true, size, offset, name, {}};
+    c.seen = true;
+    c.size = size;
+    c.offset = offset;
+    c.name = name;
   } else if (c.conflict.empty() && (c.size != size || c.offset != offset)) {
     c.conflict = strf("XSAVE の状態コンポーネント %u の大きさか位置が記録によって異なるため、基準を作れません: "
                       "%s (%u バイト、位置 %u) と %s (%u バイト、位置 %u)",
                       index, c.name.c_str(), c.size, c.offset, name.c_str(), size, offset);
+  }
+}
+
+void BaselineFold::note_missing(uint32_t index, uint64_t number, const std::string& name) {
+  Component& c = components_[index];
+  if (number < c.missing_number || (number == c.missing_number && name < c.missing)) {
+    c.missing_number = number;
+    c.missing = name;
+  }
+}
+
+void BaselineFold::add_system(const CPU_SYS& sys) {
+  for (const auto& pkg : sys.packages()) {
+    add_processor(recorded_rows(*pkg));
+    for (const CPU_PKG* kind : pkg->kinds) add_processor(recorded_rows(*kind));
   }
 }
 
@@ -167,8 +193,10 @@ void BaselineFold::add_processor(std::span<const LEAF_ROW> rows) {
   const uint32_t states = answer(rows, 0xD, 0).eax | answer(rows, 0xD, 1).ecx;
   for (uint32_t i = 2; i < components_.size(); ++i)
     if (bit(states, i)) {
-      const REG32 c = answer(rows, 0xD, i);
-      note_component(i, c.eax, c.ebx, current_.name);
+      // A component stated without its row is not recorded (a replay answers zeros for it, and no
+      // component the processor supports has no size): it tells neither a size nor a place.
+      if (const REG32 c = answer(rows, 0xD, i); c.eax != 0) note_component(i, c.eax, c.ebx, current_.name);
+      else note_missing(i, current_.number, current_.name);
     }
   any_processor_ = true;
 }
@@ -234,9 +262,24 @@ void BaselineFold::merge(const BaselineFold& other) {
   for (uint32_t i = 0; i < components_.size(); ++i) {
     const Component& theirs = other.components_[i];
     if (theirs.seen) note_component(i, theirs.size, theirs.offset, theirs.name);
+    if (!theirs.missing.empty()) note_missing(i, theirs.missing_number, theirs.missing);
     if (components_[i].conflict.empty()) components_[i].conflict = theirs.conflict;
   }
   inputs_ += other.inputs_;
+}
+
+uint32_t BaselineFold::kept_states() const {
+  const auto at = rows_.find(Key{0xD, 0}), sub1 = rows_.find(Key{0xD, 1});
+  const uint32_t states = (at != rows_.end() ? at->second.all.eax : 0) | (sub1 != rows_.end() ? sub1->second.all.ecx : 0);
+  return smallest_.empty() || smallest_[kHighestBasic] < 0xD ? 0 : states;
+}
+
+std::vector<BaselineFold::Unrecorded> BaselineFold::unrecorded() const {
+  std::vector<Unrecorded> out;
+  const uint32_t states = kept_states();
+  for (uint32_t i = 2; i < components_.size(); ++i)
+    if (bit(states, i) && !components_[i].missing.empty()) out.push_back({i, components_[i].missing, !components_[i].seen});
+  return out;
 }
 
 std::vector<LEAF_ROW> BaselineFold::result() const {
@@ -310,8 +353,14 @@ std::vector<LEAF_ROW> BaselineFold::result() const {
   // the area sizes computed again for that state.
   if (highest_basic >= 0xD) {
     REG32& d0 = out[Key{0xD, 0}];
-    const uint32_t user = d0.eax;
     const auto sub1 = out.find(Key{0xD, 1});
+    // A component no input recorded the row of has no size to give: the baseline goes without it.
+    uint32_t unknown = 0;
+    for (uint32_t i = 2; i < components_.size(); ++i)
+      if (!components_[i].seen) unknown |= 1u << i;
+    d0.eax &= ~unknown;
+    if (sub1 != out.end()) sub1->second.ecx &= ~unknown;
+    const uint32_t user = d0.eax;
     const uint32_t supervisor = sub1 != out.end() ? sub1->second.ecx : 0;
     uint32_t standard = kXsaveLegacyAndHeader, compacted = kXsaveLegacyAndHeader;
     for (uint32_t i = 2; i < components_.size(); ++i) {

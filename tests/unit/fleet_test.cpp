@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "app/fleet_run.h"
 #include "decode/feature_table.h"
 #include "recording/recorded_machine.h"
 #include "report/baseline.h"
+#include "report/json_output.h"
 #include "report/machine_compare.h"
 #include "tests/unit/test_files.h"
 
@@ -20,6 +22,7 @@ namespace fs = std::filesystem;
 
 const fs::path kFixtures = LEAFSCOPE_FIXTURES;
 const fs::path kTestData = LEAFSCOPE_TESTDATA;
+using Key = std::pair<uint32_t, uint32_t>;
 
 CPU_SYS captured(const fs::path& path) {
   RecordedMachine machine = RecordedMachine::load(path.string());
@@ -34,9 +37,10 @@ std::vector<LEAF_ROW> leaf_rows(const RecordedRows& rows) {
   return out;
 }
 
+// As a run folds an input: through the capture a replay of it makes.
 void fold(BaselineFold& into, uint64_t number, const std::string& name, const RecordedMachine& machine) {
-  into.begin_input(number, name);
-  for (unsigned p = 0; p < machine.processor_count(); ++p) into.add_processor(leaf_rows(machine.rows(p)));
+  RecordedMachine replayed = machine;
+  fold_recording(into, number, name, replayed);
 }
 
 uint32_t reg_of(const REG32& r, unsigned reg) { return reg == 0 ? r.eax : reg == 1 ? r.ebx : reg == 2 ? r.ecx : r.edx; }
@@ -330,4 +334,88 @@ TEST(Baseline, FoldsMergedEqualOneFold) {
   EXPECT_EQ(merged.inputs(), inputs.size());
   // The first input's signature, whichever fold held it.
   EXPECT_EQ(a[1].r.eax, RecordedMachine::load(inputs[0].string()).answer(0, 1, 0).eax);
+}
+
+namespace {
+
+std::vector<LEAF_ROW> baseline_of(const std::vector<RecordedMachine>& machines) {
+  BaselineFold fold_of_all;
+  for (std::size_t i = 0; i < machines.size(); ++i) fold(fold_of_all, i, "input" + std::to_string(i), machines[i]);
+  return fold_of_all.result();
+}
+
+void expect_same_rows(const std::vector<LEAF_ROW>& a, const std::vector<LEAF_ROW>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(Key(a[i].leaf, a[i].sub), Key(b[i].leaf, b[i].sub));
+    EXPECT_EQ(a[i].r, b[i].r) << std::hex << a[i].leaf << "." << a[i].sub;
+  }
+}
+
+}  // namespace
+
+// A machine's JSON holds the package's rows on its first processor alone; folded as a replay reads it,
+// it gives the baseline its dump gives. Over every recording of the corpus, alone and beside another.
+TEST(Baseline, OfAJsonIsThatOfItsRecording) {
+  const std::vector<fs::path> inputs = recordings(kFixtures);
+  if (inputs.empty()) GTEST_SKIP() << "no fixtures at " << kFixtures;
+  int multi = 0;
+  for (const fs::path& path : inputs) {
+    SCOPED_TRACE(path.string());
+    RecordedMachine machine = RecordedMachine::load(path.string());
+    CPU_SYS sys;
+    capture_system(sys, machine);
+    if (sys.packages().empty()) continue;
+    const RecordedMachine json = RecordedMachine::json(json_output(sys, {}), "machine.json");
+    if (json.processor_count() > 1) ++multi;
+    expect_same_rows(baseline_of({json}), baseline_of({machine}));
+  }
+  EXPECT_GT(multi, 100);
+}
+
+// Gaps in a recording's processor numbers are processors it does not hold, and a state component that
+// an input states without its row of leaf 0Dh is not recorded there: neither refuses the baseline.
+TEST(Baseline, ReadsGapsAndComponentsWithoutTheirRow) {
+  const RecordedMachine haswell = RecordedMachine::load((kTestData / "fixtures/libcpuid/intel/x86-64/haswell/intel-core-i7-4770-cpu.raw").string());
+  // Processors 1 and 3 of it, as `taskset -c 1,3` records them.
+  const std::string whole = cpuid_r_text({haswell.rows(1), haswell.rows(3)});
+  std::string gapped = whole;
+  gapped.replace(gapped.find("CPU 1:"), 6, "CPU 3:");
+  gapped.replace(gapped.find("CPU 0:"), 6, "CPU 1:");
+  const RecordedMachine holes = RecordedMachine::parse(gapped, "holes.raw");
+  ASSERT_EQ(holes.processor_count(), 4u);
+  EXPECT_NO_THROW(expect_same_rows(baseline_of({holes}), baseline_of({haswell})));
+
+  // Component 2 (AVX) stated in 0Dh.0 EAX by both inputs, its row recorded by neither, one or both.
+  RecordedMachine without = haswell;
+  for (unsigned p = 0; p < without.processor_count(); ++p) without.set(p, 0xD, 2, {});
+  struct Case {
+    const char* name;
+    std::vector<const RecordedMachine*> inputs;
+    bool named, left_out;
+  };
+  const Case cases[] = {{"both recorded", {&haswell, &haswell}, false, false},
+                        {"one recorded", {&without, &haswell}, true, false},
+                        {"none recorded", {&without, &without}, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BaselineFold f;
+    for (std::size_t i = 0; i < c.inputs.size(); ++i) fold(f, i, "input" + std::to_string(i), *c.inputs[i]);
+    std::vector<LEAF_ROW> rows;
+    ASSERT_NO_THROW(rows = f.result());
+    const auto unrecorded = f.unrecorded();
+    ASSERT_EQ(unrecorded.size(), c.named ? 1u : 0u);
+    const auto row = [&](uint32_t sub) {
+      const auto at = std::find_if(rows.begin(), rows.end(), [&](const LEAF_ROW& r) { return r.leaf == 0xD && r.sub == sub; });
+      return at == rows.end() ? REG32{} : at->r;
+    };
+    if (c.named) {
+      EXPECT_EQ(unrecorded[0].component, 2u);
+      EXPECT_EQ(unrecorded[0].input, "input0");
+      EXPECT_EQ(unrecorded[0].left_out, c.left_out);
+    }
+    EXPECT_EQ(bit(row(0).eax, 2), !c.left_out);
+    EXPECT_EQ(row(2).eax, c.left_out ? 0u : haswell.answer(0, 0xD, 2).eax);
+    EXPECT_EQ(row(0).ebx, c.left_out ? 576u : 576u + 256u);
+  }
 }
