@@ -14,6 +14,7 @@ struct Options {
   std::optional<Encoding> encoding;  // the text files' encoding instead of the host's own
   // --compare A [B]: the two recordings compared (one: this machine against it).
   std::vector<std::string> compare;
+  bool brief = false;  // --brief: the comparison's verdict and feature differences alone
   // --baseline OUT A B ...: the name stem of the baseline's files, and the recordings and folders it folds.
   std::string baseline;
   std::vector<std::string> inputs;

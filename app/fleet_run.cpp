@@ -172,13 +172,15 @@ std::unique_ptr<Machine> loaded(const std::string& path) {
 }  // namespace
 
 int run_compare(const Host& host, const Options& options, const fs::path& work_dir) {
+  // With one recording, it is A and this machine is B: what a move from the recorded machine to this
+  // one needs.
   const bool against_this = options.compare.size() == 1;
-  const std::string name_a = against_this ? kThisMachine : options.compare[0];
-  const std::string name_b = options.compare.back();
+  const std::string name_a = options.compare[0];
+  const std::string name_b = against_this ? kThisMachine : options.compare[1];
   CPU_SYS a, b;
   try {
-    const std::unique_ptr<Machine> ma = against_this ? host.live_machine() : loaded(name_a);
-    const std::unique_ptr<Machine> mb = loaded(name_b);
+    const std::unique_ptr<Machine> ma = loaded(name_a);
+    const std::unique_ptr<Machine> mb = against_this ? host.live_machine() : loaded(name_b);
     capture_system(a, *ma);
     capture_system(b, *mb);
   } catch (const RecordingError& error) {
@@ -197,7 +199,7 @@ int run_compare(const Host& host, const Options& options, const fs::path& work_d
     host.report_failure("標準出力に JSON を書き込めません");
     return 2;
   }
-  if (!print_out(host, compare_text(comparison, name_a, name_b))) return 2;
+  if (!print_out(host, compare_text(comparison, name_a, name_b, options.brief))) return 2;
   if (options.json.empty()) return status;
   OutputFiles here(work_dir, Encoding::utf8);
   if (here.write_utf8(options.json, compare_json(comparison, name_a, name_b))) return status;

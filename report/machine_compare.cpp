@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <tuple>
 #include <nlohmann/json.hpp>
 
 #include "base/text_format.h"
@@ -160,6 +162,55 @@ std::vector<std::string> flags_of(uint16_t vendors, Key key, unsigned reg, uint3
 
 std::string key_text(uint32_t leaf, uint32_t sub) { return strf("%08Xh.%u", leaf, sub); }
 
+// One package, or one kind of a package of several: the records compared with each other in order.
+struct Place {
+  unsigned package;
+  std::string kind;
+  const CPU_PKG* pkg;
+};
+
+std::vector<Place> places_of(const CPU_SYS& sys) {
+  std::vector<Place> places;
+  for (std::size_t i = 0; i < sys.packages().size(); ++i) {
+    const CPU_PKG& pkg = *sys.packages()[i];
+    if (pkg.kinds.empty()) {
+      places.push_back({static_cast<unsigned>(i), "", &pkg});
+      continue;
+    }
+    for (const PACKAGE_KIND& kind : kinds_of(pkg))
+      places.push_back({static_cast<unsigned>(i), kind.name, kind.capture != nullptr ? kind.capture : &pkg});
+  }
+  return places;
+}
+
+// The named flags set in one record, as (leaf, sub-leaf, register, bit).
+using FlagSet = std::set<std::tuple<uint32_t, uint32_t, unsigned, unsigned>>;
+FlagSet flags_set(const CPU_PKG& pkg) {
+  FlagSet set;
+  const uint16_t vendors = feature_vendors(pkg);
+  for (const LEAF_ROW& row : recorded_rows(pkg))
+    for (unsigned reg = 0; reg < 4; ++reg) {
+      const REGISTER_ROWS rows = register_rows(vendors, row.leaf, row.sub, reg);
+      for (unsigned b = 0; b < 32; ++b)
+        if (bit(register_of(row.r, reg), b) && rows.bit[b] != nullptr && rows.bit[b]->name[0] != '\0')
+          set.emplace(row.leaf, row.sub, reg, b);
+    }
+  return set;
+}
+FlagSet flags_anywhere(const std::vector<Place>& places) {
+  FlagSet set;
+  for (const Place& p : places) set.merge(flags_set(*p.pkg));
+  return set;
+}
+FlagSet flags_everywhere(const std::vector<Place>& places) {
+  FlagSet set = flags_set(*places.front().pkg);
+  for (std::size_t i = 1; i < places.size(); ++i) {
+    const FlagSet other = flags_set(*places[i].pkg);
+    std::erase_if(set, [&](const auto& f) { return other.count(f) == 0; });
+  }
+  return set;
+}
+
 }  // namespace
 
 MACHINE_COMPARISON compare_machines(const CPU_SYS& a, const CPU_SYS& b) {
@@ -170,45 +221,72 @@ MACHINE_COMPARISON compare_machines(const CPU_SYS& a, const CPU_SYS& b) {
   compare_topology(a, b, out.topology);
   compare_caches(pa, pb, out.caches);
 
-  const uint16_t va = feature_vendors(pa), vb = feature_vendors(pb);
-  const Rows ra = rows_of(pa), rb = rows_of(pb);
-  for (const Key& key : keys_of(ra, rb)) {
-    const REG32 a_regs = answer(ra, key), b_regs = answer(rb, key);
-    FLAG_DIFFERENCE flags{key.first, key.second, {}, {}};
-    for (unsigned reg = 0; reg < 4; ++reg) {
-      const std::vector<std::string> fa = flags_of(va, key, reg, register_of(a_regs, reg));
-      const std::vector<std::string> fb = flags_of(vb, key, reg, register_of(b_regs, reg));
-      for (const std::string& name : lacking(fa, fb)) flags.only_a.push_back(name);
-      for (const std::string& name : lacking(fb, fa)) flags.only_b.push_back(name);
-    }
-    if (!flags.only_a.empty() || !flags.only_b.empty()) out.flags.push_back(std::move(flags));
+  const std::vector<Place> ua = places_of(a), ub = places_of(b);
+  out.several_places = ua.size() > 1 || ub.size() > 1;
+  // The verdict: the flags set anywhere on one machine against those set everywhere on the other.
+  const FlagSet any_a = flags_anywhere(ua), any_b = flags_anywhere(ub);
+  const FlagSet all_a = flags_everywhere(ua), all_b = flags_everywhere(ub);
+  out.b_offers_a = std::includes(all_b.begin(), all_b.end(), any_a.begin(), any_a.end());
+  out.a_offers_b = std::includes(all_a.begin(), all_a.end(), any_b.begin(), any_b.end());
 
-    const std::vector<std::string> la = value_lines(va, {key.first, key.second, a_regs});
-    const std::vector<std::string> lb = value_lines(vb, {key.first, key.second, b_regs});
-    VALUE_DIFFERENCE values{key.first, key.second, lacking(la, lb), lacking(lb, la)};
-    if (!values.only_a.empty() || !values.only_b.empty()) out.values.push_back(std::move(values));
-  }
-  // Last, the registers themselves; a row one machine did not record answers zeros there.
-  for (const Key& key : keys_of(ra, rb)) {
-    const auto fa = ra.find(key), fb = rb.find(key);
-    for (unsigned reg = 0; reg < 4; ++reg) {
-      const uint32_t x = register_of(answer(ra, key), reg), y = register_of(answer(rb, key), reg);
-      if (x == y) continue;
-      REGISTER_DIFFERENCE d{key.first, key.second, reg, {}, {}, {}};
-      if (fa != ra.end()) d.a = x;
-      if (fb != rb.end()) d.b = y;
-      const REGISTER_ROWS rows = register_rows(va | vb, key.first, key.second, reg);
-      for (unsigned b = 0; b < 32; ++b)
-        if (bit(x ^ y, b) && rows.bit[b] != nullptr)
-          d.bits.push_back({b, rows.bit[b]->name[0] != '\0' ? rows.bit[b]->name : rows.bit[b]->text, bit(x, b)});
-      out.registers.push_back(std::move(d));
+  for (std::size_t u = 0; u < std::min(ua.size(), ub.size()); ++u) {
+    const Place& xa = ua[u];
+    const Place& xb = ub[u];
+    const COMPARED_PLACE place{xa.package, xa.kind == xb.kind ? xa.kind : xa.kind + "/" + xb.kind};
+    const uint16_t va = feature_vendors(*xa.pkg), vb = feature_vendors(*xb.pkg);
+    const Rows ra = rows_of(*xa.pkg), rb = rows_of(*xb.pkg);
+    for (const Key& key : keys_of(ra, rb)) {
+      const bool has_a = ra.count(key) != 0, has_b = rb.count(key) != 0;
+      const REG32 a_regs = answer(ra, key), b_regs = answer(rb, key);
+      FLAG_DIFFERENCE flags{key.first, key.second, {}, {}, place};
+      for (unsigned reg = 0; reg < 4; ++reg) {
+        const std::vector<std::string> fa = flags_of(va, key, reg, register_of(a_regs, reg));
+        const std::vector<std::string> fb = flags_of(vb, key, reg, register_of(b_regs, reg));
+        for (const std::string& name : lacking(fa, fb)) flags.only_a.push_back(name);
+        for (const std::string& name : lacking(fb, fa)) flags.only_b.push_back(name);
+      }
+      if (!flags.only_a.empty() || !flags.only_b.empty()) out.flags.push_back(std::move(flags));
+
+      // A leaf a machine lacks has no value fields there: the zeros it answers are no frequency.
+      const std::vector<std::string> la = has_a ? value_lines(va, {key.first, key.second, a_regs}) : std::vector<std::string>{};
+      const std::vector<std::string> lb = has_b ? value_lines(vb, {key.first, key.second, b_regs}) : std::vector<std::string>{};
+      VALUE_DIFFERENCE values{key.first, key.second, lacking(la, lb), lacking(lb, la), place, !has_a, !has_b};
+      if (!values.only_a.empty() || !values.only_b.empty()) out.values.push_back(std::move(values));
+    }
+    // Last, the registers themselves; a row one machine did not record answers zeros there.
+    for (const Key& key : keys_of(ra, rb)) {
+      const auto fa = ra.find(key), fb = rb.find(key);
+      for (unsigned reg = 0; reg < 4; ++reg) {
+        const uint32_t x = register_of(answer(ra, key), reg), y = register_of(answer(rb, key), reg);
+        if (x == y) continue;
+        REGISTER_DIFFERENCE d{key.first, key.second, reg, {}, {}, {}, place};
+        if (fa != ra.end()) d.a = x;
+        if (fb != rb.end()) d.b = y;
+        const REGISTER_ROWS rows = register_rows(va | vb, key.first, key.second, reg);
+        for (unsigned bn = 0; bn < 32; ++bn)
+          if (bit(x ^ y, bn) && rows.bit[bn] != nullptr)
+            d.bits.push_back({bn, rows.bit[bn]->name[0] != '\0' ? rows.bit[bn]->name : rows.bit[bn]->text, bit(x, bn)});
+        out.registers.push_back(std::move(d));
+      }
     }
   }
   return out;
 }
 
-std::string compare_text(const MACHINE_COMPARISON& c, const std::string& name_a, const std::string& name_b) {
-  std::string out = strf("比較\n  A: %s\n  B: %s\n", name_a.c_str(), name_b.c_str());
+std::string verdict_text(CompareVerdict verdict) {
+  switch (verdict) {
+    case CompareVerdict::same: return "A と B は同じです";
+    case CompareVerdict::same_features: return "A と B の機能フラグは同じです (ほかに違いがあります)";
+    case CompareVerdict::b_offers_a: return "B は A の機能をすべて備えています";
+    case CompareVerdict::a_offers_b: return "A は B の機能をすべて備えています";
+    case CompareVerdict::neither: return "A と B のどちらも、相手の機能をすべては備えていません";
+  }
+  return "";
+}
+
+std::string compare_text(const MACHINE_COMPARISON& c, const std::string& name_a, const std::string& name_b, bool brief) {
+  std::string out = verdict_text(c.verdict()) + "\n";
+  appendf(out, "\n比較\n  A: %s\n  B: %s\n", name_a.c_str(), name_b.c_str());
   const auto heading = [&](const char* title, bool empty) {
     appendf(out, "\n■ %s\n", title);
     if (empty) out += "  違いはありません\n";
@@ -222,25 +300,35 @@ std::string compare_text(const MACHINE_COMPARISON& c, const std::string& name_a,
     for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
     return text;
   };
-  values("識別", c.identity);
-  values("トポロジー", c.topology);
-  values("キャッシュ", c.caches);
+  // Where a difference lies, on machines of several packages or kinds.
+  const auto where = [&](const COMPARED_PLACE& place) {
+    if (!c.several_places) return std::string();
+    return strf("パッケージ %u%s%s ", place.package, place.kind.empty() ? "" : " ", place.kind.c_str());
+  };
+  if (!brief) {
+    values("識別", c.identity);
+    values("トポロジー", c.topology);
+    values("キャッシュ", c.caches);
+  }
   heading("機能フラグ", c.flags.empty());
   for (const FLAG_DIFFERENCE& f : c.flags) {
-    appendf(out, "  %s\n", key_text(f.leaf, f.sub).c_str());
+    appendf(out, "  %s%s\n", where(f.place).c_str(), key_text(f.leaf, f.sub).c_str());
     if (!f.only_a.empty()) appendf(out, "    A のみ: %s\n", words(f.only_a).c_str());
     if (!f.only_b.empty()) appendf(out, "    B のみ: %s\n", words(f.only_b).c_str());
   }
+  if (brief) return out;
   heading("値のフィールド", c.values.empty());
   for (const VALUE_DIFFERENCE& v : c.values) {
-    appendf(out, "  %s\n", key_text(v.leaf, v.sub).c_str());
+    appendf(out, "  %s%s\n", where(v.place).c_str(), key_text(v.leaf, v.sub).c_str());
+    if (v.a_absent) appendf(out, "    A: %s\n", kNone);
     for (const std::string& line : v.only_a) appendf(out, "    A: %s\n", line.c_str());
+    if (v.b_absent) appendf(out, "    B: %s\n", kNone);
     for (const std::string& line : v.only_b) appendf(out, "    B: %s\n", line.c_str());
   }
   heading("レジスター", c.registers.empty());
   for (const REGISTER_DIFFERENCE& r : c.registers) {
     const auto value = [](const std::optional<uint32_t>& v) { return v ? strf("0x%08x", *v) : std::string(kNone); };
-    appendf(out, "  %s %s  A: %s  B: %s\n", key_text(r.leaf, r.sub).c_str(), kRegisterNames[r.reg],
+    appendf(out, "  %s%s %s  A: %s  B: %s\n", where(r.place).c_str(), key_text(r.leaf, r.sub).c_str(), kRegisterNames[r.reg],
             value(r.a).c_str(), value(r.b).c_str());
     for (const BIT_DIFFERENCE& b : r.bits)
       appendf(out, "    bit %2u %s: %s\n", b.bit, b.set_in_a ? "A のみ" : "B のみ", b.name.c_str());

@@ -419,3 +419,51 @@ TEST(Baseline, ReadsGapsAndComponentsWithoutTheirRow) {
     EXPECT_EQ(row(0).ebx, c.left_out ? 576u : 576u + 256u);
   }
 }
+
+// Every package and kind is compared, and the verdict says which machine offers every feature of the
+// other: a two-package Nehalem whose package 1 lacks SSE4.2 differs there, named; a leaf one machine
+// lacks has no value there (the EPYC 9654's highest basic leaf is 10h, Cascade Lake states leaf 16h).
+TEST(Compare, EveryPackageAndNoValueForALeafASideLacks) {
+  const fs::path nehalem_path = kFixtures / "hwloc/Intel-Nehalem-2xXeon-X5550.raw";
+  const fs::path epyc_path = kFixtures / "hwloc/AMD-19h-Zen4-2xEpyc-9654.raw";
+  const fs::path cascade_path = kFixtures / "hwloc/Intel-CascadeLake-2xXeon6230.raw";
+  if (!fs::exists(nehalem_path) || !fs::exists(epyc_path)) GTEST_SKIP() << "no fixtures at " << kFixtures;
+  const RecordedMachine nehalem = RecordedMachine::load(nehalem_path.string());
+  const CPU_SYS whole = captured(nehalem_path);
+  ASSERT_EQ(whole.packages().size(), 2u);
+  RecordedMachine changed = nehalem;
+  const CPU_PKG& second = *whole.packages()[1];
+  for (uint32_t t = 0; t < second.threadMax; ++t) {
+    const auto p = static_cast<unsigned>(second.threadvec[t]);
+    REG32 leaf1 = changed.answer(p, 1, 0);
+    leaf1.ecx &= ~(1u << 20);  // SSE4.2
+    changed.set(p, 1, 0, leaf1);
+  }
+  CPU_SYS lacking;
+  capture_system(lacking, changed);
+  const MACHINE_COMPARISON got = compare_machines(whole, lacking);
+  EXPECT_FALSE(got.same());
+  EXPECT_EQ(got.verdict(), CompareVerdict::a_offers_b);
+  ASSERT_EQ(got.flags.size(), 1u);
+  EXPECT_EQ(got.flags[0].place.package, 1u);
+  EXPECT_EQ(got.flags[0].only_a, std::vector<std::string>{"sse4_2"});
+  const std::string text = compare_text(got, "a.raw", "b.raw");
+  EXPECT_EQ(text.rfind(verdict_text(CompareVerdict::a_offers_b) + "\n", 0), 0u) << text;
+  EXPECT_NE(text.find("  パッケージ 1 00000001h.0\n    A のみ: sse4_2\n"), std::string::npos) << text;
+  EXPECT_EQ(compare_machines(lacking, whole).verdict(), CompareVerdict::b_offers_a);
+  EXPECT_EQ(compare_machines(whole, whole).verdict(), CompareVerdict::same);
+  // Brief: the verdict and the flags alone.
+  const std::string brief = compare_text(got, "a.raw", "b.raw", true);
+  EXPECT_NE(brief.find("sse4_2"), std::string::npos);
+  EXPECT_EQ(brief.find("■ レジスター"), std::string::npos) << brief;
+
+  const MACHINE_COMPARISON far = compare_machines(captured(epyc_path), captured(cascade_path));
+  EXPECT_EQ(far.verdict(), CompareVerdict::neither);
+  const auto leaf16 = std::find_if(far.values.begin(), far.values.end(), [](const VALUE_DIFFERENCE& v) { return v.leaf == 0x16; });
+  ASSERT_NE(leaf16, far.values.end());
+  EXPECT_TRUE(leaf16->a_absent);
+  EXPECT_TRUE(leaf16->only_a.empty());
+  EXPECT_FALSE(leaf16->only_b.empty());
+  const std::string far_text = compare_text(far, "epyc.raw", "cascade.raw");
+  EXPECT_EQ(far_text.find(" 0 MHz"), std::string::npos) << far_text;
+}
