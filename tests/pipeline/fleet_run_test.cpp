@@ -51,6 +51,15 @@ TEST(CompareRun, AnswersAsDiffDoes) {
     }
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   }
+  // One recording is A, this machine B; --brief keeps the verdict and the flags alone, and goes with
+  // --compare only.
+  const RunResult one = run_in(dir, "--compare " + quoted(kHaswell) + " --brief");
+  EXPECT_TRUE(one.status == 0 || one.status == 1) << one.err;
+  EXPECT_NE(one.out.find("\n  A: " + kHaswell + "\n  B: このマシン\n"), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find("■ 機能フラグ\n"), std::string::npos) << one.out;
+  EXPECT_EQ(one.out.find("■ レジスター"), std::string::npos) << one.out;
+  EXPECT_EQ(run_in(dir, "--brief").status, 2);
+
   // With --json FILE the report still goes to stdout; the file holds the JSON.
   const RunResult r = run_in(dir, "--compare " + quoted(kHaswell) + " " + quoted(kCore2) + " --json c.json");
   EXPECT_EQ(r.status, 1) << r.err;
