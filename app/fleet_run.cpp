@@ -9,6 +9,10 @@
 #include <optional>
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "base/text_file.h"
 #include "base/text_format.h"
 #include "recording/recorded_machine.h"
@@ -210,6 +214,11 @@ int run_compare(const Host& host, const Options& options, const fs::path& work_d
 int run_baseline(const Host& host, const Options& options, const fs::path& work_dir) {
   FleetRead read{host, {}, InputWalk(options.inputs)};
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+#if defined(__GLIBC__)
+  // Each thread reads and captures a recording of its own; sharing the one heap the host keeps for
+  // the capture's pool, they would queue behind its lock for every row they allocate.
+  mallopt(M_ARENA_MAX, static_cast<int>(threads));
+#endif
   std::vector<BaselineFold> folds(threads);
   {
     std::vector<std::jthread> pool;
