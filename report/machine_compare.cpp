@@ -211,6 +211,30 @@ FlagSet flags_everywhere(const std::vector<Place>& places) {
   return set;
 }
 
+// Whether two differences say the same but for their places.
+bool same_difference(const FLAG_DIFFERENCE& x, const FLAG_DIFFERENCE& y) {
+  return x.leaf == y.leaf && x.sub == y.sub && x.only_a == y.only_a && x.only_b == y.only_b;
+}
+bool same_difference(const VALUE_DIFFERENCE& x, const VALUE_DIFFERENCE& y) {
+  return x.leaf == y.leaf && x.sub == y.sub && x.only_a == y.only_a && x.only_b == y.only_b &&
+         x.a_absent == y.a_absent && x.b_absent == y.b_absent;
+}
+bool same_difference(const REGISTER_DIFFERENCE& x, const REGISTER_DIFFERENCE& y) {
+  return x.leaf == y.leaf && x.sub == y.sub && x.reg == y.reg && x.a == y.a && x.b == y.b;
+}
+
+// A difference that an earlier place showed alike is that one, at one more place: two servers that
+// differ alike on every package list it once.
+template <typename Difference>
+void add_difference(std::vector<Difference>& into, Difference d) {
+  for (Difference& known : into)
+    if (same_difference(known, d)) {
+      known.places.push_back(d.places.front());
+      return;
+    }
+  into.push_back(std::move(d));
+}
+
 }  // namespace
 
 MACHINE_COMPARISON compare_machines(const CPU_SYS& a, const CPU_SYS& b) {
@@ -222,7 +246,7 @@ MACHINE_COMPARISON compare_machines(const CPU_SYS& a, const CPU_SYS& b) {
   compare_caches(pa, pb, out.caches);
 
   const std::vector<Place> ua = places_of(a), ub = places_of(b);
-  out.several_places = ua.size() > 1 || ub.size() > 1;
+  out.places = std::min(ua.size(), ub.size());
   // The verdict: the flags set anywhere on one machine against those set everywhere on the other.
   const FlagSet any_a = flags_anywhere(ua), any_b = flags_anywhere(ub);
   const FlagSet all_a = flags_everywhere(ua), all_b = flags_everywhere(ub);
@@ -238,20 +262,20 @@ MACHINE_COMPARISON compare_machines(const CPU_SYS& a, const CPU_SYS& b) {
     for (const Key& key : keys_of(ra, rb)) {
       const bool has_a = ra.count(key) != 0, has_b = rb.count(key) != 0;
       const REG32 a_regs = answer(ra, key), b_regs = answer(rb, key);
-      FLAG_DIFFERENCE flags{key.first, key.second, {}, {}, place};
+      FLAG_DIFFERENCE flags{key.first, key.second, {}, {}, {place}};
       for (unsigned reg = 0; reg < 4; ++reg) {
         const std::vector<std::string> fa = flags_of(va, key, reg, register_of(a_regs, reg));
         const std::vector<std::string> fb = flags_of(vb, key, reg, register_of(b_regs, reg));
         for (const std::string& name : lacking(fa, fb)) flags.only_a.push_back(name);
         for (const std::string& name : lacking(fb, fa)) flags.only_b.push_back(name);
       }
-      if (!flags.only_a.empty() || !flags.only_b.empty()) out.flags.push_back(std::move(flags));
+      if (!flags.only_a.empty() || !flags.only_b.empty()) add_difference(out.flags, std::move(flags));
 
       // A leaf a machine lacks has no value fields there: the zeros it answers are no frequency.
       const std::vector<std::string> la = has_a ? value_lines(va, {key.first, key.second, a_regs}) : std::vector<std::string>{};
       const std::vector<std::string> lb = has_b ? value_lines(vb, {key.first, key.second, b_regs}) : std::vector<std::string>{};
-      VALUE_DIFFERENCE values{key.first, key.second, lacking(la, lb), lacking(lb, la), place, !has_a, !has_b};
-      if (!values.only_a.empty() || !values.only_b.empty()) out.values.push_back(std::move(values));
+      VALUE_DIFFERENCE values{key.first, key.second, lacking(la, lb), lacking(lb, la), !has_a, !has_b, {place}};
+      if (!values.only_a.empty() || !values.only_b.empty()) add_difference(out.values, std::move(values));
     }
     // Last, the registers themselves; a row one machine did not record answers zeros there.
     for (const Key& key : keys_of(ra, rb)) {
@@ -259,14 +283,14 @@ MACHINE_COMPARISON compare_machines(const CPU_SYS& a, const CPU_SYS& b) {
       for (unsigned reg = 0; reg < 4; ++reg) {
         const uint32_t x = register_of(answer(ra, key), reg), y = register_of(answer(rb, key), reg);
         if (x == y) continue;
-        REGISTER_DIFFERENCE d{key.first, key.second, reg, {}, {}, {}, place};
+        REGISTER_DIFFERENCE d{key.first, key.second, reg, {}, {}, {}, {place}};
         if (fa != ra.end()) d.a = x;
         if (fb != rb.end()) d.b = y;
         const REGISTER_ROWS rows = register_rows(va | vb, key.first, key.second, reg);
         for (unsigned bn = 0; bn < 32; ++bn)
           if (bit(x ^ y, bn) && rows.bit[bn] != nullptr)
             d.bits.push_back({bn, rows.bit[bn]->name[0] != '\0' ? rows.bit[bn]->name : rows.bit[bn]->text, bit(x, bn)});
-        out.registers.push_back(std::move(d));
+        add_difference(out.registers, std::move(d));
       }
     }
   }
@@ -300,10 +324,13 @@ std::string compare_text(const MACHINE_COMPARISON& c, const std::string& name_a,
     for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
     return text;
   };
-  // Where a difference lies, on machines of several packages or kinds.
-  const auto where = [&](const COMPARED_PLACE& place) {
-    if (!c.several_places) return std::string();
-    return strf("パッケージ %u%s%s ", place.package, place.kind.empty() ? "" : " ", place.kind.c_str());
+  // Where a difference lies, when it is not everywhere.
+  const auto where = [&](const std::vector<COMPARED_PLACE>& places) {
+    if (places.size() >= c.places) return std::string();
+    std::string text;
+    for (const COMPARED_PLACE& p : places)
+      appendf(text, "%sパッケージ %u%s%s", text.empty() ? "" : ", ", p.package, p.kind.empty() ? "" : " ", p.kind.c_str());
+    return text + " ";
   };
   if (!brief) {
     values("識別", c.identity);
@@ -312,14 +339,14 @@ std::string compare_text(const MACHINE_COMPARISON& c, const std::string& name_a,
   }
   heading("機能フラグ", c.flags.empty());
   for (const FLAG_DIFFERENCE& f : c.flags) {
-    appendf(out, "  %s%s\n", where(f.place).c_str(), key_text(f.leaf, f.sub).c_str());
+    appendf(out, "  %s%s\n", where(f.places).c_str(), key_text(f.leaf, f.sub).c_str());
     if (!f.only_a.empty()) appendf(out, "    A のみ: %s\n", words(f.only_a).c_str());
     if (!f.only_b.empty()) appendf(out, "    B のみ: %s\n", words(f.only_b).c_str());
   }
   if (brief) return out;
   heading("値のフィールド", c.values.empty());
   for (const VALUE_DIFFERENCE& v : c.values) {
-    appendf(out, "  %s%s\n", where(v.place).c_str(), key_text(v.leaf, v.sub).c_str());
+    appendf(out, "  %s%s\n", where(v.places).c_str(), key_text(v.leaf, v.sub).c_str());
     if (v.a_absent) appendf(out, "    A: %s\n", kNone);
     for (const std::string& line : v.only_a) appendf(out, "    A: %s\n", line.c_str());
     if (v.b_absent) appendf(out, "    B: %s\n", kNone);
@@ -328,7 +355,7 @@ std::string compare_text(const MACHINE_COMPARISON& c, const std::string& name_a,
   heading("レジスター", c.registers.empty());
   for (const REGISTER_DIFFERENCE& r : c.registers) {
     const auto value = [](const std::optional<uint32_t>& v) { return v ? strf("0x%08x", *v) : std::string(kNone); };
-    appendf(out, "  %s%s %s  A: %s  B: %s\n", where(r.place).c_str(), key_text(r.leaf, r.sub).c_str(), kRegisterNames[r.reg],
+    appendf(out, "  %s%s %s  A: %s  B: %s\n", where(r.places).c_str(), key_text(r.leaf, r.sub).c_str(), kRegisterNames[r.reg],
             value(r.a).c_str(), value(r.b).c_str());
     for (const BIT_DIFFERENCE& b : r.bits)
       appendf(out, "    bit %2u %s: %s\n", b.bit, b.set_in_a ? "A のみ" : "B のみ", b.name.c_str());

@@ -27,7 +27,7 @@ struct COMPARED_PLACE {
 struct FLAG_DIFFERENCE {
   uint32_t leaf, sub;
   std::vector<std::string> only_a, only_b;
-  COMPARED_PLACE place{};
+  std::vector<COMPARED_PLACE> places;  // every package and kind where it differs so
 };
 
 // The value fields of one leaf and sub-leaf, as the report decodes them, where the machines differ.
@@ -35,8 +35,8 @@ struct FLAG_DIFFERENCE {
 struct VALUE_DIFFERENCE {
   uint32_t leaf, sub;
   std::vector<std::string> only_a, only_b;  // lines of one machine's decoding that the other lacks
-  COMPARED_PLACE place{};
   bool a_absent = false, b_absent = false;
+  std::vector<COMPARED_PLACE> places;
 };
 
 // A bit the feature table names, set on one machine and clear on the other.
@@ -52,7 +52,7 @@ struct REGISTER_DIFFERENCE {
   unsigned reg;  // 0 EAX, 1 EBX, 2 ECX, 3 EDX
   std::optional<uint32_t> a, b;
   std::vector<BIT_DIFFERENCE> bits;
-  COMPARED_PLACE place{};
+  std::vector<COMPARED_PLACE> places;
 };
 
 // What a move between the machines needs: whether every flag of the feature table set in A, on any
@@ -66,8 +66,9 @@ struct MACHINE_COMPARISON {
   std::vector<VALUE_DIFFERENCE> values;
   std::vector<REGISTER_DIFFERENCE> registers;
   bool b_offers_a = true, a_offers_b = true;
-  // Whether either machine holds more than one package or kind: then every difference names its place.
-  bool several_places = false;
+  // How many places were paired (packages and kinds, in order, as far as both machines have them): a
+  // difference found at fewer than all of them names its places.
+  std::size_t places = 0;
   CompareVerdict verdict() const {
     if (same()) return CompareVerdict::same;
     if (b_offers_a && a_offers_b) return CompareVerdict::same_features;

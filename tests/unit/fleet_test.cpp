@@ -445,7 +445,8 @@ TEST(Compare, EveryPackageAndNoValueForALeafASideLacks) {
   EXPECT_FALSE(got.same());
   EXPECT_EQ(got.verdict(), CompareVerdict::a_offers_b);
   ASSERT_EQ(got.flags.size(), 1u);
-  EXPECT_EQ(got.flags[0].place.package, 1u);
+  ASSERT_EQ(got.flags[0].places.size(), 1u);
+  EXPECT_EQ(got.flags[0].places[0].package, 1u);
   EXPECT_EQ(got.flags[0].only_a, std::vector<std::string>{"sse4_2"});
   const std::string text = compare_text(got, "a.raw", "b.raw");
   EXPECT_EQ(text.rfind(verdict_text(CompareVerdict::a_offers_b) + "\n", 0), 0u) << text;
@@ -459,6 +460,8 @@ TEST(Compare, EveryPackageAndNoValueForALeafASideLacks) {
 
   const MACHINE_COMPARISON far = compare_machines(captured(epyc_path), captured(cascade_path));
   EXPECT_EQ(far.verdict(), CompareVerdict::neither);
+  // Two servers that differ alike on both packages list each difference once, with no place.
+  for (const FLAG_DIFFERENCE& f : far.flags) EXPECT_EQ(f.places.size(), 2u) << std::hex << f.leaf;
   const auto leaf16 = std::find_if(far.values.begin(), far.values.end(), [](const VALUE_DIFFERENCE& v) { return v.leaf == 0x16; });
   ASSERT_NE(leaf16, far.values.end());
   EXPECT_TRUE(leaf16->a_absent);
