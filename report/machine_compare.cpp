@@ -57,10 +57,21 @@ std::vector<std::string> lacking(std::vector<std::string> a, std::vector<std::st
   return out;
 }
 
-void compare_value(std::vector<COMPARED_VALUE>& into, const std::string& what, const std::string& a,
-                   const std::string& b) {
-  if (a != b) into.push_back({what, a, b});
+using Json = nlohmann::ordered_json;
+
+// One property of both machines: the report's words and the JSON's values.
+struct SIDES {
+  std::string text;
+  Json json;
+};
+
+void compare_value(std::vector<COMPARED_VALUE>& into, const std::string& what, const std::string& key, const SIDES& a,
+                   const SIDES& b) {
+  if (a.text != b.text) into.push_back({what, a.text, b.text, key, a.json.dump(), b.json.dump()});
 }
+
+// A name, or null where it is unknown or there is none.
+Json name_or_null(const std::optional<std::string>& name) { return name ? Json(*name) : Json(nullptr); }
 
 std::string count_text(std::size_t n) { return std::to_string(n); }
 
@@ -88,15 +99,42 @@ std::string cores_text(const CPU_PKG& pkg) {
 void compare_identity(const CPU_PKG& a, const CPU_PKG& b, std::vector<COMPARED_VALUE>& into) {
   const auto vendor = [](const CPU_PKG& pkg) {
     const std::optional<REG32> leaf0 = recorded_answer(pkg, 0);
-    return leaf0 ? vendor_text(*leaf0) : kNone;
+    return leaf0 ? SIDES{vendor_text(*leaf0), vendor_text(*leaf0)} : SIDES{kNone, nullptr};
   };
-  compare_value(into, "ベンダー", vendor(a), vendor(b));
-  compare_value(into, "名称", trimmed_brand(a), trimmed_brand(b));
-  compare_value(into, "ファミリー/モデル/ステッピング", signature_text(a), signature_text(b));
-  compare_value(into, "コードネーム", codename(a).value_or(kUnknownName), codename(b).value_or(kUnknownName));
-  compare_value(into, "マイクロアーキテクチャ", cores_text(a), cores_text(b));
-  compare_value(into, "ハイパーバイザー", hypervisor_signature(a).value_or(kNone), hypervisor_signature(b).value_or(kNone));
-  compare_value(into, "x86-64 レベル", x86_64_level_text(a), x86_64_level_text(b));
+  const auto brand = [](const CPU_PKG& pkg) {
+    const std::string text = trimmed_brand(pkg);
+    return SIDES{text, text == kNone ? Json(nullptr) : Json(latin1_text(text.data(), text.size()))};
+  };
+  const auto sig = [](const CPU_PKG& pkg) {
+    const std::optional<REG32> leaf1 = recorded_answer(pkg, 1);
+    if (!leaf1) return SIDES{kNone, nullptr};
+    const SIGNATURE s = signature(leaf1->eax);
+    return SIDES{signature_text(pkg), Json{{"family", s.display_family}, {"model", s.display_model}, {"stepping", s.stepping}}};
+  };
+  const auto code = [](const CPU_PKG& pkg) {
+    const std::optional<std::string> name = codename(pkg);
+    return SIDES{name.value_or(kUnknownName), name_or_null(name)};
+  };
+  const auto cores = [](const CPU_PKG& pkg) {
+    Json names = Json::array();
+    for (const PACKAGE_KIND& kind : kinds_of(pkg)) names.push_back(name_or_null(microarchitecture(pkg, *kind.capture)));
+    return SIDES{cores_text(pkg), names};
+  };
+  const auto hypervisor = [](const CPU_PKG& pkg) {
+    const std::optional<std::string> name = hypervisor_signature(pkg);
+    return SIDES{name.value_or(kNone), name ? Json(latin1_text(name->data(), name->size())) : Json(nullptr)};
+  };
+  const auto level = [](const CPU_PKG& pkg) {
+    const std::optional<int> n = x86_64_level(pkg);
+    return SIDES{x86_64_level_text(pkg), n ? Json(*n) : Json(nullptr)};
+  };
+  compare_value(into, "ベンダー", "vendor", vendor(a), vendor(b));
+  compare_value(into, "名称", "brand", brand(a), brand(b));
+  compare_value(into, "ファミリー/モデル/ステッピング", "signature", sig(a), sig(b));
+  compare_value(into, "コードネーム", "codename", code(a), code(b));
+  compare_value(into, "マイクロアーキテクチャ", "microarchitecture", cores(a), cores(b));
+  compare_value(into, "ハイパーバイザー", "hypervisor", hypervisor(a), hypervisor(b));
+  compare_value(into, "x86-64 レベル", "x86_64_level", level(a), level(b));
 }
 
 void compare_topology(const CPU_SYS& a, const CPU_SYS& b, std::vector<COMPARED_VALUE>& into) {
@@ -110,30 +148,56 @@ void compare_topology(const CPU_SYS& a, const CPU_SYS& b, std::vector<COMPARED_V
     for (const PACKAGE_KIND& kind : kinds_of(pkg)) text += (text.empty() ? "" : " ") + kind.name;
     return text.empty() ? std::string("1") : text;
   };
-  compare_value(into, "パッケージ数", count_text(a.packages().size()), count_text(b.packages().size()));
-  compare_value(into, "論理プロセッサー数", count_text(a.keyvec.size()), count_text(b.keyvec.size()));
-  compare_value(into, "コア数 (パッケージ 0)", count(pa, true), count(pb, true));
-  compare_value(into, "スレッド数 (パッケージ 0)", count(pa, false), count(pb, false));
-  compare_value(into, "コアの種類", kinds(pa), kinds(pb));
+  const auto number = [](std::size_t n) { return SIDES{count_text(n), n}; };
+  // A package of several kinds counts "6P+8E": the JSON gives each kind's count.
+  const auto per_kind = [&](const CPU_PKG& pkg, bool cores) {
+    if (pkg.kinds.empty()) return number(cores ? pkg.coreMax : pkg.threadMax);
+    Json counts = Json::object();
+    for (const PACKAGE_KIND& kind : kinds_of(pkg)) counts[kind.name] = cores ? kind.cores : kind.threads.size();
+    return SIDES{count(pkg, cores), counts};
+  };
+  const auto kind_names = [&](const CPU_PKG& pkg) {
+    Json names = Json::array();
+    for (const PACKAGE_KIND& kind : kinds_of(pkg))
+      if (!kind.name.empty()) names.push_back(kind.name);
+    return SIDES{kinds(pkg), names};
+  };
+  compare_value(into, "パッケージ数", "packages", number(a.packages().size()), number(b.packages().size()));
+  compare_value(into, "論理プロセッサー数", "logical_processors", number(a.keyvec.size()), number(b.keyvec.size()));
+  compare_value(into, "コア数 (パッケージ 0)", "cores_package_0", per_kind(pa, true), per_kind(pb, true));
+  compare_value(into, "スレッド数 (パッケージ 0)", "threads_package_0", per_kind(pa, false), per_kind(pb, false));
+  compare_value(into, "コアの種類", "kinds", kind_names(pa), kind_names(pb));
 }
 
 // Each cache of each kind as "L2 統合" (with the kind's name on a package of several), and its shape.
-std::vector<std::pair<std::string, std::string>> cache_entries(const CPU_PKG& pkg) {
+struct CACHE_ENTRY {
+  std::string what, key;  // the report's words, and the JSON's ("L2 unified", "performance L2 unified")
+  SIDES shape;
+};
+
+std::vector<CACHE_ENTRY> cache_entries(const CPU_PKG& pkg) {
   static constexpr const char* kTypes[] = {"?", "データ", "命令", "統合", "トレース"};
-  std::vector<std::pair<std::string, std::string>> entries;
+  static constexpr const char* kTypeKeys[] = {"unknown", "data", "instruction", "unified", "trace"};
+  std::vector<CACHE_ENTRY> entries;
   for (const JSON_KIND& kind : package_kinds(pkg)) {
     for (const JSON_CACHE& c : kind.caches) {
-      std::string what = strf("L%u %s", c.level, kTypes[c.type < 5 ? c.type : 0]);
-      if (kind.kind) what = *kind.kind + " " + what;
-      const std::size_t seen = std::count_if(entries.begin(), entries.end(), [&](const auto& e) {
-        return e.first == what || e.first.rfind(what + " #", 0) == 0;
+      const uint32_t type = c.type < 5 ? c.type : 0;
+      std::string what = strf("L%u %s", c.level, kTypes[type]);
+      std::string key = strf("L%u %s", c.level, kTypeKeys[type]);
+      if (kind.kind) what = *kind.kind + " " + what, key = *kind.kind + " " + key;
+      const std::size_t seen = std::count_if(entries.begin(), entries.end(), [&](const CACHE_ENTRY& e) {
+        return e.what == what || e.what.rfind(what + " #", 0) == 0;
       });
-      if (seen > 0) what += " #" + count_text(seen + 1);
+      if (seen > 0) what += " #" + count_text(seen + 1), key += " #" + count_text(seen + 1);
       std::string shape = c.type == kTraceCache ? strf("%ukμOPs", c.size) : strf("%ukByte", c.size);
       shape += c.ways == 0 ? " ?way" : strf(" %uway", c.ways);
       if (c.line != 0) shape += strf(" ラインサイズ%uByte", c.line);
       if (c.instances) shape += strf(" * %u個", *c.instances);
-      entries.emplace_back(what, shape);
+      Json json{{c.type == kTraceCache ? "size_kuops" : "size_kib", c.size},
+                {"ways", c.ways != 0 ? Json(c.ways) : Json(nullptr)},
+                {"line_bytes", c.line != 0 ? Json(c.line) : Json(nullptr)},
+                {"instances", c.instances ? Json(*c.instances) : Json(nullptr)}};
+      entries.push_back({what, key, {shape, json}});
     }
   }
   return entries;
@@ -141,14 +205,18 @@ std::vector<std::pair<std::string, std::string>> cache_entries(const CPU_PKG& pk
 
 void compare_caches(const CPU_PKG& a, const CPU_PKG& b, std::vector<COMPARED_VALUE>& into) {
   const auto ea = cache_entries(a), eb = cache_entries(b);
-  const auto find = [](const auto& entries, const std::string& what) {
-    for (const auto& [w, shape] : entries)
-      if (w == what) return shape;
-    return std::string(kNone);
+  const SIDES none{kNone, nullptr};
+  const auto find = [](const std::vector<CACHE_ENTRY>& entries, const std::string& what) -> const CACHE_ENTRY* {
+    for (const CACHE_ENTRY& e : entries)
+      if (e.what == what) return &e;
+    return nullptr;
   };
-  for (const auto& [what, shape] : ea) compare_value(into, what, shape, find(eb, what));
-  for (const auto& [what, shape] : eb)
-    if (find(ea, what) == kNone) compare_value(into, what, kNone, shape);
+  for (const CACHE_ENTRY& e : ea) {
+    const CACHE_ENTRY* other = find(eb, e.what);
+    compare_value(into, e.what, e.key, e.shape, other != nullptr ? other->shape : none);
+  }
+  for (const CACHE_ENTRY& e : eb)
+    if (find(ea, e.what) == nullptr) compare_value(into, e.what, e.key, none, e.shape);
 }
 
 // The short names of the flags set in one register, by the rows of its machine's vendors.
@@ -256,7 +324,7 @@ MACHINE_COMPARISON compare_machines(const CPU_SYS& a, const CPU_SYS& b) {
   for (std::size_t u = 0; u < std::min(ua.size(), ub.size()); ++u) {
     const Place& xa = ua[u];
     const Place& xb = ub[u];
-    const COMPARED_PLACE place{xa.package, xa.kind == xb.kind ? xa.kind : xa.kind + "/" + xb.kind};
+    const COMPARED_PLACE place{{xa.package, xa.kind}, {xb.package, xb.kind}};
     const uint16_t va = feature_vendors(*xa.pkg), vb = feature_vendors(*xb.pkg);
     const Rows ra = rows_of(*xa.pkg), rb = rows_of(*xb.pkg);
     for (const Key& key : keys_of(ra, rb)) {
@@ -328,8 +396,9 @@ std::string compare_text(const MACHINE_COMPARISON& c, const std::string& name_a,
   const auto where = [&](const std::vector<COMPARED_PLACE>& places) {
     if (places.size() >= c.places) return std::string();
     std::string text;
+    const auto on = [](const PLACE_ON& p) { return strf("パッケージ %u%s%s", p.package, p.kind.empty() ? "" : " ", p.kind.c_str()); };
     for (const COMPARED_PLACE& p : places)
-      appendf(text, "%sパッケージ %u%s%s", text.empty() ? "" : ", ", p.package, p.kind.empty() ? "" : " ", p.kind.c_str());
+      text += (text.empty() ? "" : ", ") + (p.a == p.b ? on(p.a) : "A " + on(p.a) + " と B " + on(p.b));
     return text + " ";
   };
   if (!brief) {
@@ -367,33 +436,53 @@ std::string compare_text(const MACHINE_COMPARISON& c, const std::string& name_a,
 }
 
 std::string compare_json(const MACHINE_COMPARISON& c, const std::string& name_a, const std::string& name_b) {
-  using Json = nlohmann::ordered_json;
+  static constexpr const char* kVerdicts[] = {"same", "same_features", "b_offers_a", "a_offers_b", "neither"};
+  static constexpr const char* kRegisters[] = {"eax", "ebx", "ecx", "edx"};
+  const auto hex = [](uint32_t v) { return strf("0x%08x", v); };
   const auto values = [](const std::vector<COMPARED_VALUE>& list) {
     Json out = Json::array();
-    for (const COMPARED_VALUE& v : list) out.push_back({{"what", v.what}, {"a", v.a}, {"b", v.b}});
+    for (const COMPARED_VALUE& v : list) out.push_back({{"key", v.key}, {"a", Json::parse(v.json_a)}, {"b", Json::parse(v.json_b)}});
+    return out;
+  };
+  const auto places = [](const std::vector<COMPARED_PLACE>& list) {
+    Json out = Json::array();
+    const auto on = [](const PLACE_ON& p) { return Json{{"package", p.package}, {"kind", p.kind.empty() ? Json(nullptr) : Json(p.kind)}}; };
+    for (const COMPARED_PLACE& p : list) out.push_back({{"a", on(p.a)}, {"b", on(p.b)}});
+    return out;
+  };
+  const auto names = [](const std::vector<std::string>& list) {
+    Json out = Json::array();
+    for (const std::string& name : list) out.push_back(latin1_text(name.data(), name.size()));
     return out;
   };
   Json root;
-  root["format"] = "leafscope-compare/1";
+  root["format"] = "leafscope-compare/2";
   root["a"] = name_a;
   root["b"] = name_b;
   root["same"] = c.same();
+  root["verdict"] = kVerdicts[static_cast<int>(c.verdict())];
+  root["b_offers_a"] = c.b_offers_a;
+  root["a_offers_b"] = c.a_offers_b;
   root["identity"] = values(c.identity);
   root["topology"] = values(c.topology);
   root["caches"] = values(c.caches);
   root["flags"] = Json::array();
   for (const FLAG_DIFFERENCE& f : c.flags)
-    root["flags"].push_back({{"leaf", f.leaf}, {"sub", f.sub}, {"only_a", f.only_a}, {"only_b", f.only_b}});
+    root["flags"].push_back({{"leaf", hex(f.leaf)}, {"subleaf", hex(f.sub)}, {"places", places(f.places)},
+                             {"only_a", names(f.only_a)}, {"only_b", names(f.only_b)}});
+  // The value fields' lines are the report's words; a program reads the registers below.
   root["values"] = Json::array();
   for (const VALUE_DIFFERENCE& v : c.values)
-    root["values"].push_back({{"leaf", v.leaf}, {"sub", v.sub}, {"only_a", v.only_a}, {"only_b", v.only_b}});
+    root["values"].push_back({{"leaf", hex(v.leaf)}, {"subleaf", hex(v.sub)}, {"places", places(v.places)},
+                              {"in_a", !v.a_absent}, {"in_b", !v.b_absent}});
   root["registers"] = Json::array();
   for (const REGISTER_DIFFERENCE& r : c.registers) {
     Json bits = Json::array();
-    for (const BIT_DIFFERENCE& b : r.bits) bits.push_back({{"bit", b.bit}, {"name", b.name}, {"set_in", b.set_in_a ? "a" : "b"}});
-    root["registers"].push_back({{"leaf", r.leaf}, {"sub", r.sub}, {"register", kRegisterNames[r.reg]},
-                                 {"a", r.a ? Json(*r.a) : Json(nullptr)}, {"b", r.b ? Json(*r.b) : Json(nullptr)},
-                                 {"bits", bits}});
+    for (const BIT_DIFFERENCE& b : r.bits)
+      bits.push_back({{"bit", b.bit}, {"name", latin1_text(b.name.data(), b.name.size())}, {"set_in", b.set_in_a ? "a" : "b"}});
+    root["registers"].push_back({{"leaf", hex(r.leaf)}, {"subleaf", hex(r.sub)}, {"places", places(r.places)},
+                                 {"register", kRegisters[r.reg]}, {"a", r.a ? Json(hex(*r.a)) : Json(nullptr)},
+                                 {"b", r.b ? Json(hex(*r.b)) : Json(nullptr)}, {"bits", bits}});
   }
   return root.dump(2, ' ', true, Json::error_handler_t::replace) + "\n";
 }

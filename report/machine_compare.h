@@ -13,13 +13,20 @@
 struct COMPARED_VALUE {
   std::string what;  // the property, as the report's heading words it
   std::string a, b;
+  std::string key;             // the property for programs: stable English words
+  std::string json_a, json_b;  // each value as JSON text (numbers as numbers, null where none)
 };
 
-// Where on the machines a difference lies: the package's index and the kind's name (empty on a package
-// of one kind).
-struct COMPARED_PLACE {
+// A package of one machine, or a kind of it (the kind's name; empty on a package of one kind).
+struct PLACE_ON {
   unsigned package = 0;
   std::string kind;
+  friend bool operator==(const PLACE_ON&, const PLACE_ON&) = default;
+};
+// Where on the machines a difference lies: the places compared with each other, in order (package 0's
+// kinds, then package 1's, ...), on A and on B.
+struct COMPARED_PLACE {
+  PLACE_ON a, b;
   friend bool operator==(const COMPARED_PLACE&, const COMPARED_PLACE&) = default;
 };
 

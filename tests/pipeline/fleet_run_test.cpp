@@ -64,7 +64,7 @@ TEST(CompareRun, AnswersAsDiffDoes) {
   const RunResult r = run_in(dir, "--compare " + quoted(kHaswell) + " " + quoted(kCore2) + " --json c.json");
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.out.find("■ 識別"), std::string::npos);
-  EXPECT_EQ(slurp(dir / "c.json").rfind("{\n  \"format\": \"leafscope-compare/1\"", 0), 0u);
+  EXPECT_EQ(slurp(dir / "c.json").rfind("{\n  \"format\": \"leafscope-compare/2\"", 0), 0u);
 }
 
 // A folder of recordings, one of them damaged: the baseline of the rest, the damaged one named with

@@ -446,7 +446,7 @@ TEST(Compare, EveryPackageAndNoValueForALeafASideLacks) {
   EXPECT_EQ(got.verdict(), CompareVerdict::a_offers_b);
   ASSERT_EQ(got.flags.size(), 1u);
   ASSERT_EQ(got.flags[0].places.size(), 1u);
-  EXPECT_EQ(got.flags[0].places[0].package, 1u);
+  EXPECT_EQ(got.flags[0].places[0], (COMPARED_PLACE{{1, ""}, {1, ""}}));
   EXPECT_EQ(got.flags[0].only_a, std::vector<std::string>{"sse4_2"});
   const std::string text = compare_text(got, "a.raw", "b.raw");
   EXPECT_EQ(text.rfind(verdict_text(CompareVerdict::a_offers_b) + "\n", 0), 0u) << text;
