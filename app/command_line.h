@@ -17,6 +17,9 @@ struct Options {
   bool brief = false;  // --brief: the comparison's verdict and feature differences alone
   // --baseline OUT A B ...: the name stem of the baseline's files, and the recordings and folders it folds.
   std::string baseline;
+  // Not an option: the stem the files under cpuid/ take instead of the processor's tag (a baseline's,
+  // from OUT).
+  std::string file_tag;
   std::vector<std::string> inputs;
   bool help = false;
   bool version = false;

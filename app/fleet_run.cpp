@@ -14,6 +14,8 @@
 #endif
 
 #include "base/text_file.h"
+#include "app/make_tag.h"
+#include "base/path_text.h"
 #include "base/text_format.h"
 #include "recording/recorded_machine.h"
 #include "report/baseline.h"
@@ -211,7 +213,25 @@ int run_compare(const Host& host, const Options& options, const fs::path& work_d
   return 2;
 }
 
+namespace {
+
+// The stem of a baseline's files under cpuid/, from OUT's file name; empty where OUT names no file
+// ("-", ".", a folder with its trailing separator), which is refused before anything is read.
+std::string baseline_tag(const std::string& out) {
+  const fs::path name = text_path(out).filename();
+  if (out == "-" || name.empty() || name == "." || name == "..") return {};
+  return make_tag(path_text(name));
+}
+
+}  // namespace
+
 int run_baseline(const Host& host, const Options& options, const fs::path& work_dir) {
+  const std::string tag = baseline_tag(options.baseline);
+  if (tag.empty()) {
+    host.report_failure(strf("--baseline の OUT はファイル名の元を指定してください (フォルダーや - は指定できません): %s",
+                             options.baseline.c_str()));
+    return 2;
+  }
   FleetRead read{host, {}, InputWalk(options.inputs)};
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
 #if defined(__GLIBC__)
@@ -262,6 +282,7 @@ int run_baseline(const Host& host, const Options& options, const fs::path& work_
   RecordedMachine machine = RecordedMachine::parse(raw, raw_name);
   Options run = options;
   run.json = options.baseline + ".json";
+  run.file_tag = tag;
   run.no_ui = true;
   if (run_startup(host, machine, work_dir, run) != 0) return 2;
   std::string said = strf("%llu 件の記録から基準を作りました", count(read.used));

@@ -85,7 +85,7 @@ TEST(BaselineRun, LeavesOutADamagedRecordingAndReplaysToItsOwnFiles) {
   EXPECT_NE(r.err.find("damaged.raw:3:"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find('\r'), std::string::npos) << "a progress line where stderr is no terminal";
   EXPECT_NE(r.out.find("3 件の記録から基準を作りました (読み取れない 1 件を除きました)\n"), std::string::npos) << r.out;
-  const std::string tag = "Leafscope_baseline_of_3_machines";
+  const std::string tag = "base";  // after OUT, so that two baselines in one folder keep their files apart
   for (const std::string& name : {std::string("out/base.raw"), std::string("out/base.json"), "cpuid/" + tag + "_cpuid.txt",
                                   "cpuid/" + tag + "_summary.txt", "cpuid/" + tag + "_emu.h"}) {
     EXPECT_TRUE(fs::exists(dir / name)) << name;
@@ -96,9 +96,17 @@ TEST(BaselineRun, LeavesOutADamagedRecordingAndReplaysToItsOwnFiles) {
   fs::create_directories(again / "out");
   const RunResult replay = run_in(again, "--no-ui --replay " + quoted((dir / "out/base.raw").string()) + " --json out/base.json");
   ASSERT_EQ(replay.status, 0) << replay.err;
-  for (const std::string& name : {std::string("out/base.json"), "cpuid/" + tag + "_cpuid.txt", "cpuid/" + tag + "_summary.txt",
-                                  "cpuid/" + tag + "_emu.h"})
-    EXPECT_EQ(slurp(again / name), slurp(dir / name)) << name;
+  // The replay names its files after the brand; but for the names, they are the baseline's own.
+  const auto renamed = [](std::string text) {
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"Leafscope_baseline_of_3_machines", "base"},
+                                   {"LEAFSCOPE_BASELINE_OF_3_MACHINES", "BASE"}})
+      for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    return text;
+  };
+  for (const std::string& suffix : {std::string("_cpuid.txt"), std::string("_summary.txt"), std::string("_emu.h")})
+    EXPECT_EQ(renamed(slurp(again / ("cpuid/Leafscope_baseline_of_3_machines" + suffix))), slurp(dir / ("cpuid/" + tag + suffix)))
+        << suffix;
+  EXPECT_EQ(renamed(slurp(again / "out/base.json")), slurp(dir / "out/base.json"));
 
   // Every input used: 0; none: 2; two vendors: 2, both named; --json beside it: refused.
   EXPECT_EQ(run_in(dir, "--baseline b2 " + quoted(kHaswell) + " " + quoted(kCore2)).status, 0);
@@ -111,6 +119,15 @@ TEST(BaselineRun, LeavesOutADamagedRecordingAndReplaysToItsOwnFiles) {
   EXPECT_NE(vendors.err.find("(GenuineIntel) と"), std::string::npos) << vendors.err;
   EXPECT_NE(vendors.err.find("(AuthenticAMD)"), std::string::npos) << vendors.err;
   EXPECT_EQ(run_in(dir, "--baseline b5 " + quoted(kHaswell) + " --json x.json").status, 2);
+  // An OUT that names no file is refused before anything is read or written.
+  for (const char* out : {"-", ".", "out/", "out/.."}) {
+    SCOPED_TRACE(out);
+    const RunResult refused = run_in(dir, std::string("--baseline ") + quoted(out) + " " + quoted(kHaswell));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("OUT"), std::string::npos) << refused.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "-.raw"));
+  EXPECT_TRUE(fs::exists(dir / "cpuid/b2_summary.txt"));
 }
 
 }  // namespace
