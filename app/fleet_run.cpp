@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <optional>
+#include <unordered_set>
 #include <thread>
 
 #if defined(__GLIBC__)
@@ -17,20 +19,45 @@
 #include "app/make_tag.h"
 #include "base/path_text.h"
 #include "base/text_format.h"
+#include "capture/recorded_rows.h"
+#include "recording/recording_reader.h"
 #include "recording/recorded_machine.h"
 #include "report/baseline.h"
 #include "report/machine_compare.h"
 
 namespace fs = std::filesystem;
 
+void capture_recording(CPU_SYS& sys, RecordedMachine& recording, const std::string& name) {
+  capture_system(sys, recording);
+  if (sys.packages().empty()) throw std::invalid_argument("読み取れたプロセッサがありません: " + name);
+}
+
 void fold_recording(BaselineFold& fold, uint64_t number, const std::string& name, RecordedMachine& recording) {
   // Read as a replay reads it, whatever the form: a JSON's processors answer their package's rows, and
   // a gap in the processor numbers holds no processor.
   CPU_SYS sys;
-  capture_system(sys, recording);
-  if (sys.packages().empty()) throw std::invalid_argument("読み取れたプロセッサがありません: " + name);
+  capture_recording(sys, recording, name);
   fold.begin_input(number, name);
   fold.add_system(sys);
+}
+
+uint64_t recorded_digest(const CPU_SYS& sys) {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a, 64 bits
+  const auto mix = [&](uint32_t word) {
+    for (int i = 0; i < 4; ++i) hash = (hash ^ ((word >> (8 * i)) & 0xFF)) * 1099511628211ull;
+  };
+  const auto rows = [&](const std::vector<LEAF_ROW>& list) {
+    mix(static_cast<uint32_t>(list.size()));
+    for (const LEAF_ROW& row : list) {
+      mix(row.leaf), mix(row.sub), mix(row.r.eax), mix(row.r.ebx), mix(row.r.ecx), mix(row.r.edx);
+    }
+  };
+  for (const std::vector<LEAF_ROW>& processor : sys.scanrows) rows(processor);
+  for (const auto& pkg : sys.packages()) {
+    rows(recorded_rows(*pkg));
+    for (const CPU_PKG* kind : pkg->kinds) rows(recorded_rows(*kind));
+  }
+  return hash;
 }
 
 namespace {
@@ -61,6 +88,7 @@ class InputWalk {
   struct Input {
     uint64_t argument;  // the argument it came from: with the path, the order of the inputs
     std::string path;
+    bool found = false;  // found in a folder rather than named
   };
   explicit InputWalk(const std::vector<std::string>& arguments) : arguments_(arguments) {}
 
@@ -79,7 +107,7 @@ class InputWalk {
           failure = strf("フォルダーを最後まで読み取れません: %s", path_text(path).c_str());
           return std::nullopt;
         }
-        if (!folder || gather) return Input{argument_ - 1, generic_text(path)};
+        if (!folder || gather) return Input{argument_ - 1, generic_text(path), true};
       }
       walking_ = false;
       if (argument_ >= arguments_.size()) return std::nullopt;
@@ -109,6 +137,9 @@ struct FleetRead {
   std::mutex lock;
   InputWalk walk;
   uint64_t done = 0, used = 0, left_out = 0;
+  uint64_t skipped = 0;     // files in folders that are no recording at all
+  uint64_t duplicates = 0;  // inputs whose recorded rows an input already folded holds
+  std::unordered_set<uint64_t> digests;
   std::string refusal;  // set once no baseline can be made: the threads stop
   std::chrono::steady_clock::time_point shown{};
 
@@ -129,6 +160,25 @@ struct FleetRead {
   }
 };
 
+// Whether a file that could not be read is a recording at all: a JSON of this program's, or a text
+// whose head holds a line of one of the dump forms. A folder beside the recordings may hold anything.
+bool recognised_recording(const std::string& path) {
+  std::error_code error;
+  if (fs::is_directory(text_path(path), error)) return true;  // a gather folder
+  std::ifstream file(text_path(path), std::ios::binary);
+  if (!file) return true;  // unreadable: named as the recording it may be
+  char head[1 << 16];
+  const std::string_view text(head, static_cast<std::size_t>(file.read(head, sizeof head).gcount()));
+  if (recording::is_json_text(text)) return text.find("\"leafscope/1\"") != std::string_view::npos;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+    std::string_view line = text.substr(at, end - at);
+    if (!recording::is_blank(line) && recording::recognise(line) != recording::Form::none) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
 void fold_inputs(FleetRead& read, BaselineFold& fold) {
   for (;;) {
     std::optional<InputWalk::Input> input;
@@ -145,12 +195,23 @@ void fold_inputs(FleetRead& read, BaselineFold& fold) {
       if (!input) return;
     }
     std::string failure;
+    bool skip = false, duplicate = false;
     try {
-      // Read as a replay reads it, whatever the form: a JSON's processors answer their package's rows.
       RecordedMachine machine = RecordedMachine::load(input->path);
-      fold_recording(fold, input->argument, input->path, machine);
+      CPU_SYS sys;
+      capture_recording(sys, machine, input->path);
+      const uint64_t digest = recorded_digest(sys);
+      {
+        const std::lock_guard<std::mutex> hold(read.lock);
+        duplicate = !read.digests.insert(digest).second;
+      }
+      if (!duplicate) {
+        fold.begin_input(input->argument, input->path);
+        fold.add_system(sys);
+      }
     } catch (const RecordingError& error) {
       failure = error.what();
+      skip = input->found && !recognised_recording(input->path);
     } catch (const std::invalid_argument& error) {  // a recording of no processor the capture could read
       failure = error.what();
     } catch (const std::exception& error) {  // a refusal of the fold, or memory running out
@@ -161,7 +222,11 @@ void fold_inputs(FleetRead& read, BaselineFold& fold) {
     }
     const std::lock_guard<std::mutex> hold(read.lock);
     ++read.done;
-    if (failure.empty()) {
+    if (skip) {
+      ++read.skipped;
+    } else if (duplicate) {
+      ++read.duplicates;
+    } else if (failure.empty()) {
       ++read.used;
     } else {
       ++read.left_out;
@@ -288,6 +353,8 @@ int run_baseline(const Host& host, const Options& options, const fs::path& work_
   std::string said = strf("%llu 件の記録から基準を作りました", count(read.used));
   if (read.left_out > 0) said += strf(" (読み取れない %llu 件を除きました)", count(read.left_out));
   said += "\n";
+  if (read.duplicates > 0) said += strf("同じ記録が重なった %llu 件は一度だけ数えました\n", count(read.duplicates));
+  if (read.skipped > 0) said += strf("フォルダーの中の記録ではないファイル %llu 件を読み飛ばしました\n", count(read.skipped));
   for (const BaselineFold::Unrecorded& u : unrecorded)
     said += strf("XSAVE の状態コンポーネント %u は %s に 0Dh の行が記録されていません%s\n", u.component, u.input.c_str(),
                  u.left_out ? " (どの記録にもないため、基準から外しました)" : "");

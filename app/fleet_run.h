@@ -23,3 +23,8 @@ class RecordedMachine;
 // each kind's rows, whatever the form it came in. Throws BaselineError from the fold, and
 // std::invalid_argument when the capture holds no processor.
 void fold_recording(BaselineFold& fold, uint64_t number, const std::string& name, RecordedMachine& recording);
+// The capture a replay of `recording` makes; throws std::invalid_argument when it holds no processor.
+void capture_recording(CPU_SYS& sys, RecordedMachine& recording, const std::string& name);
+// A digest of everything a capture recorded: two inputs of one digest hold the same rows (one machine
+// in two dump forms), and the baseline folds them once.
+uint64_t recorded_digest(const CPU_SYS& sys);

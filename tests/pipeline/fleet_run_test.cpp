@@ -131,3 +131,37 @@ TEST(BaselineRun, LeavesOutADamagedRecordingAndReplaysToItsOwnFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder as people keep them: one machine in two forms (its dump and its JSON), the decoders' text
+// beside each dump, a file of another program, and a damaged dump. The one machine is folded once and
+// said to be; the files that are no recording are skipped and counted in one line; the damaged one is
+// named and makes the status 1.
+TEST(BaselineRun, FoldsAMachineInTwoFormsOnceAndSkipsWhatIsNoRecording) {
+  const fs::path dir = fresh_dir("baseline-folder");
+  const fs::path fleet = dir / "fleet";
+  fs::create_directories(fleet);
+  fs::copy_file(kHaswell, fleet / "haswell.raw");
+  fs::copy_file(fs::path(kHaswell).replace_extension(".expect"), fleet / "haswell.expect");
+  fs::copy_file(kCore2, fleet / "core2.raw");
+  ASSERT_EQ(run_in(dir, "--no-ui --replay fleet/haswell.raw --json fleet/haswell.json").status, 0);
+  fs::remove_all(dir / "cpuid");
+  std::ofstream(fleet / "notes.txt") << "bought 2014\nrack 3\n";
+  std::ofstream(fleet / "other.json") << "{\"format\": \"something else\"}\n";
+  std::ofstream(fleet / "damaged.raw") << "CPU 0:\n   0x00000000 0x00: eax=0x0000000d ebx=0x756e6547\n";
+
+  const RunResult r = run_in(dir, "--baseline base fleet");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("2 件の記録から基準を作りました (読み取れない 1 件を除きました)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("同じ記録が重なった 1 件は一度だけ数えました\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("記録ではないファイル 3 件を読み飛ばしました\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("damaged.raw:2:"), std::string::npos) << r.err;
+  for (const char* name : {"haswell.expect", "notes.txt", "other.json"}) EXPECT_EQ(r.err.find(name), std::string::npos) << r.err;
+  EXPECT_NE(slurp(dir / "base.json").find("Leafscope baseline of 2 machines"), std::string::npos);
+
+  // Named on the command line, a file that is no recording is refused, not skipped.
+  EXPECT_EQ(run_in(dir, "--baseline b2 fleet/notes.txt " + quoted(kHaswell)).status, 1);
+}
+
+}  // namespace
