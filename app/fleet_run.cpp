@@ -314,11 +314,13 @@ int run_baseline(const Host& host, const Options& options, const fs::path& work_
 
   std::vector<LEAF_ROW> rows;
   std::vector<BaselineFold::Unrecorded> unrecorded;
+  std::string closest;
   if (read.refusal.empty() && read.used > 0) {
     try {
       for (unsigned t = 1; t < threads; ++t) folds[0].merge(folds[t]);
       rows = folds[0].result();
       unrecorded = folds[0].unrecorded();
+      closest = folds[0].closest_input();
     } catch (const BaselineError& error) {
       read.refusal = error.what();
     }
@@ -353,6 +355,7 @@ int run_baseline(const Host& host, const Options& options, const fs::path& work_
   std::string said = strf("%llu 件の記録から基準を作りました", count(read.used));
   if (read.left_out > 0) said += strf(" (読み取れない %llu 件を除きました)", count(read.left_out));
   said += "\n";
+  said += strf("基準のファミリー/モデル/ステッピングは、機能が基準に最も近い %s のものです\n", closest.c_str());
   if (read.duplicates > 0) said += strf("同じ記録が重なった %llu 件は一度だけ数えました\n", count(read.duplicates));
   if (read.skipped > 0) said += strf("フォルダーの中の記録ではないファイル %llu 件を読み飛ばしました\n", count(read.skipped));
   for (const BaselineFold::Unrecorded& u : unrecorded)

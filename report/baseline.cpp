@@ -4,6 +4,7 @@
 #include "report/baseline.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "base/text_format.h"
@@ -107,6 +108,21 @@ uint32_t defined_bits(uint16_t vendors, uint32_t leaf, uint32_t sub, unsigned re
   return mask;
 }
 
+// How many bits of the feature table a processor sets in the rows a baseline keeps, by its own vendor.
+uint32_t feature_count(std::span<const LEAF_ROW> rows) {
+  CPU_PKG probe;
+  probe.set_table(CPU_PKG::Table::basic, {answer(rows, 0, 0)});
+  const uint16_t vendors = feature_vendors(probe);
+  uint32_t count = 0;
+  for (const LEAF_ROW& row : rows) {
+    if (!kept(row.leaf, row.sub) || left_out(row.leaf)) continue;
+    for (unsigned reg = 0; reg < 4; ++reg)
+      if (register_of(row.r, reg) != 0)
+        count += static_cast<uint32_t>(std::popcount(register_of(row.r, reg) & defined_bits(vendors, row.leaf, row.sub, reg)));
+  }
+  return count;
+}
+
 }  // namespace
 
 std::string vendor_text(const REG32& leaf0) {
@@ -131,6 +147,10 @@ void BaselineFold::begin_input(uint64_t number, const std::string& name) {
 
 bool BaselineFold::First::before(const First& other) const {
   return number != other.number ? number < other.number : name < other.name;
+}
+
+bool BaselineFold::First::closer(const First& other) const {
+  return features != other.features ? features < other.features : before(other);
 }
 
 void BaselineFold::check_vendor(const First& a, const First& b) const {
@@ -177,11 +197,13 @@ void BaselineFold::add_processor(std::span<const LEAF_ROW> rows) {
     current_.leaf0 = leaf0;
     current_.leaf1 = answer(rows, 1, 0);
     current_.ext1 = answer(rows, 0x80000001u, 0);
+    current_.features = feature_count(rows);
   }
   First probe = current_;
   probe.leaf0 = leaf0;
   if (any_processor_) check_vendor(first_, probe);
   if (!any_processor_ || current_.before(first_)) first_ = current_;
+  if (!any_processor_ || current_.closer(closest_)) closest_ = current_;
 
   fold_rows(rows);
   if (smallest_.empty()) smallest_.assign(std::size(kSmallest), UINT32_MAX);
@@ -247,6 +269,7 @@ void BaselineFold::merge(const BaselineFold& other) {
   }
   check_vendor(first_, other.first_);
   if (other.first_.before(first_)) first_ = other.first_;
+  if (other.closest_.closer(closest_)) closest_ = other.closest_;
   // As fold_rows, with a fold of many processors on the other side.
   for (auto at = rows_.begin(); at != rows_.end(); ++at)
     if (other.rows_.find(at->first) == other.rows_.end()) at->second.all = REG32{};
@@ -338,10 +361,10 @@ std::vector<LEAF_ROW> BaselineFold::result() const {
   REG32& leaf0 = out[Key{0, 0}];
   leaf0.ebx = first_.leaf0.ebx, leaf0.ecx = first_.leaf0.ecx, leaf0.edx = first_.leaf0.edx;
   if (const auto at = out.find(Key{1, 0}); at != out.end()) {
-    at->second.eax = first_.leaf1.eax;
+    at->second.eax = closest_.leaf1.eax;
     at->second.ebx = (at->second.ebx & field_mask(15, 8)) | (1u << 16);  // one logical processor, APIC id 0
   }
-  if (const auto at = out.find(Key{0x80000001u, 0}); at != out.end()) at->second.eax = first_.ext1.eax;
+  if (const auto at = out.find(Key{0x80000001u, 0}); at != out.end()) at->second.eax = closest_.ext1.eax;
   if (highest_extended >= 0x80000004u) {
     char brand[48] = {};
     const std::string text = baseline_brand(inputs_);

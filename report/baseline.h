@@ -41,9 +41,13 @@ class BaselineFold {
   void merge(const BaselineFold& other);
 
   uint64_t inputs() const { return inputs_; }
+  // The input whose features are closest to the baseline's (the fewest bits of the feature table set:
+  // every input holds the baseline's), whose signature the baseline takes; empty before any processor.
+  const std::string& closest_input() const { return closest_.name; }
 
   // The baseline's one processor, sorted by (leaf, sub-leaf): feature bits set on every input, the
-  // smallest highest leaves and address sizes, the first input's vendor and signature, the brand
+  // smallest highest leaves and address sizes, the first input's vendor, the closest input's signature,
+  // the brand
   // "Leafscope baseline of N machines", no cache, TLB or topology leaves, and the XSAVE sizes of the
   // state it keeps. Throws BaselineError when a state component it keeps differs between inputs.
   // A state component the baseline keeps but whose sub-leaf of 0Dh some input did not record. Its size
@@ -73,8 +77,10 @@ class BaselineFold {
     uint64_t number = UINT64_MAX;
     std::string name;
     REG32 leaf0{}, leaf1{}, ext1{};
+    uint32_t features = UINT32_MAX;  // the feature table's bits its first processor sets
     bool started = false;
     bool before(const First& other) const;  // by number, then by name
+    bool closer(const First& other) const;  // by features, then as before
   };
 
   void fold_rows(std::span<const LEAF_ROW> rows);
@@ -86,7 +92,7 @@ class BaselineFold {
   std::map<std::pair<uint32_t, uint32_t>, Both> rows_;
   std::vector<uint32_t> smallest_;  // one per row of the table of smallest fields
   std::array<Component, 32> components_{};
-  First first_, current_;
+  First first_, closest_, current_;
   uint64_t inputs_ = 0;
   bool any_processor_ = false;
 };

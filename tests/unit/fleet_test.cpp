@@ -211,7 +211,10 @@ TEST(Baseline, HoldsTheBitsEveryInputSetsAndNoOther) {
     const uint32_t highest_basic = smallest(0), highest_extended = smallest(0x80000000u);
     EXPECT_EQ(result.answer(0, 0, 0).eax, highest_basic);
     EXPECT_EQ(result.answer(0, 0x80000000u, 0).eax, highest_extended);
-    EXPECT_EQ(result.answer(0, 1, 0).eax, machines[0].answer(0, 1, 0).eax);
+    // The signature is the closest input's.
+    const auto closest = std::find(inputs.begin(), inputs.end(), fs::path(baseline.closest_input()));
+    ASSERT_NE(closest, inputs.end()) << baseline.closest_input();
+    EXPECT_EQ(result.answer(0, 1, 0).eax, machines[closest - inputs.begin()].answer(0, 1, 0).eax);
 
     CPU_SYS sys;
     RecordedMachine replayed = result;
@@ -259,7 +262,7 @@ TEST(Baseline, RecomputesTheXsaveSizesOfTheStateItKeeps) {
   EXPECT_EQ(row(0xD, 1).ebx, 576u + 256u);            // the compacted area of x87, SSE and AVX
   EXPECT_EQ(row(0xD, 2), (REG32{256, 576, 0, 0}));
   EXPECT_EQ(row(0xD, 5).eax, 0xdeadu);                // a component not every input has is left out
-  EXPECT_EQ(row(1, 0).eax, 0x50654u);                 // the first input's signature
+  EXPECT_EQ(row(1, 0).eax, 0x306C3u);                 // the closest input's signature: the narrow one
   EXPECT_EQ(row(1, 0).ebx, 1u << 16);                 // one logical processor
 
   // A kept component that two inputs place differently refuses the baseline, naming both; one that
@@ -332,8 +335,9 @@ TEST(Baseline, FoldsMergedEqualOneFold) {
     EXPECT_EQ(a[i].r, b[i].r) << std::hex << a[i].leaf << "." << a[i].sub;
   }
   EXPECT_EQ(merged.inputs(), inputs.size());
-  // The first input's signature, whichever fold held it.
-  EXPECT_EQ(a[1].r.eax, RecordedMachine::load(inputs[0].string()).answer(0, 1, 0).eax);
+  // The closest input's signature, whichever fold held it.
+  EXPECT_EQ(merged.closest_input(), whole.closest_input());
+  EXPECT_EQ(a[1].r.eax, RecordedMachine::load(whole.closest_input()).answer(0, 1, 0).eax);
 }
 
 namespace {
@@ -469,4 +473,21 @@ TEST(Compare, EveryPackageAndNoValueForALeafASideLacks) {
   EXPECT_FALSE(leaf16->only_b.empty());
   const std::string far_text = compare_text(far, "epyc.raw", "cascade.raw");
   EXPECT_EQ(far_text.find(" 0 MHz"), std::string::npos) << far_text;
+}
+
+// The baseline's signature is that of the input whose features are closest to it, whatever the order:
+// of Haswell and Cascade Lake machines, whose common flags are Haswell's, it is the Haswell's.
+TEST(Baseline, TakesTheSignatureOfTheClosestInput) {
+  const fs::path haswell = kTestData / "fixtures/libcpuid/intel/x86-64/haswell/intel-core-i7-4770-cpu.raw";
+  const fs::path cascade = kTestData / "fixtures/hwloc/Intel-CascadeLake-2xXeon6230.raw";
+  const fs::path raptor = kTestData / "fixtures/hwloc/Intel-RaptorLake-Corei7-1370P.raw";
+  const std::vector<std::vector<fs::path>> orders = {{haswell, cascade, raptor}, {cascade, raptor, haswell}, {raptor, haswell, cascade}};
+  for (const std::vector<fs::path>& order : orders) {
+    SCOPED_TRACE(order.front().string());
+    BaselineFold f;
+    for (std::size_t i = 0; i < order.size(); ++i) fold(f, i, order[i].string(), RecordedMachine::load(order[i].string()));
+    EXPECT_EQ(f.closest_input(), haswell.string());
+    const std::vector<LEAF_ROW> rows = f.result();
+    EXPECT_EQ(rows[1].r.eax, 0x306C3u);  // the i7-4770's 1 EAX
+  }
 }
