@@ -23,6 +23,7 @@
 #include "recording/recording_reader.h"
 #include "recording/recorded_machine.h"
 #include "report/baseline.h"
+#include "report/guest_forms.h"
 #include "report/machine_compare.h"
 
 namespace fs = std::filesystem;
@@ -345,6 +346,18 @@ int run_baseline(const Host& host, const Options& options, const fs::path& work_
     return 2;
   }
   if (!print_out(host, raw_name + "\n")) return 2;
+  // The hypervisors' forms of the same processor, beside it.
+  const GUEST_FORMS forms = guest_forms(rows);
+  for (const auto& [suffix, text] : {std::pair<const char*, std::string>{".qemu", forms.qemu + "\n"},
+                                     {".libvirt.xml", forms.libvirt},
+                                     {".xl", forms.xl + "\n"}}) {
+    const std::string name = options.baseline + suffix;
+    if (!here.write_utf8(name, text)) {
+      for (const std::string& failure : here.failures()) host.report_failure(failure);
+      return 2;
+    }
+    if (!print_out(host, name + "\n")) return 2;
+  }
   // The files of the baseline are those of a replay of OUT.raw: the run reads the very text written.
   RecordedMachine machine = RecordedMachine::parse(raw, raw_name);
   Options run = options;
@@ -356,6 +369,11 @@ int run_baseline(const Host& host, const Options& options, const fs::path& work_
   if (read.left_out > 0) said += strf(" (読み取れない %llu 件を除きました)", count(read.left_out));
   said += "\n";
   said += strf("基準のファミリー/モデル/ステッピングは、機能が基準に最も近い %s のものです\n", closest.c_str());
+  if (!forms.left_out.empty()) {
+    said += "ゲストに与えられないため、ハイパーバイザーの形式から外した機能:";
+    for (const std::string& name : forms.left_out) said += " " + name;
+    said += "\n";
+  }
   if (read.duplicates > 0) said += strf("同じ記録が重なった %llu 件は一度だけ数えました\n", count(read.duplicates));
   if (read.skipped > 0) said += strf("フォルダーの中の記録ではないファイル %llu 件を読み飛ばしました\n", count(read.skipped));
   for (const BaselineFold::Unrecorded& u : unrecorded)
