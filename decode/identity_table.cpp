@@ -444,6 +444,7 @@ const IDENTITY_ROW* find_identity(const CPU_PKG& pkg) {
   const SIGNATURE sig = signature(eax1);
   const uint32_t model = identity_model(vendor, eax1);
   const std::string brand = pkg.brand();
+  if (brand.rfind(kBaselineBrandStem, 0) == 0) return nullptr;
   for (const IDENTITY_ROW& row : kRows) {
     if (vendor != row.vendor || sig.display_family != row.family) continue;
     if (model < row.model_first || model > row.model_last) continue;

@@ -12,6 +12,7 @@
 #include "capture/recorded_rows.h"
 #include "capture/vendor_rules.h"
 #include "decode/feature_table.h"
+#include "decode/identity_table.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ std::string vendor_text(const REG32& leaf0) {
 }
 
 std::string baseline_brand(uint64_t count) {
-  return strf("Leafscope baseline of %llu machines", static_cast<unsigned long long>(count));
+  return strf("%s%llu machines", kBaselineBrandStem, static_cast<unsigned long long>(count));
 }
 
 void BaselineFold::begin_input(uint64_t number, const std::string& name) {

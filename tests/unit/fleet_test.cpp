@@ -10,6 +10,7 @@
 
 #include "app/fleet_run.h"
 #include "decode/feature_table.h"
+#include "decode/identity_table.h"
 #include "recording/recorded_machine.h"
 #include "report/baseline.h"
 #include "report/json_output.h"
@@ -29,12 +30,6 @@ CPU_SYS captured(const fs::path& path) {
   CPU_SYS sys;
   capture_system(sys, machine);
   return sys;
-}
-
-std::vector<LEAF_ROW> leaf_rows(const RecordedRows& rows) {
-  std::vector<LEAF_ROW> out;
-  for (const RecordedRow& row : rows) out.push_back({row.leaf, row.sub, row.regs});
-  return out;
 }
 
 // As a run folds an input: through the capture a replay of it makes.
@@ -489,5 +484,13 @@ TEST(Baseline, TakesTheSignatureOfTheClosestInput) {
     EXPECT_EQ(f.closest_input(), haswell.string());
     const std::vector<LEAF_ROW> rows = f.result();
     EXPECT_EQ(rows[1].r.eax, 0x306C3u);  // the i7-4770's 1 EAX
+    // A signature it borrows names no product: the baseline has no codename or microarchitecture.
+    RecordedRows recorded;
+    for (const LEAF_ROW& row : rows) recorded.push_back({row.leaf, row.sub, row.r});
+    RecordedMachine replayed(std::vector<RecordedRows>{recorded});
+    CPU_SYS sys;
+    capture_system(sys, replayed);
+    EXPECT_EQ(codename(*sys.packages()[0]), std::nullopt);
+    EXPECT_EQ(microarchitecture(*sys.packages()[0], *sys.packages()[0]), std::nullopt);
   }
 }
