@@ -43,10 +43,8 @@ void fold_recording(BaselineFold& fold, uint64_t number, const std::string& name
 }
 
 uint64_t recorded_digest(const CPU_SYS& sys) {
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a, 64 bits
-  const auto mix = [&](uint32_t word) {
-    for (int i = 0; i < 4; ++i) hash = (hash ^ ((word >> (8 * i)) & 0xFF)) * 1099511628211ull;
-  };
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a's, a word at a time
+  const auto mix = [&](uint32_t word) { hash = (hash ^ word) * 1099511628211ull; };
   const auto rows = [&](const std::vector<LEAF_ROW>& list) {
     mix(static_cast<uint32_t>(list.size()));
     for (const LEAF_ROW& row : list) {
