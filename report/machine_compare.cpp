@@ -101,9 +101,14 @@ void compare_identity(const CPU_PKG& a, const CPU_PKG& b, std::vector<COMPARED_V
     const std::optional<REG32> leaf0 = recorded_answer(pkg, 0);
     return leaf0 ? SIDES{vendor_text(*leaf0), vendor_text(*leaf0)} : SIDES{kNone, nullptr};
   };
+  // The JSON's brand is the processor's bytes as the recording's JSON gives them, without the blanks
+  // around them.
   const auto brand = [](const CPU_PKG& pkg) {
     const std::string text = trimmed_brand(pkg);
-    return SIDES{text, text == kNone ? Json(nullptr) : Json(latin1_text(text.data(), text.size()))};
+    std::string bytes = latin1_text(pkg.name, sizeof pkg.name);
+    bytes.erase(0, std::min(bytes.find_first_not_of(' '), bytes.size()));
+    bytes.erase(bytes.find_last_not_of(' ') + 1);
+    return SIDES{text, text == kNone ? Json(nullptr) : Json(bytes)};
   };
   const auto sig = [](const CPU_PKG& pkg) {
     const std::optional<REG32> leaf1 = recorded_answer(pkg, 1);
@@ -122,7 +127,7 @@ void compare_identity(const CPU_PKG& a, const CPU_PKG& b, std::vector<COMPARED_V
   };
   const auto hypervisor = [](const CPU_PKG& pkg) {
     const std::optional<std::string> name = hypervisor_signature(pkg);
-    return SIDES{name.value_or(kNone), name ? Json(latin1_text(name->data(), name->size())) : Json(nullptr)};
+    return SIDES{name.value_or(kNone), name ? Json(*name) : Json(nullptr)};
   };
   const auto level = [](const CPU_PKG& pkg) {
     const std::optional<int> n = x86_64_level(pkg);
@@ -452,7 +457,7 @@ std::string compare_json(const MACHINE_COMPARISON& c, const std::string& name_a,
   };
   const auto names = [](const std::vector<std::string>& list) {
     Json out = Json::array();
-    for (const std::string& name : list) out.push_back(latin1_text(name.data(), name.size()));
+    for (const std::string& name : list) out.push_back(name);
     return out;
   };
   Json root;
@@ -479,7 +484,7 @@ std::string compare_json(const MACHINE_COMPARISON& c, const std::string& name_a,
   for (const REGISTER_DIFFERENCE& r : c.registers) {
     Json bits = Json::array();
     for (const BIT_DIFFERENCE& b : r.bits)
-      bits.push_back({{"bit", b.bit}, {"name", latin1_text(b.name.data(), b.name.size())}, {"set_in", b.set_in_a ? "a" : "b"}});
+      bits.push_back({{"bit", b.bit}, {"name", b.name}, {"set_in", b.set_in_a ? "a" : "b"}});
     root["registers"].push_back({{"leaf", hex(r.leaf)}, {"subleaf", hex(r.sub)}, {"places", places(r.places)},
                                  {"register", kRegisters[r.reg]}, {"a", r.a ? Json(hex(*r.a)) : Json(nullptr)},
                                  {"b", r.b ? Json(hex(*r.b)) : Json(nullptr)}, {"bits", bits}});

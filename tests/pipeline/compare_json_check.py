@@ -15,6 +15,11 @@ def compare(leafscope, a, b):
     return run.returncode, json.loads(run.stdout)
 
 
+def brand_of(leafscope, recording):
+    run = subprocess.run([leafscope, "--no-ui", "--replay", recording, "--json", "-"], capture_output=True, timeout=120)
+    return json.loads(run.stdout)["packages"][0]["brand"]
+
+
 def foreign_text(node, path=""):
     """Paths of keys and strings beyond ASCII, a brand's values aside."""
     found = []
@@ -57,6 +62,12 @@ def main():
         if result["b_offers_a"] and any(f["only_a"] for f in result["flags"]):
             problems.append(f"{where}: B offers every feature of A, yet A has flags alone")
         problems += [f"{where}: text beyond ASCII at {p}" for p in foreign_text(result)]
+        # A brand is the processor's bytes as the recording's JSON gives them, without the blanks around.
+        for entry in result["identity"]:
+            if entry["key"] == "brand":
+                for side, path in (("a", first), ("b", second)):
+                    if entry[side] is not None and entry[side] != brand_of(leafscope, path).strip(" "):
+                        problems.append(f"{where}: brand of {side} is {entry[side]!r}, the recording's JSON says otherwise")
         for row in result["registers"]:
             for bit in row["bits"]:
                 # A register one machine did not record answers zeros there.
