@@ -7,7 +7,7 @@
 const char* const kUsage =
     "使い方: leafscope [--replay FILE] [--json FILE] [--encoding ENC] [--no-ui]\n"
     "        leafscope --replay LOG --side SIDE [--json FILE] [--encoding ENC] [--no-ui]\n"
-    "        leafscope --compare A [B] [--json FILE]\n"
+    "        leafscope --compare A [B] [--brief] [--json FILE]\n"
     "        leafscope --baseline OUT A B ... [--encoding ENC]\n"
     "  --replay FILE  このマシンのプロセッサの代わりに記録を読み取る（cpuid -r、CPU 情報ツールの\n"
     "                 テキストダンプ、libcpuid の raw 形式、hwloc-gather-cpuid のフォルダー、x86info -r、\n"
@@ -18,9 +18,10 @@ const char* const kUsage =
     "  --encoding ENC レポート、サマリー、エミュレーション用ヘッダーの文字コード: utf-8 (BOM なし、LF)、\n"
     "                 utf-16 (BOM 付き、CR LF)、cp932 (CR LF)。既定は Linux 版が utf-8、\n"
     "                 leafscope.exe が utf-16、leafscope-mbcs.exe が cp932 (JSON は常に UTF-8)\n"
-    "  --compare A [B] 記録 A と B (B がなければ、このマシンと A) の違いを表示する。A がゲストと\n"
+    "  --compare A [B] 記録 A と B (B がなければ、記録 A とこのマシン) の違いを表示する。A がゲストと\n"
     "                 ホストの 2 台を記録したログだけのときは、そのゲストとホストの違い。終了コードは\n"
     "                 同じとき 0、違うとき 1、読み取りや書き出しに失敗したとき 2\n"
+    "  --brief        --compare の結論と機能フラグの違いだけを表示する\n"
     "  --baseline OUT A B ...\n"
     "                 すべての入力 (記録か、記録を入れたフォルダー) が満たすプロセッサーを OUT.raw、\n"
     "                 OUT.json と cpuid/ のファイルに書き出す。終了コードはすべてを使えたとき 0、\n"
@@ -47,6 +48,7 @@ std::string conflict(const Options& options) {
     return "--replay は --compare、--baseline と同時に指定できません (記録はそれぞれの引数に指定してください)";
   if (!options.side.empty() && options.replay.empty())
     return "--side は --replay で読み取るログ (VBox.log、vmware.log) にだけ指定できます";
+  if (options.brief && options.compare.empty()) return "--brief は --compare と一緒に指定してください";
   if (!options.baseline.empty() && !options.json.empty())
     return "--baseline は JSON を OUT.json に書き出すため、--json と同時に指定できません";
   return {};
@@ -73,6 +75,8 @@ Options parse_command_line(const std::vector<std::string>& args) {
       }
       options.baseline = words[0];
       options.inputs.assign(words.begin() + 1, words.end());
+    } else if (a == "--brief") {
+      options.brief = true;
     } else if (a == "--no-ui") {
       options.no_ui = true;
     } else if (a == "--help" || a == "-h") {

@@ -15,8 +15,12 @@ struct Options {
   std::optional<Encoding> encoding;  // the text files' encoding instead of the host's own
   // --compare A [B]: the two recordings compared (one: this machine against it).
   std::vector<std::string> compare;
+  bool brief = false;  // --brief: the comparison's verdict and feature differences alone
   // --baseline OUT A B ...: the name stem of the baseline's files, and the recordings and folders it folds.
   std::string baseline;
+  // Not an option: the stem the files under cpuid/ take instead of the processor's tag (a baseline's,
+  // from OUT).
+  std::string file_tag;
   std::vector<std::string> inputs;
   bool help = false;
   bool version = false;

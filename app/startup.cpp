@@ -65,7 +65,19 @@ bool print_out(const Host& host, const std::string& text) {
   return false;
 }
 
+namespace {
+
+// The stem of the run's files: options.file_tag where the run was given one, else the package's tag.
+thread_local const std::string* g_file_tag = nullptr;
+std::string file_tag(const CPU_PKG& pkg) { return g_file_tag != nullptr ? *g_file_tag : package_tag(pkg); }
+
+}  // namespace
+
 int run_startup(const Host& host, Machine& machine, const std::filesystem::path& work_dir, const Options& options) {
+  g_file_tag = options.file_tag.empty() ? nullptr : &options.file_tag;
+  struct Reset {
+    ~Reset() { g_file_tag = nullptr; }
+  } reset;
   CPU_SYS sys;
   capture_system(sys, machine);
   for (const unsigned cpu : sys.unreachable)
@@ -76,14 +88,14 @@ int run_startup(const Host& host, Machine& machine, const std::filesystem::path&
     return 1;
   }
 
-  const std::string tag = package_tag(*packages[0]);
+  const std::string tag = file_tag(*packages[0]);
   OutputFiles files(work_dir / "cpuid", options.encoding.value_or(host.encoding), *host.files);
   const std::string report_name =
       packages.size() == 1 ? strf("%s_cpuid.txt", tag.c_str())
                            : strf("%s__%d_cpuid.txt", tag.c_str(), static_cast<int>(packages.size()));
   const std::string summary_name = strf("%s_summary.txt", tag.c_str());
   std::vector<std::string> names = {report_name, summary_name};
-  for (const EmuHeader& header : emu_headers(sys, package_tag)) names.push_back(header.name);
+  for (const EmuHeader& header : emu_headers(sys, file_tag)) names.push_back(header.name);
   std::vector<std::filesystem::path> outputs;
   for (const std::string& name : names) outputs.push_back(files.path_of(name));
   if (!options.json.empty() && options.json != "-") {
@@ -108,7 +120,7 @@ int run_startup(const Host& host, Machine& machine, const std::filesystem::path&
     print_dump(sys, report);
     print_analysis(sys, report);
     files.write(report_name, report);
-    write_emu(sys, files, package_tag);
+    write_emu(sys, files, file_tag);
     files.write(summary_name, strf("%s%s\n", kSummaryHeading, print_summary(*packages[0]).c_str()));
   }
   std::vector<std::string> failures = files.failures();

@@ -645,6 +645,7 @@ const IDENTITY_ROW* find_identity(const CPU_PKG& pkg) {
   if (vendor == Vendor::other) return nullptr;  // no vendor's list to look in
   const SIGNATURE sig = signature(leaf1->eax);
   const std::string brand = pkg.brand();
+  if (brand.rfind(kBaselineBrandStem, 0) == 0) return nullptr;
   for (const IDENTITY_ROW& row : kRows) {
     if (vendor != row.vendor || sig.display_family != row.family) continue;
     if (sig.display_model < row.model_first || sig.display_model > row.model_last) continue;

@@ -55,3 +55,7 @@ std::optional<std::string> microarchitecture(const CPU_PKG& pkg, const CPU_PKG& 
 
 // What the report and the lists write for a name the table does not know.
 inline constexpr const char* kUnknownName = "不明";
+
+// The brand a fleet's baseline carries begins so. A baseline is no product (its signature is one
+// input's, its features those every input shares), so the table names none for it.
+inline constexpr const char* kBaselineBrandStem = "Leafscope baseline of ";

@@ -132,11 +132,11 @@ TEST(LogReplay, CompareOfALogAloneNamesWhatItsGuestWasShownAgainstItsHost) {
   std::map<std::tuple<uint32_t, uint32_t, std::string>, std::pair<long long, long long>> named;
   std::set<std::string> bits_named;
   for (const auto& d : json["registers"]) {
-    const std::string reg = d["register"];
-    std::string lower;
-    for (const char c : reg) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const auto value = [](const nlohmann::json& v) { return v.is_null() ? -1LL : v.get<long long>(); };
-    const std::tuple<uint32_t, uint32_t, std::string> key{d["leaf"], d["sub"], lower};
+    const std::string lower = d["register"];
+    // Leaves and registers stand as "0x%08x" text, an absent value as null.
+    const auto hex = [](const nlohmann::json& v) { return static_cast<uint32_t>(std::stoul(v.get<std::string>(), nullptr, 16)); };
+    const auto value = [&hex](const nlohmann::json& v) { return v.is_null() ? -1LL : static_cast<long long>(hex(v)); };
+    const std::tuple<uint32_t, uint32_t, std::string> key{hex(d["leaf"]), hex(d["subleaf"]), lower};
     named[key] = {value(d["a"]), value(d["b"])};
     // A bit the comparison names differs between the two lines, on the side it says.
     const long long a = std::max(value(d["a"]), 0LL), b = std::max(value(d["b"]), 0LL);

@@ -49,7 +49,7 @@ TEST(OutputOnInput, IsRefusedBeforeAnythingIsWritten) {
       {"--compare b-link.json --json b.raw", "出力先がこの実行の入力です: "},
       {"--baseline fleet/haswell fleet", "--baseline の出力先が入力のフォルダー fleet の中です: "},
       {"--baseline fleet-link/new fleet", "--baseline の出力先が入力のフォルダー fleet の中です: "},
-      {"--baseline sub/../fleet/ fleet", "--baseline の出力先が入力のフォルダー fleet の中です: "},
+      {"--baseline sub/../fleet/new fleet", "--baseline の出力先が入力のフォルダー fleet の中です: "},
       {"--baseline out .", "--baseline の出力先が入力のフォルダー . の中です: "},
   };
   const auto before = contents(dir);
