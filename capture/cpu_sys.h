@@ -25,6 +25,9 @@ struct TOPOLOGY_BITS {
 
 // Runs on whatever processor the thread is on: the APIC id and the two shift widths.
 TOPOLOGY_BITS topology_bits(Machine& machine);
+// Asks `machine` everything cpu_scan asks a processor, the first one included: what a reader of a
+// processor can ask ahead of the scan.
+void ask_scan_questions(Machine& machine);
 
 struct CPU_SYS {
   uint32_t cpuMax = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "capture/cpu_pkg.h"
@@ -25,6 +26,15 @@ class Machine {
   // A machine that another thread may use at the same time as this one, moving that thread with its
   // own run_on; null when the machine cannot be shared so (then one thread visits every processor).
   virtual std::unique_ptr<Machine> for_another_thread() const { return nullptr; }
+  // A thread started by start_thread; destroying it waits for the thread to end.
+  class Thread {
+   public:
+    virtual ~Thread() = default;
+  };
+  // Starts a thread that runs `work` with a machine of its own (for_another_thread's), which `work`
+  // moves onto `processor` with its run_on: the host chooses the thread's stack and where it starts.
+  // Null when no thread can be started.
+  virtual std::unique_ptr<Thread> start_thread(unsigned processor, std::function<void(Machine&)> work) const;
   // Whether the calling thread still runs on `processor`, where run_on put it: asked before and after
   // each CPUID, so that no answer is kept for a processor the thread was moved off meanwhile (the
   // system may undo a move at any time: a change of the process's cpuset resets every thread's
@@ -33,7 +43,4 @@ class Machine {
     (void)processor;
     return true;
   }
-  // The processor the calling thread runs on at this moment, or -1 when the machine cannot tell; a
-  // thread of the pool that starts on a processor nobody has taken reads that one first, without a move.
-  virtual int running_on() const { return -1; }
 };

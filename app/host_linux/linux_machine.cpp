@@ -2,8 +2,10 @@
 
 #include <cpuid.h>
 #include <errno.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/sysinfo.h>
+#include <time.h>
 
 #include <algorithm>
 
@@ -20,6 +22,43 @@ bool pin(unsigned processor) {
   CPU_FREE(set);
   return pinned;
 }
+
+// A reader's stack: its work is a few calls deep and keeps its tables on the heap. The sanitizers'
+// own frames need more.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kStackSize = std::size_t{1} << 20;
+#else
+constexpr std::size_t kStackSize = std::size_t{64} << 10;
+#endif
+
+class PosixThread : public Machine::Thread {
+ public:
+  PosixThread(std::unique_ptr<Machine> own, std::function<void(Machine&)> work)
+      : own_(std::move(own)), work_(std::move(work)) {}
+  ~PosixThread() override {
+    if (started_) pthread_join(thread_, nullptr);
+  }
+  // False when the thread could not be created.
+  bool start() {
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return false;
+    pthread_attr_setstacksize(&attr, kStackSize);
+    started_ = pthread_create(&thread_, &attr, &PosixThread::run, this) == 0;
+    pthread_attr_destroy(&attr);
+    return started_;
+  }
+
+ private:
+  static void* run(void* self) {
+    auto* thread = static_cast<PosixThread*>(self);
+    thread->work_(*thread->own_);
+    return nullptr;
+  }
+  std::unique_ptr<Machine> own_;
+  std::function<void(Machine&)> work_;
+  pthread_t thread_{};
+  bool started_ = false;
+};
 
 }  // namespace
 
@@ -47,15 +86,18 @@ bool LinuxMachine::present(unsigned processor) const {
 
 bool LinuxMachine::run_on(unsigned processor) {
   if (!present(processor) || !pin(processor)) return false;  // refused: the affinity is unchanged
-  // The kernel moves the calling thread before the call returns; a few yields cover a scheduler that
-  // has not yet done so. A cpuset change meanwhile resets the affinity, so now and then the pin is
-  // made again; a processor the cpuset no longer holds refuses it.
+  // The kernel moves the calling thread before the call returns; a few short sleeps cover a scheduler
+  // that has not yet done so (a sleeping thread is woken on the processor its affinity names, where a
+  // yield would hand a busy processor back to its running task). A cpuset change meanwhile resets
+  // the affinity, so now and then the pin is made again; a processor the cpuset no longer holds
+  // refuses it.
   for (int tries = 1; tries <= 1000; ++tries) {
     if (sched_getcpu() == static_cast<int>(processor)) {
       last_ = static_cast<int>(processor);
       return true;
     }
-    sched_yield();
+    const timespec moment{0, 10'000};
+    nanosleep(&moment, nullptr);
     if (tries % 64 == 0 && !pin(processor)) break;
   }
   if (last_ >= 0) {
@@ -72,9 +114,15 @@ std::unique_ptr<Machine> LinuxMachine::for_another_thread() const {
   return other;
 }
 
-bool LinuxMachine::still_on(unsigned processor) const { return sched_getcpu() == static_cast<int>(processor); }
+std::unique_ptr<Machine::Thread> LinuxMachine::start_thread(unsigned processor,
+                                                            std::function<void(Machine&)> work) const {
+  (void)processor;  // moved there by its work: see the header
+  auto thread = std::make_unique<PosixThread>(for_another_thread(), std::move(work));
+  if (!thread->start()) return nullptr;
+  return thread;
+}
 
-int LinuxMachine::running_on() const { return sched_getcpu(); }
+bool LinuxMachine::still_on(unsigned processor) const { return sched_getcpu() == static_cast<int>(processor); }
 
 REG32 LinuxMachine::cpuid(uint32_t leaf, uint32_t sub) {
   REG32 r;

@@ -31,7 +31,40 @@ ProcessorPlace place_now() {
   return {now.Group, now.Number};
 }
 
+class Win32Thread : public Machine::Thread {
+ public:
+  Win32Thread(std::unique_ptr<Machine> own, std::function<void(Machine&)> work)
+      : own_(std::move(own)), work_(std::move(work)) {}
+  ~Win32Thread() override {
+    if (handle_ == nullptr) return;
+    WaitForSingleObject(handle_, INFINITE);
+    CloseHandle(handle_);
+  }
+  // False when no thread could be made.
+  bool start() {
+    handle_ = CreateThread(nullptr, 64 * 1024, &Win32Thread::run, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    return handle_ != nullptr;
+  }
+
+ private:
+  static DWORD WINAPI run(void* self) {
+    auto* thread = static_cast<Win32Thread*>(self);
+    thread->work_(*thread->own_);
+    return 0;
+  }
+  std::unique_ptr<Machine> own_;
+  std::function<void(Machine&)> work_;
+  HANDLE handle_ = nullptr;
+};
+
 }  // namespace
+
+std::unique_ptr<Machine::Thread> Win32Machine::start_thread(unsigned processor, std::function<void(Machine&)> work) const {
+  (void)processor;  // moved there by its work, as on the Linux host, where that was measured quickest
+  auto thread = std::make_unique<Win32Thread>(for_another_thread(), std::move(work));
+  if (!thread->start()) return nullptr;
+  return thread;
+}
 
 std::vector<ProcessorPlace> processor_places(const std::vector<uint64_t>& active_masks) {
   std::vector<ProcessorPlace> places;
@@ -84,15 +117,6 @@ bool Win32Machine::run_on(unsigned processor) {
 
 bool Win32Machine::still_on(unsigned processor) const {
   return processor < where_.size() && place_now() == where_[processor];
-}
-
-int Win32Machine::running_on() const {
-  // The places run in group order and, inside a group, in number order.
-  const ProcessorPlace here = place_now();
-  const auto at = std::lower_bound(where_.begin(), where_.end(), here, [](const ProcessorPlace& a, const ProcessorPlace& b) {
-    return a.group != b.group ? a.group < b.group : a.number < b.number;
-  });
-  return at != where_.end() && *at == here ? static_cast<int>(at - where_.begin()) : -1;
 }
 
 REG32 Win32Machine::cpuid(uint32_t leaf, uint32_t sub) {

@@ -35,8 +35,9 @@ class Win32Machine : public Machine {
   REG32 cpuid(uint32_t leaf, uint32_t sub) override;
   // Every thread sets its own group affinity, so each thread may have a machine of its own.
   std::unique_ptr<Machine> for_another_thread() const override { return std::make_unique<Win32Machine>(*this); }
+  // A thread with a small stack, started where the system puts it; its work moves it.
+  std::unique_ptr<Thread> start_thread(unsigned processor, std::function<void(Machine&)> work) const override;
   bool still_on(unsigned processor) const override;
-  int running_on() const override;
 
  private:
   std::vector<ProcessorPlace> where_;  // by system processor number
