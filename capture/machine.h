@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "capture/cpu_pkg.h"
 
@@ -35,6 +36,10 @@ class Machine {
   // moves onto `processor` with its run_on: the host chooses the thread's stack and where it starts.
   // Null when no thread can be started.
   virtual std::unique_ptr<Thread> start_thread(unsigned processor, std::function<void(Machine&)> work) const;
+  // XCR0, the register states the operating system saves and so lets programs use, as XGETBV reads
+  // it where CPUID states OSXSAVE; none where that is unknown (OSXSAVE clear, or a recording that does
+  // not hold it).
+  virtual std::optional<uint64_t> xcr0() const { return std::nullopt; }
   // Whether the calling thread still runs on `processor`, where run_on put it: asked before and after
   // each CPUID, so that no answer is kept for a processor the thread was moved off meanwhile (the
   // system may undo a move at any time: a change of the process's cpuset resets every thread's

@@ -29,6 +29,8 @@ void capture_system(CPU_SYS& sys, Machine& underneath) {
     capture_kinds(sys, *pkg, machine, ids);
     captured.push_back(std::move(pkg));
   }
+  sys.xcr0 = underneath.xcr0();
+  for (std::unique_ptr<CPU_PKG>& pkg : captured) pkg->xcr0 = sys.xcr0;
   sys.pkg = std::move(captured);
   sys.pkgMax = static_cast<uint32_t>(sys.pkg.size());
 }

@@ -144,6 +144,7 @@ class JsonRecording {
     const Json& packages = field(root_, "", "packages", Json::value_t::array);
     if (processors.size() + unreachable.size() > kRecordingProcessorLimit) refuse("/processors", too_many_processors());
     if (processors.empty()) refuse("/processors", "プロセッサの記録がありません");
+    const std::optional<uint64_t> xcr0 = os_xcr0();
 
     // Processor numbers, each once: the read ones, then the ones the run could not reach.
     struct Place {
@@ -191,6 +192,7 @@ class JsonRecording {
 
     // Numbered as the JSON numbers them: a number it does not name is a gap.
     JsonMachine machine;
+    machine.xcr0 = xcr0;
     for (auto& [number, rows] : rows_) {
       RecordedRows& out = machine.processors.emplace_back();
       for (const auto& [key, entry] : rows) out.push_back({key.first, key.second, entry.regs});
@@ -289,6 +291,27 @@ class JsonRecording {
   }
 
   Rows& rows_of(uint32_t number) { return rows_[number]; }
+
+  // "os": {"xcr0": "0x" and 16 hex digits, or null}; a recording made before it was kept has none.
+  std::optional<uint64_t> os_xcr0() const {
+    const auto os = root_.find("os");
+    if (os == root_.end() || os->is_null()) return std::nullopt;
+    at("/os", *os, Json::value_t::object);
+    const auto value = os->find("xcr0");
+    if (value == os->end() || value->is_null()) return std::nullopt;
+    const Json& text = at("/os/xcr0", *value, Json::value_t::string);
+    const std::string& digits = text.get_ref<const std::string&>();
+    uint64_t n = 0;
+    bool hex = digits.size() == 18 && digits.compare(0, 2, "0x") == 0;
+    for (std::size_t i = 2; hex && i < digits.size(); ++i) {
+      const char c = digits[i];
+      const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      hex = d >= 0;
+      n = n << 4 | static_cast<uint64_t>(d < 0 ? 0 : d);
+    }
+    if (!hex) refuse("/os/xcr0", "\"0x\" と 16 進 16 桁ではありません");
+    return n;
+  }
 
   uint32_t hex_field(const Json& row, const std::string& path, const char* name) const {
     const Json& value = field(row, path, name, Json::value_t::string);

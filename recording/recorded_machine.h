@@ -72,6 +72,9 @@ class RecordedMachine : public Machine {
   }
   bool run_on(unsigned processor) override;
   REG32 cpuid(uint32_t leaf, uint32_t sub) override;
+  // What the recording holds of XCR0: a JSON's "os"; none for the other forms.
+  std::optional<uint64_t> xcr0() const override { return xcr0_; }
+  void set_xcr0(std::optional<uint64_t> xcr0) { xcr0_ = xcr0; }
 
   const RecordedRows& rows(unsigned processor) const { return processors_.at(processor); }  // empty in a gap
   // What `processor` answers for (leaf, sub), without moving there.
@@ -82,6 +85,7 @@ class RecordedMachine : public Machine {
  private:
   std::vector<RecordedRows> processors_;  // by processor number
   std::vector<bool> present_;             // by processor number; empty when there are no gaps
+  std::optional<uint64_t> xcr0_;
   std::vector<unsigned> unreachable_;     // sorted: present, but run_on fails (a JSON's "unreachable")
   unsigned current_ = 0;
 };

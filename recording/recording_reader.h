@@ -9,6 +9,7 @@
 #include <fstream>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -155,6 +156,7 @@ struct JsonMachine {
   std::vector<RecordedRows> processors;
   std::vector<long> numbers;         // one per processor
   std::vector<unsigned> unreachable;  // sorted
+  std::optional<uint64_t> xcr0;       // "os": {"xcr0": ...}; none where absent or null
 };
 bool is_json_text(std::string_view head);
 JsonMachine read_json(std::string_view text, const std::string& source);

@@ -242,6 +242,18 @@ std::string json_output(const CPU_SYS& sys, const JSON_FILES& files) {
     root["processors"].push_back(std::move(p));
   }
   root["unreachable"] = sys.unreachable;
+  // What the operating system enables, where the capture read it; null for a recording without it.
+  Json os;
+  if (sys.xcr0) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(*sys.xcr0));
+    os["xcr0"] = text;
+  } else {
+    os["xcr0"] = nullptr;
+  }
+  const std::optional<int> usable = packages.empty() ? std::nullopt : usable_x86_64_level(*packages[0]);
+  os["x86_64_level"] = usable ? Json(*usable) : Json(nullptr);
+  root["os"] = std::move(os);
 
   root["packages"] = Json::array();
   for (std::size_t i = 0; i < kinds.size(); ++i)

@@ -1,5 +1,7 @@
 #include "app/host_linux/linux_machine.h"
 
+#include "capture/xgetbv.h"
+
 #include <cpuid.h>
 #include <errno.h>
 #include <pthread.h>
@@ -121,6 +123,8 @@ std::unique_ptr<Machine::Thread> LinuxMachine::start_thread(unsigned processor,
   if (!thread->start()) return nullptr;
   return thread;
 }
+
+std::optional<uint64_t> LinuxMachine::xcr0() const { return xgetbv_xcr0(); }
 
 bool LinuxMachine::still_on(unsigned processor) const { return sched_getcpu() == static_cast<int>(processor); }
 

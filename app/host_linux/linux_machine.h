@@ -28,6 +28,7 @@ class LinuxMachine : public Machine {
   // of the thread that starts it) or one moved while asleep and woken there.
   std::unique_ptr<Thread> start_thread(unsigned processor, std::function<void(Machine&)> work) const override;
   bool still_on(unsigned processor) const override;
+  std::optional<uint64_t> xcr0() const override;
 
  private:
   static constexpr unsigned kBitsPerWord = 8 * sizeof(unsigned long);

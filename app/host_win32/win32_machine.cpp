@@ -1,5 +1,7 @@
 #include "app/host_win32/win32_machine.h"
 
+#include "capture/xgetbv.h"
+
 #include <windows.h>
 
 #include <cpuid.h>
@@ -114,6 +116,8 @@ bool Win32Machine::run_on(unsigned processor) {
   SetThreadGroupAffinity(thread, &previous, nullptr);
   return false;
 }
+
+std::optional<uint64_t> Win32Machine::xcr0() const { return xgetbv_xcr0(); }
 
 bool Win32Machine::still_on(unsigned processor) const {
   return processor < where_.size() && place_now() == where_[processor];

@@ -38,6 +38,7 @@ class Win32Machine : public Machine {
   // A thread with a small stack, started where the system puts it; its work moves it.
   std::unique_ptr<Thread> start_thread(unsigned processor, std::function<void(Machine&)> work) const override;
   bool still_on(unsigned processor) const override;
+  std::optional<uint64_t> xcr0() const override;
 
  private:
   std::vector<ProcessorPlace> where_;  // by system processor number
