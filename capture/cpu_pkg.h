@@ -172,6 +172,9 @@ struct CPU_PKG {
   // XCR0 as the operating system set it (Machine::xcr0), the same for every package of a machine;
   // none where the capture could not tell.
   std::optional<uint64_t> xcr0;
+  // The microcode revision of the package's first processor (Machine::microcode); none where the
+  // capture could not tell.
+  std::optional<uint32_t> microcode;
 
   // Core kinds. A package of several kinds holds one record per kind, each captured on that kind's
   // first processor over that kind's threads, in the order performance, efficiency, low-power,

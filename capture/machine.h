@@ -40,6 +40,12 @@ class Machine {
   // it where CPUID states OSXSAVE; none where that is unknown (OSXSAVE clear, or a recording that does
   // not hold it).
   virtual std::optional<uint64_t> xcr0() const { return std::nullopt; }
+  // The revision of the microcode `processor` runs, as the operating system reports it (it reads the
+  // revision register when it loads an update); none where the system or the recording does not say.
+  virtual std::optional<uint32_t> microcode(unsigned processor) const {
+    (void)processor;
+    return std::nullopt;
+  }
   // Whether the calling thread still runs on `processor`, where run_on put it: asked before and after
   // each CPUID, so that no answer is kept for a processor the thread was moved off meanwhile (the
   // system may undo a move at any time: a change of the process's cpuset resets every thread's

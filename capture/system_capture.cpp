@@ -30,7 +30,10 @@ void capture_system(CPU_SYS& sys, Machine& underneath) {
     captured.push_back(std::move(pkg));
   }
   sys.xcr0 = underneath.xcr0();
-  for (std::unique_ptr<CPU_PKG>& pkg : captured) pkg->xcr0 = sys.xcr0;
+  for (std::unique_ptr<CPU_PKG>& pkg : captured) {
+    pkg->xcr0 = sys.xcr0;
+    if (pkg->threadvec != nullptr && pkg->threadMax > 0) pkg->microcode = underneath.microcode(static_cast<unsigned>(pkg->threadvec[0]));
+  }
   sys.pkg = std::move(captured);
   sys.pkgMax = static_cast<uint32_t>(sys.pkg.size());
 }

@@ -176,6 +176,12 @@ class JsonRecording {
       if (package_places[i].empty()) refuse(path, "このパッケージのプロセッサが processors にありません");
       const uint32_t first = std::min_element(package_places[i].begin(), package_places[i].end())->number;
       add_rows(first, path + "/leaves", field(pkg, path, "leaves", Json::value_t::array));
+      // "microcode": every processor of the package answers with it; absent in older JSON, null where
+      // the run could not tell.
+      if (const auto found = pkg.find("microcode"); found != pkg.end() && !found->is_null()) {
+        const uint32_t revision = hex_field(pkg, path, "microcode");
+        for (const Place& p : package_places[i]) microcode_[p.number] = revision;
+      }
       const Json& kinds = field(pkg, path, "kinds", Json::value_t::array);
       for (std::size_t k = 0; k < kinds.size(); ++k) {
         const std::string kpath = path + "/kinds/" + std::to_string(k);
@@ -193,6 +199,7 @@ class JsonRecording {
     // Numbered as the JSON numbers them: a number it does not name is a gap.
     JsonMachine machine;
     machine.xcr0 = xcr0;
+    machine.microcode = std::move(microcode_);
     for (auto& [number, rows] : rows_) {
       RecordedRows& out = machine.processors.emplace_back();
       for (const auto& [key, entry] : rows) out.push_back({key.first, key.second, entry.regs});
@@ -346,6 +353,7 @@ class JsonRecording {
   Json root_;
   std::map<uint32_t, std::string> claimed_;  // processor number -> where it was stated
   std::map<uint32_t, Rows> rows_;            // of the processors that were read
+  std::map<uint32_t, uint32_t> microcode_;   // by processor number, from its package
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -157,6 +158,7 @@ struct JsonMachine {
   std::vector<long> numbers;         // one per processor
   std::vector<unsigned> unreachable;  // sorted
   std::optional<uint64_t> xcr0;       // "os": {"xcr0": ...}; none where absent or null
+  std::map<uint32_t, uint32_t> microcode;  // by processor number: its package's "microcode"
 };
 bool is_json_text(std::string_view head);
 JsonMachine read_json(std::string_view text, const std::string& source);

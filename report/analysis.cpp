@@ -171,6 +171,7 @@ void print_identity(const CPU_PKG& pkg, std::string& out) {
     appendf(out, "\tx86-64レベル (OS で使用可)\t%s\n", usable ? ("x86-64-v" + std::to_string(*usable)).c_str() : "なし");
     appendf(out, "\tXCR0\t0x%.16llx (%s)\n", static_cast<unsigned long long>(*pkg.xcr0), xcr0_components(*pkg.xcr0).c_str());
   }
+  if (pkg.microcode) appendf(out, "\tマイクロコード\t0x%.8x\n", *pkg.microcode);
 }
 
 // The rows of a cache table; `threads` numbers its record's threads in the Thread line.

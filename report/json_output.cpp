@@ -114,6 +114,7 @@ Json package_json(const CPU_PKG& pkg, uint32_t index, const std::vector<JSON_KIN
   j["codename"] = optional_text(codename(pkg));
   const std::optional<int> level = x86_64_level(pkg);
   j["x86_64_level"] = level ? Json(*level) : Json(nullptr);
+  j["microcode"] = pkg.microcode ? Json(hex_word(*pkg.microcode)) : Json(nullptr);
   j["cores"] = pkg.coreMax;
   j["threads"] = pkg.threadMax;
   j["features"] = Json::array();

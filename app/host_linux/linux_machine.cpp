@@ -10,8 +10,60 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
+
+// A revision as the kernel writes it ("0x%x" and a newline): "0x", one to eight hex digits, then only
+// blanks; none for anything else.
+std::optional<uint32_t> kernel_revision(const char* text) {
+  while (*text == ' ' || *text == '\t') ++text;
+  if (text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return std::nullopt;
+  text += 2;
+  uint32_t value = 0;
+  int digits = 0;
+  for (; digits < 9; ++digits, ++text) {
+    const char c = *text;
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) break;
+    value = value << 4 | static_cast<uint32_t>(d);
+  }
+  if (digits == 0 || digits > 8) return std::nullopt;
+  while (*text == ' ' || *text == '\t' || *text == '\n') ++text;
+  if (*text != '\0') return std::nullopt;
+  return value;
+}
+
+// /proc/cpuinfo's "microcode" line in the block of `processor`. Lines are read in bounded pieces
+// (the flags line is long); only a piece that starts a line is looked at.
+std::optional<uint32_t> cpuinfo_revision(unsigned processor) {
+  FILE* file = std::fopen("/proc/cpuinfo", "re");
+  if (file == nullptr) return std::nullopt;
+  std::optional<uint32_t> found;
+  bool in_block = false, line_start = true;
+  char piece[256];
+  while (std::fgets(piece, sizeof piece, file) != nullptr) {
+    const bool starts = line_start;
+    line_start = std::strchr(piece, '\n') != nullptr;
+    if (!starts) continue;
+    const char* colon = std::strchr(piece, ':');
+    if (colon == nullptr) continue;
+    const std::string key(piece, static_cast<std::size_t>(colon - piece));
+    const std::size_t end = key.find_last_not_of(" \t");
+    const std::string name = end == std::string::npos ? std::string() : key.substr(0, end + 1);
+    if (name == "processor") {
+      unsigned number = 0;
+      in_block = std::sscanf(colon + 1, " %u", &number) == 1 && number == processor;
+    } else if (in_block && name == "microcode") {
+      found = kernel_revision(colon + 1);
+      break;
+    }
+  }
+  std::fclose(file);
+  return found;
+}
 
 // A mask of the one processor, sized for it.
 bool pin(unsigned processor) {
@@ -125,6 +177,17 @@ std::unique_ptr<Machine::Thread> LinuxMachine::start_thread(unsigned processor,
 }
 
 std::optional<uint64_t> LinuxMachine::xcr0() const { return xgetbv_xcr0(); }
+
+std::optional<uint32_t> LinuxMachine::microcode(unsigned processor) const {
+  const std::string path = "/sys/devices/system/cpu/cpu" + std::to_string(processor) + "/microcode/version";
+  if (FILE* file = std::fopen(path.c_str(), "re")) {
+    char text[64];
+    const bool read = std::fgets(text, sizeof text, file) != nullptr;
+    std::fclose(file);
+    if (read) return kernel_revision(text);
+  }
+  return cpuinfo_revision(processor);
+}
 
 bool LinuxMachine::still_on(unsigned processor) const { return sched_getcpu() == static_cast<int>(processor); }
 

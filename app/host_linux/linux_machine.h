@@ -29,6 +29,9 @@ class LinuxMachine : public Machine {
   std::unique_ptr<Thread> start_thread(unsigned processor, std::function<void(Machine&)> work) const override;
   bool still_on(unsigned processor) const override;
   std::optional<uint64_t> xcr0() const override;
+  // The kernel's value for the processor: sysfs's microcode/version, else /proc/cpuinfo's
+  // "microcode" line in that processor's block.
+  std::optional<uint32_t> microcode(unsigned processor) const override;
 
  private:
   static constexpr unsigned kBitsPerWord = 8 * sizeof(unsigned long);

@@ -7,6 +7,7 @@
 #include <cpuid.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -118,6 +119,21 @@ bool Win32Machine::run_on(unsigned processor) {
 }
 
 std::optional<uint64_t> Win32Machine::xcr0() const { return xgetbv_xcr0(); }
+
+std::optional<uint32_t> update_revision(const unsigned char* bytes, std::size_t size) {
+  if (bytes == nullptr || size != 8) return std::nullopt;
+  return uint32_t{bytes[4]} | uint32_t{bytes[5]} << 8 | uint32_t{bytes[6]} << 16 | uint32_t{bytes[7]} << 24;
+}
+
+std::optional<uint32_t> Win32Machine::microcode(unsigned processor) const {
+  const std::wstring key = L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\" + std::to_wstring(processor);
+  unsigned char bytes[16];
+  DWORD size = sizeof bytes;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"Update Revision", RRF_RT_REG_BINARY, nullptr, bytes, &size) !=
+      ERROR_SUCCESS)
+    return std::nullopt;
+  return update_revision(bytes, size);
+}
 
 bool Win32Machine::still_on(unsigned processor) const {
   return processor < where_.size() && place_now() == where_[processor];

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <tuple>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -298,5 +299,58 @@ TEST(Live, OsStateIsWhatXgetbvReadsAndTheLoaderUses) {
   std::ofstream(dir / "live.json") << live.dump();
   const nlohmann::json replayed = nlohmann::json::parse(run_json("--replay '" + (dir / "live.json").string() + "'"));
   EXPECT_EQ(replayed.at("os"), live.at("os"));
+  fs::remove_all(dir);
+}
+
+namespace {
+
+// The kernel's "microcode" line in /proc/cpuinfo's block of `processor`, as it prints it; none where
+// it prints none (many virtual machines).
+std::optional<std::string> kernel_microcode(unsigned processor) {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  long block = -1;
+  while (std::getline(cpuinfo, line)) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string key = line.substr(0, colon), value = line.substr(colon + 1);
+    key.erase(key.find_last_not_of(" \t") + 1);
+    value.erase(0, value.find_first_not_of(" \t"));
+    if (key == "processor") block = std::stol(value);
+    else if (key == "microcode" && block == static_cast<long>(processor)) return value;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Each package's microcode is the kernel's value for the package's first processor (processor 0
+// where the run may use it), and a replay of the JSON keeps it.
+TEST(Live, MicrocodeIsTheKernels) {
+  const nlohmann::json live = nlohmann::json::parse(run_json(""));
+  // The package's first processor: the lowest by core, thread and number, as the JSON replay takes it.
+  std::optional<std::tuple<long, long, unsigned>> first;
+  for (const nlohmann::json& p : live.at("processors"))
+    if (p.at("package") == 0) {
+      const std::tuple<long, long, unsigned> place{p.at("core"), p.at("thread"), p.at("number")};
+      if (!first || place < *first) first = place;
+    }
+  ASSERT_TRUE(first.has_value());
+  const unsigned processor = std::get<2>(*first);
+  const std::optional<std::string> kernel = kernel_microcode(processor);
+  const nlohmann::json& microcode = live.at("packages").at(0).at("microcode");
+  if (!kernel) {
+    EXPECT_TRUE(microcode.is_null()) << microcode;
+    GTEST_SKIP() << "the kernel gives no microcode revision for processor " << processor;
+  }
+  ASSERT_TRUE(microcode.is_string()) << "the kernel gives " << *kernel;
+  EXPECT_EQ(std::stoul(microcode.get<std::string>(), nullptr, 16), std::stoul(*kernel, nullptr, 16))
+      << "kernel " << *kernel << ", JSON " << microcode;
+
+  const fs::path dir = fs::temp_directory_path() / ("leafscope-live-microcode-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "live.json") << live.dump();
+  const nlohmann::json replayed = nlohmann::json::parse(run_json("--replay '" + (dir / "live.json").string() + "'"));
+  EXPECT_EQ(replayed.at("packages").at(0).at("microcode"), microcode);
   fs::remove_all(dir);
 }

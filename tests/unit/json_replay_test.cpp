@@ -15,7 +15,9 @@
 #include "app/startup.h"
 #include "capture/cpu_sys.h"
 #include "recording/recorded_machine.h"
+#include "report/analysis.h"
 #include "report/json_output.h"
+#include "ui/summary_list.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;
@@ -209,6 +211,12 @@ TEST(JsonReplay, HostileJsonsAreRefusedWithTheLineAndTheField) {
       {"a kind of another package's processor", replaced(kSmall, "\"processors\": [0]", "\"processors\": [7]"),
        "small.json:12: /packages/0/kinds/0/processors/0: "},
       {"a package without processors", replaced(kSmall, "\"package\": 0", "\"package\": 1"), "small.json:4: /processors/0/package: "},
+      {"a microcode of seven digits", replaced(kSmall, "\"kinds\"", "\"microcode\": \"0x00000f4\", \"kinds\""),
+       "small.json:12: /packages/0/microcode: "},
+      {"a microcode as a number", replaced(kSmall, "\"kinds\"", "\"microcode\": 244, \"kinds\""),
+       "small.json:12: /packages/0/microcode: "},
+      {"an XCR0 of eight digits", replaced(kSmall, "\"unreachable\": [],", "\"unreachable\": [], \"os\": {\"xcr0\": \"0x00000207\"},"),
+       "small.json:8: /os/xcr0: "},
   };
   for (const Case& c : cases) {
     try {
@@ -217,6 +225,59 @@ TEST(JsonReplay, HostileJsonsAreRefusedWithTheLineAndTheField) {
     } catch (const RecordingError& error) {
       const std::string message = error.what();
       EXPECT_NE(message.find("記録を読み取れません: " + c.where), std::string::npos) << c.name << ": " << message;
+    }
+  }
+}
+
+// A package's microcode revision, where the JSON holds one, is what the replay gives each of the
+// package's processors, and the report, the summary list and the JSON show it; without it (a dump's
+// replay, older JSON, null) they are as before.
+TEST(JsonReplay, TheMicrocodeIsKeptPerPackageAndShownOnlyWhereKnown) {
+  RecordedMachine recorded = RecordedMachine::load(LEAFSCOPE_TESTDATA "/fixtures/hwloc/Intel-CascadeLake-2xXeon6230.raw");
+  CPU_SYS sys;
+  capture_system(sys, recorded);
+  ASSERT_EQ(sys.pkgMax, 2u);
+  const std::string plain = json_output(sys, {});
+  EXPECT_NE(plain.find("\"microcode\": null"), std::string::npos);
+  sys.pkg[0]->microcode = 0x05003006u;
+  sys.pkg[1]->microcode = 0xa0000001u;
+  RecordedMachine replay = RecordedMachine::parse(json_output(sys, {}), "capture.json");
+  CPU_SYS again;
+  capture_system(again, replay);
+  ASSERT_EQ(again.pkgMax, 2u);
+  EXPECT_EQ(again.pkg[0]->microcode, 0x05003006u);
+  EXPECT_EQ(again.pkg[1]->microcode, 0xa0000001u);
+  for (const std::unique_ptr<CPU_PKG>& pkg : again.pkg)
+    for (uint32_t j = 0; j < pkg->threadMax; ++j)
+      EXPECT_EQ(replay.microcode(static_cast<unsigned>(pkg->threadvec[j])), pkg->microcode) << "thread " << j;
+
+  struct Case {
+    std::string json;
+    std::optional<std::string> shown;  // the revision as each output writes it; none: no trace of it
+  };
+  const Case cases[] = {
+      {replaced(kSmall, "\"kinds\"", "\"microcode\": \"0x000000F4\", \"kinds\""), "0x000000f4"},
+      {replaced(kSmall, "\"kinds\"", "\"microcode\": null, \"kinds\""), std::nullopt},
+      {kSmall, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown.value_or("none"));
+    RecordedMachine machine = RecordedMachine::parse(c.json, "small.json");
+    CPU_SYS small;
+    capture_system(small, machine);
+    ASSERT_EQ(small.pkgMax, 1u);
+    std::string report;
+    print_analysis(small, report);
+    const std::string cell = summary_list(small).cells[0][10];
+    const std::string json = json_output(small, {});
+    if (c.shown) {
+      EXPECT_NE(report.find("\n\tマイクロコード\t" + *c.shown + "\n"), std::string::npos) << report;
+      EXPECT_EQ(cell.substr(cell.rfind(" / ")), " / マイクロコード " + *c.shown);
+      EXPECT_NE(json.find("\"microcode\": \"" + *c.shown + "\""), std::string::npos);
+    } else {
+      EXPECT_EQ(report.find("マイクロコード"), std::string::npos);
+      EXPECT_EQ(cell.find("マイクロコード"), std::string::npos);
+      EXPECT_NE(json.find("\"microcode\": null"), std::string::npos);
     }
   }
 }

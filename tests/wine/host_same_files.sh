@@ -42,6 +42,32 @@ if [ -z "$recording" ]; then
     echo "SKIP: Wine shows other processors than the Linux host reads: the files cannot be alike"
     exit 77
   fi
+  # Wine's registry holds no microcode revision where Linux gives the kernel's: where the runs differ in
+  # it, its lines and values are left out of every run's files, and all the rest must be alike.
+  microcode_in() {
+    python3 -c 'import json, sys; print(" ".join(str(p["microcode"]) for p in json.load(open(sys.argv[1]))["packages"]))' "$1/capture.json"
+  }
+  if [ "$(microcode_in "$scratch/linux-own")" != "$(microcode_in "$scratch/wide-own")" ]; then
+    echo "microcode: Linux host $(microcode_in "$scratch/linux-own"); leafscope.exe $(microcode_in "$scratch/wide-own"): left out"
+    for run in $all_encodings; do
+      python3 - "$scratch/$run" <<'PYTHON' || fail "$run: its microcode could not be left out"
+import pathlib, re, sys
+run = pathlib.Path(sys.argv[1])
+json_file = run / "capture.json"
+json_file.write_bytes(re.sub(rb'"microcode": "0x[0-9a-f]{8}"', b'"microcode": null', json_file.read_bytes()))
+label = "\tマイクロコード\t"
+for path in (run / "cpuid").iterdir():
+    data = path.read_bytes()
+    if data.startswith(b"\xff\xfe"):
+        lines = re.split(r"(?<=\n)", data[2:].decode("utf-16-le"))
+        path.write_bytes(b"\xff\xfe" + "".join(l for l in lines if label not in l).encode("utf-16-le"))
+    else:  # UTF-8 or code page 932, whose bytes a tab never ends: the label's bytes match only it
+        marks = (label.encode("utf-8"), label.encode("cp932"))
+        lines = re.split(rb"(?<=\n)", data)
+        path.write_bytes(b"".join(l for l in lines if not any(m in l for m in marks)))
+PYTHON
+    done
+  fi
 fi
 
 names=$(names_in "$scratch/linux-own")
