@@ -172,6 +172,7 @@ struct CPU_PKG {
   // XCR0 as the operating system set it (Machine::xcr0), the same for every package of a machine;
   // none where the capture could not tell.
   std::optional<uint64_t> xcr0;
+  std::optional<uint64_t> os_xstate;  // Machine::os_xstate, as xcr0
   // The microcode revision of the package's first processor (Machine::microcode); none where the
   // capture could not tell.
   std::optional<uint32_t> microcode;

@@ -45,7 +45,8 @@ struct CPU_SYS {
   // What the scan asked each processor and its answers, by (leaf, sub-leaf), by system processor
   // number: with the packages' rows, what a replay of the capture must answer.
   std::vector<std::vector<LEAF_ROW>> scanrows;
-  std::optional<uint64_t> xcr0;  // Machine::xcr0 of the machine captured
+  std::optional<uint64_t> xcr0;       // Machine::xcr0 of the machine captured
+  std::optional<uint64_t> os_xstate;  // Machine::os_xstate of the machine captured
 
   // The packages in use: the first pkgMax records of `pkg`, never more than it holds.
   std::span<const std::unique_ptr<CPU_PKG>> packages() const;

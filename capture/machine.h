@@ -40,6 +40,10 @@ class Machine {
   // it where CPUID states OSXSAVE; none where that is unknown (OSXSAVE clear, or a recording that does
   // not hold it).
   virtual std::optional<uint64_t> xcr0() const { return std::nullopt; }
+  // The state components the operating system's own interface says it enabled (Windows:
+  // GetEnabledXStateFeatures), beside the xcr0 the processor reads; none where there is no such
+  // interface or the recording does not hold it.
+  virtual std::optional<uint64_t> os_xstate() const { return std::nullopt; }
   // The revision of the microcode `processor` runs, as the operating system reports it (it reads the
   // revision register when it loads an update); none where the system or the recording does not say.
   virtual std::optional<uint32_t> microcode(unsigned processor) const {

@@ -30,8 +30,10 @@ void capture_system(CPU_SYS& sys, Machine& underneath) {
     captured.push_back(std::move(pkg));
   }
   sys.xcr0 = underneath.xcr0();
+  sys.os_xstate = underneath.os_xstate();
   for (std::unique_ptr<CPU_PKG>& pkg : captured) {
     pkg->xcr0 = sys.xcr0;
+    pkg->os_xstate = sys.os_xstate;
     if (pkg->threadvec != nullptr && pkg->threadMax > 0) pkg->microcode = underneath.microcode(static_cast<unsigned>(pkg->threadvec[0]));
   }
   sys.pkg = std::move(captured);

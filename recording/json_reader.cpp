@@ -144,7 +144,7 @@ class JsonRecording {
     const Json& packages = field(root_, "", "packages", Json::value_t::array);
     if (processors.size() + unreachable.size() > kRecordingProcessorLimit) refuse("/processors", too_many_processors());
     if (processors.empty()) refuse("/processors", "プロセッサの記録がありません");
-    const std::optional<uint64_t> xcr0 = os_xcr0();
+    const std::optional<uint64_t> xcr0 = os_value("xcr0"), os_xstate = os_value("xstate_features");
 
     // Processor numbers, each once: the read ones, then the ones the run could not reach.
     struct Place {
@@ -199,6 +199,7 @@ class JsonRecording {
     // Numbered as the JSON numbers them: a number it does not name is a gap.
     JsonMachine machine;
     machine.xcr0 = xcr0;
+    machine.os_xstate = os_xstate;
     machine.microcode = std::move(microcode_);
     for (auto& [number, rows] : rows_) {
       RecordedRows& out = machine.processors.emplace_back();
@@ -299,14 +300,16 @@ class JsonRecording {
 
   Rows& rows_of(uint32_t number) { return rows_[number]; }
 
-  // "os": {"xcr0": "0x" and 16 hex digits, or null}; a recording made before it was kept has none.
-  std::optional<uint64_t> os_xcr0() const {
+  // "os": {"xcr0": "0x" and 16 hex digits, or null, and so "xstate_features"}; a recording made
+  // before one was kept has none.
+  std::optional<uint64_t> os_value(const char* name) const {
     const auto os = root_.find("os");
     if (os == root_.end() || os->is_null()) return std::nullopt;
     at("/os", *os, Json::value_t::object);
-    const auto value = os->find("xcr0");
+    const auto value = os->find(name);
     if (value == os->end() || value->is_null()) return std::nullopt;
-    const Json& text = at("/os/xcr0", *value, Json::value_t::string);
+    const std::string path = std::string("/os/") + name;
+    const Json& text = at(path, *value, Json::value_t::string);
     const std::string& digits = text.get_ref<const std::string&>();
     uint64_t n = 0;
     bool hex = digits.size() == 18 && digits.compare(0, 2, "0x") == 0;
@@ -316,7 +319,7 @@ class JsonRecording {
       hex = d >= 0;
       n = n << 4 | static_cast<uint64_t>(d < 0 ? 0 : d);
     }
-    if (!hex) refuse("/os/xcr0", "\"0x\" と 16 進 16 桁ではありません");
+    if (!hex) refuse(path, "\"0x\" と 16 進 16 桁ではありません");
     return n;
   }
 

@@ -50,6 +50,7 @@ RecordedMachine RecordedMachine::json(std::string_view text, const std::string& 
   RecordedMachine machine(std::move(read.processors), read.numbers);
   machine.unreachable_ = std::move(read.unreachable);
   machine.xcr0_ = read.xcr0;
+  machine.os_xstate_ = read.os_xstate;
   machine.microcode_ = std::move(read.microcode);
   return machine;
 }

@@ -75,6 +75,7 @@ class RecordedMachine : public Machine {
   // What the recording holds of XCR0: a JSON's "os"; none for the other forms.
   std::optional<uint64_t> xcr0() const override { return xcr0_; }
   void set_xcr0(std::optional<uint64_t> xcr0) { xcr0_ = xcr0; }
+  std::optional<uint64_t> os_xstate() const override { return os_xstate_; }  // a JSON's, as xcr0
   // What the recording holds of each processor's microcode revision: a JSON's "microcode" of the
   // processor's package; none for the other forms.
   std::optional<uint32_t> microcode(unsigned processor) const override {
@@ -92,7 +93,7 @@ class RecordedMachine : public Machine {
  private:
   std::vector<RecordedRows> processors_;  // by processor number
   std::vector<bool> present_;             // by processor number; empty when there are no gaps
-  std::optional<uint64_t> xcr0_;
+  std::optional<uint64_t> xcr0_, os_xstate_;
   std::map<uint32_t, uint32_t> microcode_;  // by processor number
   std::vector<unsigned> unreachable_;     // sorted: present, but run_on fails (a JSON's "unreachable")
   unsigned current_ = 0;

@@ -158,6 +158,7 @@ struct JsonMachine {
   std::vector<long> numbers;         // one per processor
   std::vector<unsigned> unreachable;  // sorted
   std::optional<uint64_t> xcr0;       // "os": {"xcr0": ...}; none where absent or null
+  std::optional<uint64_t> os_xstate;  // "os": {"xstate_features": ...}, as xcr0
   std::map<uint32_t, uint32_t> microcode;  // by processor number: its package's "microcode"
 };
 bool is_json_text(std::string_view head);

@@ -171,6 +171,9 @@ void print_identity(const CPU_PKG& pkg, std::string& out) {
     appendf(out, "\tx86-64レベル (OS で使用可)\t%s\n", usable ? ("x86-64-v" + std::to_string(*usable)).c_str() : "なし");
     appendf(out, "\tXCR0\t0x%.16llx (%s)\n", static_cast<unsigned long long>(*pkg.xcr0), xcr0_components(*pkg.xcr0).c_str());
   }
+  if (pkg.os_xstate)
+    appendf(out, "\tGetEnabledXStateFeatures\t0x%.16llx (%s)\n", static_cast<unsigned long long>(*pkg.os_xstate),
+            xcr0_components(*pkg.os_xstate).c_str());
   if (pkg.microcode) appendf(out, "\tマイクロコード\t0x%.8x\n", *pkg.microcode);
 }
 

@@ -254,6 +254,13 @@ std::string json_output(const CPU_SYS& sys, const JSON_FILES& files) {
   }
   const std::optional<int> usable = packages.empty() ? std::nullopt : usable_x86_64_level(*packages[0]);
   os["x86_64_level"] = usable ? Json(*usable) : Json(nullptr);
+  if (sys.os_xstate) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(*sys.os_xstate));
+    os["xstate_features"] = text;
+  } else {
+    os["xstate_features"] = nullptr;
+  }
   root["os"] = std::move(os);
 
   root["packages"] = Json::array();

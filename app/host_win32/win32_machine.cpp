@@ -120,6 +120,15 @@ bool Win32Machine::run_on(unsigned processor) {
 
 std::optional<uint64_t> Win32Machine::xcr0() const { return xgetbv_xcr0(); }
 
+std::optional<uint64_t> Win32Machine::os_xstate() const {
+  using Query = DWORD64(WINAPI*)();
+  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  const auto query = kernel != nullptr ? reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(kernel, "GetEnabledXStateFeatures")))
+                                       : nullptr;
+  if (query == nullptr) return std::nullopt;
+  return uint64_t{query()};
+}
+
 std::optional<uint32_t> update_revision(const unsigned char* bytes, std::size_t size) {
   if (bytes == nullptr || size != 8) return std::nullopt;
   return uint32_t{bytes[4]} | uint32_t{bytes[5]} << 8 | uint32_t{bytes[6]} << 16 | uint32_t{bytes[7]} << 24;

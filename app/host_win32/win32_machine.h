@@ -46,6 +46,9 @@ class Win32Machine : public Machine {
   std::unique_ptr<Thread> start_thread(unsigned processor, std::function<void(Machine&)> work) const override;
   bool still_on(unsigned processor) const override;
   std::optional<uint64_t> xcr0() const override;
+  // GetEnabledXStateFeatures, looked up at run time: systems before Windows 7 SP1 (and some Wine
+  // versions) lack it.
+  std::optional<uint64_t> os_xstate() const override;
   // "Update Revision" under HKLM\HARDWARE\DESCRIPTION\System\CentralProcessor\N, N being the system
   // processor number; none where the system writes no such value (Wine, for one).
   std::optional<uint32_t> microcode(unsigned processor) const override;

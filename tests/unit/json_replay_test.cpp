@@ -215,6 +215,8 @@ TEST(JsonReplay, HostileJsonsAreRefusedWithTheLineAndTheField) {
        "small.json:12: /packages/0/microcode: "},
       {"a microcode as a number", replaced(kSmall, "\"kinds\"", "\"microcode\": 244, \"kinds\""),
        "small.json:12: /packages/0/microcode: "},
+      {"an XSAVE state as a number", replaced(kSmall, "\"unreachable\": [],", "\"unreachable\": [], \"os\": {\"xstate_features\": 7},"),
+       "small.json:8: /os/xstate_features: "},
       {"an XCR0 of eight digits", replaced(kSmall, "\"unreachable\": [],", "\"unreachable\": [], \"os\": {\"xcr0\": \"0x00000207\"},"),
        "small.json:8: /os/xcr0: "},
   };
@@ -226,6 +228,26 @@ TEST(JsonReplay, HostileJsonsAreRefusedWithTheLineAndTheField) {
       const std::string message = error.what();
       EXPECT_NE(message.find("記録を読み取れません: " + c.where), std::string::npos) << c.name << ": " << message;
     }
+  }
+}
+
+// What a Windows run's system said of its XSAVE state, beside XCR0, is kept by the replay and shown
+// beside it; a JSON without it shows no line.
+TEST(JsonReplay, TheSystemsXstateIsKeptBesideXcr0) {
+  const std::string with = replaced(kSmall, "\"unreachable\": [],",
+                                    "\"unreachable\": [], \"os\": {\"xcr0\": \"0x0000000000000007\", \"x86_64_level\": null, "
+                                    "\"xstate_features\": \"0x0000000000000807\"},");
+  for (const std::string& text : {with, std::string(kSmall)}) {
+    const bool held = text == with;
+    RecordedMachine machine = RecordedMachine::parse(text, "small.json");
+    CPU_SYS sys;
+    capture_system(sys, machine);
+    EXPECT_EQ(sys.os_xstate, held ? std::optional<uint64_t>(0x807) : std::nullopt);
+    std::string report;
+    print_analysis(sys, report);
+    EXPECT_EQ(report.find("\tGetEnabledXStateFeatures\t0x0000000000000807 (x87 SSE AVX CET_U)\n") != std::string::npos, held);
+    const std::string json = json_output(sys, {});
+    EXPECT_NE(json.find(held ? "\"xstate_features\": \"0x0000000000000807\"" : "\"xstate_features\": null"), std::string::npos);
   }
 }
 
