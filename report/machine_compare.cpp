@@ -95,6 +95,8 @@ void compare_identity(const CPU_PKG& a, const CPU_PKG& b, std::vector<COMPARED_V
   compare_value(into, "マイクロアーキテクチャ", cores_text(a), cores_text(b));
   compare_value(into, "ハイパーバイザー", hypervisor_signature(a).value_or(kNone), hypervisor_signature(b).value_or(kNone));
   compare_value(into, "x86-64 レベル", x86_64_level_text(a), x86_64_level_text(b));
+  if (a.microcode && b.microcode) compare_value(into, "マイクロコード", strf("0x%08x", *a.microcode), strf("0x%08x", *b.microcode));
+  if (a.xcr0 && b.xcr0) compare_value(into, "XCR0", strf("0x%016llx", static_cast<unsigned long long>(*a.xcr0)), strf("0x%016llx", static_cast<unsigned long long>(*b.xcr0)));
 }
 
 void compare_topology(const CPU_SYS& a, const CPU_SYS& b, std::vector<COMPARED_VALUE>& into) {

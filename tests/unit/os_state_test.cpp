@@ -2,13 +2,17 @@
 // analysis's marks and XCR0's component names.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "capture/cpu_sys.h"
 #include "decode/os_state.h"
 #include "decode/x86_64_level.h"
 #include "recording/recorded_machine.h"
 #include "report/analysis.h"
+#include "report/machine_compare.h"
 #include "tests/unit/cache_records.h"
 
 namespace {
@@ -66,6 +70,48 @@ TEST(OsState, Xcr0ComponentsAreNamed) {
   EXPECT_EQ(xcr0_components(0x207), "x87 SSE AVX PKRU");
   EXPECT_EQ(xcr0_components(0x602e7), "x87 SSE AVX opmask ZMM_Hi256 Hi16_ZMM PKRU XTILECFG XTILEDATA");
   EXPECT_EQ(xcr0_components(uint64_t{1} << 40 | 1), "x87 bit 40");
+}
+
+// --compare names a difference in microcode or in XCR0 where both runs know it; a recording that
+// holds neither (a dump) differs in neither.
+TEST(OsState, CompareNamesAnotherMicrocodeOrXcr0) {
+  struct Side {
+    std::optional<uint64_t> xcr0;
+    std::optional<uint32_t> microcode;
+  };
+  struct Case {
+    Side a, b;
+    std::vector<COMPARED_VALUE> identity;
+  };
+  const Case cases[] = {
+      {{0x207, 0x0a201210}, {0x207, 0x0a201210}, {}},
+      {{0x207, 0x0a201210}, {0x207, 0x0a201016}, {{"マイクロコード", "0x0a201210", "0x0a201016"}}},
+      {{0x2e7, 0x0a201210}, {0x207, 0x0a201210}, {{"XCR0", "0x00000000000002e7", "0x0000000000000207"}}},
+      {{0x2e7, 0x0a201210}, {0x207, 0x0a201016},
+       {{"マイクロコード", "0x0a201210", "0x0a201016"}, {"XCR0", "0x00000000000002e7", "0x0000000000000207"}}},
+      {{0x207, 0x0a201210}, {std::nullopt, std::nullopt}, {}},
+  };
+  const auto capture = [](const Side& side, CPU_SYS& sys) {
+    RecordedMachine machine = RecordedMachine::load(cache_test::kTestData + "/fixtures/this-machine/AMD-EPYC-KVM-15cpu.raw");
+    machine.set_xcr0(side.xcr0);
+    std::map<uint32_t, uint32_t> microcode;
+    for (unsigned p = 0; side.microcode && p < machine.processor_count(); ++p) microcode[p] = *side.microcode;
+    machine.set_microcode(microcode);
+    capture_system(sys, machine);
+  };
+  for (const Case& c : cases) {
+    CPU_SYS a, b;
+    capture(c.a, a);
+    capture(c.b, b);
+    const MACHINE_COMPARISON got = compare_machines(a, b);
+    ASSERT_EQ(got.identity.size(), c.identity.size()) << c.identity.size() << " expected";
+    for (std::size_t i = 0; i < c.identity.size(); ++i) {
+      EXPECT_EQ(got.identity[i].what, c.identity[i].what);
+      EXPECT_EQ(got.identity[i].a, c.identity[i].a);
+      EXPECT_EQ(got.identity[i].b, c.identity[i].b);
+    }
+    EXPECT_EQ(got.same(), c.identity.empty());
+  }
 }
 
 }  // namespace
