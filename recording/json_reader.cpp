@@ -175,6 +175,7 @@ class JsonRecording {
     if (processors.size() + unreachable.size() > kRecordingProcessorLimit) refuse("/processors", too_many_processors());
     if (processors.empty()) refuse("/processors", "プロセッサの記録がありません");
     if (packages.empty()) refuse("/packages", "パッケージの記録がありません");
+    const std::optional<uint64_t> xcr0 = os_value("xcr0"), os_xstate = os_value("xstate_features");
 
     // Processor numbers, each once: the read ones, then the ones the run could not reach.
     struct Place {
@@ -206,6 +207,12 @@ class JsonRecording {
       if (package_places[i].empty()) refuse(path, "このパッケージのプロセッサが processors にありません");
       const uint32_t first = std::min_element(package_places[i].begin(), package_places[i].end())->number;
       add_rows(first, path, pkg);
+      // "microcode": every processor of the package answers with it; absent in older JSON, null where
+      // the run could not tell.
+      if (const auto found = pkg.find("microcode"); found != pkg.end() && !found->is_null()) {
+        const uint32_t revision = hex_field(pkg, path, "microcode");
+        for (const Place& p : package_places[i]) microcode_[p.number] = revision;
+      }
       const Json& kinds = field(pkg, path, "kinds", Json::value_t::array);
       for (std::size_t k = 0; k < kinds.size(); ++k) {
         const std::string kpath = path + "/kinds/" + std::to_string(k);
@@ -222,6 +229,9 @@ class JsonRecording {
 
     // Numbered as the JSON numbers them: a number it does not name is a gap.
     JsonMachine machine;
+    machine.xcr0 = xcr0;
+    machine.os_xstate = os_xstate;
+    machine.microcode = std::move(microcode_);
     for (auto& [number, rows] : rows_) {
       RecordedRows& out = machine.processors.emplace_back();
       out.reserve(rows.size());
@@ -245,7 +255,7 @@ class JsonRecording {
   enum class Part : unsigned char {
     dropped,     // no field names it: neither kept nor looked into
     emptied,     // a container where another type is due: kept empty, for the type's refusal
-    root, processors, processor, leaves, row, value, unreachable, packages, package, kinds, kind, members,
+    root, processors, processor, leaves, row, value, unreachable, packages, package, kinds, kind, members, os,
   };
   struct Frame {
     Part part;
@@ -278,7 +288,7 @@ class JsonRecording {
     switch (parent.part) {
       case Part::root:
         return is("format") ? Part::value : is("processors") ? Part::processors : is("unreachable") ? Part::unreachable
-               : is("packages") ? Part::packages : Part::dropped;
+               : is("packages") ? Part::packages : is("os") ? Part::os : Part::dropped;
       case Part::processors: return Part::processor;
       case Part::processor:
         return is("number") || is("package") || is("core") || is("thread") ? Part::value : is("leaves") ? Part::leaves : Part::dropped;
@@ -286,15 +296,18 @@ class JsonRecording {
       case Part::row: return Part::value;
       case Part::unreachable: return Part::value;
       case Part::packages: return Part::package;
-      case Part::package: return is("leaves") ? Part::leaves : is("kinds") ? Part::kinds : Part::dropped;
+      case Part::package:
+        return is("leaves") ? Part::leaves : is("kinds") ? Part::kinds : is("microcode") ? Part::value : Part::dropped;
       case Part::kinds: return Part::kind;
       case Part::kind: return is("processors") ? Part::members : is("leaves") ? Part::leaves : Part::dropped;
       case Part::members: return parent.index == 0 ? Part::value : Part::dropped;  // only the first is read
+      case Part::os: return is("xcr0") || is("xstate_features") ? Part::value : Part::dropped;
       default: return Part::dropped;
     }
   }
   static bool is_object_part(Part part) {
-    return part == Part::root || part == Part::processor || part == Part::row || part == Part::package || part == Part::kind;
+    return part == Part::root || part == Part::processor || part == Part::row || part == Part::package || part == Part::kind ||
+           part == Part::os;
   }
 
   // The JSON pointer of the innermost frame (and, with `child`, of the value starting in it).
@@ -525,6 +538,39 @@ class JsonRecording {
 
   Rows& rows_of(uint32_t number) { return rows_[number]; }
 
+  // "os": {"xcr0": "0x" and 16 hex digits, or null, and so "xstate_features"}; a recording made
+  // before one was kept has none.
+  std::optional<uint64_t> os_value(const char* name) const {
+    const auto os = root_.find("os");
+    if (os == root_.end() || os->is_null()) return std::nullopt;
+    at("/os", *os, Json::value_t::object);
+    const auto value = os->find(name);
+    if (value == os->end() || value->is_null()) return std::nullopt;
+    const std::string path = std::string("/os/") + name;
+    const Json& text = at(path, *value, Json::value_t::string);
+    const std::string& digits = text.get_ref<const std::string&>();
+    uint64_t n = 0;
+    bool hex = digits.size() == 18 && digits.compare(0, 2, "0x") == 0;
+    for (std::size_t i = 2; hex && i < digits.size(); ++i) {
+      const char c = digits[i];
+      const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      hex = d >= 0;
+      n = n << 4 | static_cast<uint64_t>(d < 0 ? 0 : d);
+    }
+    if (!hex) refuse(path, "\"0x\" と 16 進 16 桁ではありません");
+    return n;
+  }
+
+  uint32_t hex_field(const Json& row, const std::string& path, const char* name) const {
+    const Json& value = field(row, path, name, Json::value_t::string);
+    const std::string& text = value.get_ref<const std::string&>();
+    std::string_view digits = text;
+    uint32_t n = 0;
+    if (text.size() != 10 || !read_hex(digits, n, true) || !digits.empty())
+      refuse(path + "/" + name, "\"0x\" と 16 進 8 桁ではありません");
+    return n;
+  }
+
   // The rows of the "leaves" of `object` (at `path`), added to processor `number`'s.
   void add_rows(uint32_t number, const std::string& object_path, const Json& object) {
     const std::string path = object_path + "/leaves";
@@ -561,6 +607,7 @@ class JsonRecording {
   Json root_;
   std::map<uint32_t, std::string> claimed_;  // processor number -> where it was stated
   std::map<uint32_t, Rows> rows_;            // of the processors that were read
+  std::map<uint32_t, uint32_t> microcode_;   // by processor number, from its package
 };
 
 }  // namespace

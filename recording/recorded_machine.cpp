@@ -49,6 +49,9 @@ RecordedMachine RecordedMachine::json(std::string_view text, const std::string& 
   recording::JsonMachine read = recording::read_json(text, source);
   RecordedMachine machine(std::move(read.processors), read.numbers);
   machine.unreachable_ = std::move(read.unreachable);
+  machine.xcr0_ = read.xcr0;
+  machine.os_xstate_ = read.os_xstate;
+  machine.microcode_ = std::move(read.microcode);
   return machine;
 }
 

@@ -97,6 +97,17 @@ class RecordedMachine : public Machine {
   }
   bool run_on(unsigned processor) override;
   REG32 cpuid(uint32_t leaf, uint32_t sub) override;
+  // What the recording holds of XCR0: a JSON's "os"; none for the other forms.
+  std::optional<uint64_t> xcr0() const override { return xcr0_; }
+  void set_xcr0(std::optional<uint64_t> xcr0) { xcr0_ = xcr0; }
+  std::optional<uint64_t> os_xstate() const override { return os_xstate_; }  // a JSON's, as xcr0
+  // What the recording holds of each processor's microcode revision: a JSON's "microcode" of the
+  // processor's package; none for the other forms.
+  std::optional<uint32_t> microcode(unsigned processor) const override {
+    const auto found = microcode_.find(processor);
+    return found != microcode_.end() ? std::optional<uint32_t>(found->second) : std::nullopt;
+  }
+  void set_microcode(std::map<uint32_t, uint32_t> revisions) { microcode_ = std::move(revisions); }
 
   const RecordedRows& rows(unsigned processor) const { return processors_.at(processor); }  // empty in a gap
   // What `processor` answers for (leaf, sub), without moving there.
@@ -112,6 +123,8 @@ class RecordedMachine : public Machine {
 
   std::vector<RecordedRows> processors_;  // by processor number
   std::vector<bool> present_;             // by processor number; empty when there are no gaps
+  std::optional<uint64_t> xcr0_, os_xstate_;
+  std::map<uint32_t, uint32_t> microcode_;  // by processor number
   std::vector<unsigned> unreachable_;     // sorted: present, but run_on fails (a JSON's "unreachable")
   unsigned current_ = 0;
 };

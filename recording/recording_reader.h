@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -194,6 +196,9 @@ struct JsonMachine {
   std::vector<RecordedRows> processors;
   std::vector<long> numbers;         // one per processor
   std::vector<unsigned> unreachable;  // sorted
+  std::optional<uint64_t> xcr0;       // "os": {"xcr0": ...}; none where absent or null
+  std::optional<uint64_t> os_xstate;  // "os": {"xstate_features": ...}, as xcr0
+  std::map<uint32_t, uint32_t> microcode;  // by processor number: its package's "microcode"
 };
 bool is_json_text(std::string_view head);
 JsonMachine read_json(std::string_view text, const std::string& source);

@@ -140,6 +140,16 @@ void compare_identity(const CPU_PKG& a, const CPU_PKG& b, std::vector<COMPARED_V
   compare_value(into, "マイクロアーキテクチャ", "microarchitecture", cores(a), cores(b));
   compare_value(into, "ハイパーバイザー", "hypervisor", hypervisor(a), hypervisor(b));
   compare_value(into, "x86-64 レベル", "x86_64_level", level(a), level(b));
+  // Known on live runs only: a difference is named where both sides know it.
+  if (a.microcode && b.microcode) {
+    const std::string ta = strf("0x%08x", *a.microcode), tb = strf("0x%08x", *b.microcode);
+    compare_value(into, "マイクロコード", "microcode", SIDES{ta, ta}, SIDES{tb, tb});
+  }
+  if (a.xcr0 && b.xcr0) {
+    const std::string ta = strf("0x%016llx", static_cast<unsigned long long>(*a.xcr0));
+    const std::string tb = strf("0x%016llx", static_cast<unsigned long long>(*b.xcr0));
+    compare_value(into, "XCR0", "xcr0", SIDES{ta, ta}, SIDES{tb, tb});
+  }
 }
 
 void compare_topology(const CPU_SYS& a, const CPU_SYS& b, std::vector<COMPARED_VALUE>& into) {

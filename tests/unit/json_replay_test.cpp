@@ -15,7 +15,9 @@
 #include "app/startup.h"
 #include "capture/cpu_sys.h"
 #include "recording/recorded_machine.h"
+#include "report/analysis.h"
 #include "report/json_output.h"
+#include "ui/summary_list.h"
 #include "test_files.h"
 #include "tests/unit/host_files.h"
 
@@ -228,6 +230,14 @@ TEST(JsonReplay, HostileJsonsAreRefusedWithTheLineAndTheField) {
        "small.json:11: /packages/0/leaves/0: キー \"eax\" が 2 度あります"},
       {"a byte that is no UTF-8", replaced(kSmall, "\"unreachable\": []", "\"unreachable\": [\xFF]"),
        "small.json:8: JSON として読めません"},
+      {"a microcode of seven digits", replaced(kSmall, "\"kinds\"", "\"microcode\": \"0x00000f4\", \"kinds\""),
+       "small.json:12: /packages/0/microcode: "},
+      {"a microcode as a number", replaced(kSmall, "\"kinds\"", "\"microcode\": 244, \"kinds\""),
+       "small.json:12: /packages/0/microcode: "},
+      {"an XSAVE state as a number", replaced(kSmall, "\"unreachable\": [],", "\"unreachable\": [], \"os\": {\"xstate_features\": 7},"),
+       "small.json:8: /os/xstate_features: "},
+      {"an XCR0 of eight digits", replaced(kSmall, "\"unreachable\": [],", "\"unreachable\": [], \"os\": {\"xcr0\": \"0x00000207\"},"),
+       "small.json:8: /os/xcr0: "},
   };
   for (const Case& c : cases) {
     try {
@@ -237,6 +247,79 @@ TEST(JsonReplay, HostileJsonsAreRefusedWithTheLineAndTheField) {
       const std::string message = error.what();
       EXPECT_NE(message.find("記録を読み取れません: " + c.where), std::string::npos) << c.name << ": " << message;
       EXPECT_EQ(message.find_first_of("\xFF\xC3"), std::string::npos) << c.name << ": bytes that are no UTF-8 are shown escaped";
+    }
+  }
+}
+
+// What a Windows run's system said of its XSAVE state, beside XCR0, is kept by the replay and shown
+// beside it; a JSON without it shows no line.
+TEST(JsonReplay, TheSystemsXstateIsKeptBesideXcr0) {
+  const std::string with = replaced(kSmall, "\"unreachable\": [],",
+                                    "\"unreachable\": [], \"os\": {\"xcr0\": \"0x0000000000000007\", \"x86_64_level\": null, "
+                                    "\"xstate_features\": \"0x0000000000000807\"},");
+  for (const std::string& text : {with, std::string(kSmall)}) {
+    const bool held = text == with;
+    RecordedMachine machine = RecordedMachine::parse(text, "small.json");
+    CPU_SYS sys;
+    capture_system(sys, machine);
+    EXPECT_EQ(sys.os_xstate, held ? std::optional<uint64_t>(0x807) : std::nullopt);
+    std::string report;
+    print_analysis(sys, report);
+    EXPECT_EQ(report.find("\tGetEnabledXStateFeatures\t0x0000000000000807 (x87 SSE AVX CET_U)\n") != std::string::npos, held);
+    const std::string json = json_output(sys, {});
+    EXPECT_NE(json.find(held ? "\"xstate_features\": \"0x0000000000000807\"" : "\"xstate_features\": null"), std::string::npos);
+  }
+}
+
+// A package's microcode revision, where the JSON holds one, is what the replay gives each of the
+// package's processors, and the report, the summary list and the JSON show it; without it (a dump's
+// replay, older JSON, null) they are as before.
+TEST(JsonReplay, TheMicrocodeIsKeptPerPackageAndShownOnlyWhereKnown) {
+  RecordedMachine recorded = RecordedMachine::load(LEAFSCOPE_TESTDATA "/fixtures/hwloc/Intel-CascadeLake-2xXeon6230.raw");
+  CPU_SYS sys;
+  capture_system(sys, recorded);
+  ASSERT_EQ(sys.pkgMax, 2u);
+  const std::string plain = json_output(sys, {});
+  EXPECT_NE(plain.find("\"microcode\": null"), std::string::npos);
+  sys.pkg[0]->microcode = 0x05003006u;
+  sys.pkg[1]->microcode = 0xa0000001u;
+  RecordedMachine replay = RecordedMachine::parse(json_output(sys, {}), "capture.json");
+  CPU_SYS again;
+  capture_system(again, replay);
+  ASSERT_EQ(again.pkgMax, 2u);
+  EXPECT_EQ(again.pkg[0]->microcode, 0x05003006u);
+  EXPECT_EQ(again.pkg[1]->microcode, 0xa0000001u);
+  for (const std::unique_ptr<CPU_PKG>& pkg : again.pkg)
+    for (uint32_t j = 0; j < pkg->threadMax; ++j)
+      EXPECT_EQ(replay.microcode(static_cast<unsigned>(pkg->threadvec[j])), pkg->microcode) << "thread " << j;
+
+  struct Case {
+    std::string json;
+    std::optional<std::string> shown;  // the revision as each output writes it; none: no trace of it
+  };
+  const Case cases[] = {
+      {replaced(kSmall, "\"kinds\"", "\"microcode\": \"0x000000F4\", \"kinds\""), "0x000000f4"},
+      {replaced(kSmall, "\"kinds\"", "\"microcode\": null, \"kinds\""), std::nullopt},
+      {kSmall, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown.value_or("none"));
+    RecordedMachine machine = RecordedMachine::parse(c.json, "small.json");
+    CPU_SYS small;
+    capture_system(small, machine);
+    ASSERT_EQ(small.pkgMax, 1u);
+    std::string report;
+    print_analysis(small, report);
+    const std::string cell = summary_list(small).cells[0][10];
+    const std::string json = json_output(small, {});
+    if (c.shown) {
+      EXPECT_NE(report.find("\n\tマイクロコード\t" + *c.shown + "\n"), std::string::npos) << report;
+      EXPECT_EQ(cell.substr(cell.rfind(" / ")), " / マイクロコード " + *c.shown);
+      EXPECT_NE(json.find("\"microcode\": \"" + *c.shown + "\""), std::string::npos);
+    } else {
+      EXPECT_EQ(report.find("マイクロコード"), std::string::npos);
+      EXPECT_EQ(cell.find("マイクロコード"), std::string::npos);
+      EXPECT_NE(json.find("\"microcode\": null"), std::string::npos);
     }
   }
 }
