@@ -27,6 +27,9 @@ std::string conflict(const Options& options, const std::vector<std::string>& giv
   if (!options.compare.empty() && !options.baseline.empty()) return tr_in(Text::compare_and_baseline, lang);
   if ((!options.compare.empty() || !options.baseline.empty()) && !options.replay.empty())
     return tr_in(Text::replay_with_fleet, lang);
+  // --side picks a machine of the log --replay reads; --brief shortens the comparison's text.
+  if (!options.side.empty() && options.replay.empty()) return tr_in(Text::side_needs_replay, lang);
+  if (options.brief && options.compare.empty()) return tr_in(Text::brief_needs_compare, lang);
   if (!options.baseline.empty() && !options.json.empty())
     return tr_in(Text::baseline_with_json, lang);
   // A comparison writes no text file, so an encoding would change nothing.
@@ -75,9 +78,10 @@ Options parse_command_line(const std::vector<std::string>& args) {
     // The option's name, without "=VALUE"; -h is --help.
     const std::size_t equals = a.rfind("--", 0) == 0 ? a.find('=') : std::string::npos;
     std::string name = a == "-h" ? "--help" : a.substr(0, equals);
-    const bool takes_value = name == "--replay" || name == "--json" || name == "--encoding" || name == "--lang";
-    const bool known = takes_value || name == "--compare" || name == "--baseline" || name == "--no-ui" ||
-                       name == "--help" || name == "--version";
+    const bool takes_value =
+        name == "--replay" || name == "--side" || name == "--json" || name == "--encoding" || name == "--lang";
+    const bool known = takes_value || name == "--compare" || name == "--brief" || name == "--baseline" ||
+                       name == "--no-ui" || name == "--help" || name == "--version";
     if (!known || (equals != std::string::npos && !takes_value))
       return fail(trf_in(lang, Text::unknown_argument, a.c_str()));
     if (std::find(given.begin(), given.end(), name) != given.end())
@@ -94,6 +98,8 @@ Options parse_command_line(const std::vector<std::string>& args) {
       list = &options.compare;
     } else if (name == "--baseline") {
       list = &baseline;
+    } else if (name == "--brief") {
+      options.brief = true;
     } else if (name == "--no-ui") {
       options.no_ui = true;
     } else if (name == "--help") {
@@ -104,6 +110,10 @@ Options parse_command_line(const std::vector<std::string>& args) {
       // An empty name is refused: no recording must not become the live processor.
       if (value.empty()) return fail(tr_in(Text::replay_needs_file, lang));
       options.replay = value;
+    } else if (name == "--side") {
+      if (value != "guest" && value != "host")
+        return fail(tr_in(Text::side_values, lang) + (value.empty() ? std::string() : ": " + value));
+      options.side = value;
     } else if (name == "--lang") {
       Lang named_lang;
       if (!language_named(value, named_lang))

@@ -10,13 +10,18 @@
 
 struct Options {
   std::string replay;  // capture from this recording instead of the processor underneath
+  std::string side;    // --side: "guest" or "host", the machine of a hypervisor's log that --replay plays
   bool no_ui = false;  // write the files and exit without the dialog
   std::string json;    // also write the capture as JSON here ("-": standard output)
   std::optional<Encoding> encoding;  // the text files' encoding instead of the host's own
   // --compare A [B]: the two recordings compared (one: this machine against it).
   std::vector<std::string> compare;
+  bool brief = false;  // --brief: the comparison's verdict and feature differences alone
   // --baseline OUT A B ...: the name stem of the baseline's files, and the recordings and folders it folds.
   std::string baseline;
+  // Not an option: the stem the files under cpuid/ take instead of the processor's tag (a baseline's,
+  // from OUT).
+  std::string file_tag;
   std::vector<std::string> inputs;
   std::optional<Lang> lang;  // the language of everything said and written, instead of the environment's
   bool help = false;

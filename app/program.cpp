@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <new>
+#include <optional>
 #include <system_error>
 
 #include "app/fleet_run.h"
@@ -25,12 +26,12 @@ bool is_standard_input(const std::string& name) {
 
 // The recording on standard input, read as a file is: bounded, one byte past the limit so that the
 // reader refuses a larger one rather than reading a part.
-RecordedMachine standard_input_recording(const Host& host, const std::string& name) {
+RecordedMachine standard_input_recording(const Host& host, const std::string& name, std::optional<Side> side) {
   const std::string source = name == "-" ? tr(Text::standard_input) : name;
   std::string text;
   if (!host.read_input || !host.read_input(text, kRecordingByteLimit + 1))
     throw RecordingError(trf(Text::cannot_read_input, source.c_str()));
-  return RecordedMachine::parse(text, source);
+  return RecordedMachine::parse_side(text, source, side);
 }
 
 int run(const Options& options, Host& host) {
@@ -49,9 +50,15 @@ int run(const Options& options, Host& host) {
     machine = host.live_machine();
   } else {
     try {
+      std::optional<Side> side;
+      if (!options.side.empty()) side = options.side == "host" ? Side::host : Side::guest;
       machine = std::make_unique<RecordedMachine>(is_standard_input(options.replay)
-                                                      ? standard_input_recording(host, options.replay)
-                                                      : RecordedMachine::load(options.replay));
+                                                      ? standard_input_recording(host, options.replay, side)
+                                                      : RecordedMachine::load(options.replay, side));
+    } catch (const SideError& error) {
+      // A side asked of a recording of one machine is a fault of the command line.
+      host.report_failure(trf(Text::side_one_machine, options.replay.c_str()) + "\n" + tr(Text::usage_hint));
+      return 2;
     } catch (const RecordingError& error) {
       host.report_failure(error.what());
       return 1;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "app/make_tag.h"
+#include "app/output_guard.h"
 #include "report/emulation_header.h"
 #include "report/json_output.h"
 #include "report/summary_line.h"
@@ -26,7 +27,7 @@ void write_json(const CPU_SYS& sys, const Host& host, const std::filesystem::pat
     if (!host.write_stdout || !host.write_stdout(json)) failures.push_back(tr(Text::stdout_json_failure));
     return;
   }
-  OutputFiles here(work_dir, Encoding::utf8);  // the JSON is stored as it is, whatever the files' encoding
+  OutputFiles here(work_dir, Encoding::utf8, *host.files);  // the JSON is stored as it is, whatever the files' encoding
   here.write_utf8(json_path, json);
   failures.insert(failures.end(), here.failures().begin(), here.failures().end());
   written.insert(written.end(), here.written().begin(), here.written().end());
@@ -63,7 +64,19 @@ bool print_out(const Host& host, const std::string& text) {
   return false;
 }
 
+namespace {
+
+// The stem of the run's files: options.file_tag where the run was given one, else the package's tag.
+thread_local const std::string* g_file_tag = nullptr;
+std::string file_tag(const CPU_PKG& pkg) { return g_file_tag != nullptr ? *g_file_tag : package_tag(pkg); }
+
+}  // namespace
+
 int run_startup(const Host& host, Machine& machine, const std::filesystem::path& work_dir, const Options& options) {
+  g_file_tag = options.file_tag.empty() ? nullptr : &options.file_tag;
+  struct Reset {
+    ~Reset() { g_file_tag = nullptr; }
+  } reset;
   CPU_SYS sys;
   capture_system(sys, machine);
   for (const unsigned cpu : sys.unreachable)
@@ -74,29 +87,39 @@ int run_startup(const Host& host, Machine& machine, const std::filesystem::path&
     return 1;
   }
 
-  const std::string tag = package_tag(*packages[0]);
-  OutputFiles files(work_dir / "cpuid", options.encoding.value_or(host.encoding));
+  const std::string tag = file_tag(*packages[0]);
+  OutputFiles files(work_dir / "cpuid", options.encoding.value_or(host.encoding), *host.files);
   const std::string report_name =
       packages.size() == 1 ? strf("%s_cpuid.txt", tag.c_str())
                            : strf("%s__%d_cpuid.txt", tag.c_str(), static_cast<int>(packages.size()));
   const std::string summary_name = strf("%s_summary.txt", tag.c_str());
+  std::vector<std::string> names = {report_name, summary_name};
+  for (const EmuHeader& header : emu_headers(sys, file_tag)) names.push_back(header.name);
+  std::vector<std::filesystem::path> outputs;
+  for (const std::string& name : names) outputs.push_back(files.path_of(name));
   if (!options.json.empty() && options.json != "-") {
     // Refused before anything is written: the JSON would replace a file that this run writes.
-    const std::filesystem::path json = OutputFiles(work_dir, host.encoding).path_of(options.json);
-    std::vector<std::string> names = {report_name, summary_name};
-    for (const EmuHeader& header : emu_headers(sys, package_tag)) names.push_back(header.name);
-    for (const std::string& name : names)
-      if (same_place(json, files.path_of(name))) {
-        host.report_failure(trf(Text::json_on_own_file, path_text(files.path_of(name)).c_str()));
+    const std::filesystem::path json = OutputFiles(work_dir, host.encoding, *host.files).path_of(options.json);
+    for (const std::filesystem::path& output : outputs)
+      if (same_place(json, output)) {
+        host.report_failure(trf(Text::json_on_own_file, path_text(output).c_str()));
         return 2;
       }
+    outputs.push_back(json);
+  }
+  std::vector<std::string> inputs = options.inputs;
+  if (!options.replay.empty()) inputs.push_back(options.replay);
+  if (const std::string refusal = output_on_input(*host.files, outputs, inputs, !options.baseline.empty());
+      !refusal.empty()) {
+    host.report_failure(refusal);
+    return 2;
   }
   if (files.prepare()) {
     std::string report;
     print_dump(sys, report);
     print_analysis(sys, report);
     files.write(report_name, report);
-    write_emu(sys, files, package_tag);
+    write_emu(sys, files, file_tag);
     files.write(summary_name, strf("%s%s\n", summary_heading(), print_summary(*packages[0]).c_str()));
   }
   std::vector<std::string> failures = files.failures();

@@ -11,12 +11,14 @@
 #include "capture/cpu_sys.h"
 #include "capture/machine.h"
 #include "base/catalogue.h"
+#include "base/files.h"
 #include "base/text_encoding.h"
 
-// What a host lends the program: its processor, its file encoding, and its ways of speaking to the
-// user. Each host's entry point fills one and hands it to program_main.
+// What a host lends the program: its processor, its files, its file encoding, and its ways of speaking
+// to the user. Each host's entry point fills one and hands it to program_main.
 struct Host {
   std::function<std::unique_ptr<Machine>()> live_machine;  // the processor underneath
+  const Files* files = nullptr;  // how a file is replaced, locked and converted (never null once filled)
   Encoding encoding;  // the text files' encoding unless --encoding names another
   Lang language = Lang::ja;  // the user's language, for what a person reads unless --lang names one
   // Each writer of standard output answers false when standard output is there and cannot take the text.

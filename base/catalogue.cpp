@@ -9,18 +9,24 @@ namespace {
 constexpr CatalogueRow kCatalogue[] = {
     {Text::usage,
      "使い方: leafscope [--replay FILE] [--json FILE] [--encoding ENC] [--lang LANG] [--no-ui]\n"
-     "        leafscope --compare A [B] [--json FILE]\n"
+     "        leafscope --replay LOG --side SIDE [--json FILE] [--encoding ENC] [--lang LANG] [--no-ui]\n"
+     "        leafscope --compare A [B] [--brief] [--json FILE]\n"
      "        leafscope --baseline OUT A B ... [--encoding ENC]\n"
      "  --replay FILE  このマシンのプロセッサの代わりに記録を読み取る（cpuid -r、CPU 情報ツールの\n"
-     "                 テキストダンプ、libcpuid の raw 形式、hwloc-gather-cpuid のフォルダー）。\n"
+     "                 テキストダンプ、libcpuid の raw 形式、hwloc-gather-cpuid のフォルダー、x86info -r、\n"
+     "                 VirtualBox の VBox.log、VMware の vmware.log。メールなどの引用や折り返しのままでもよい）。\n"
      "                 - は標準入力 (フォルダー以外の形式、ファイルと同じ大きさまで)\n"
+     "  --side SIDE    ゲストとホストの 2 台を記録したログ (VBox.log、vmware.log) のどちらを読み取るか:\n"
+     "                 guest (既定。ゲストに見せた CPUID) か host (ホストのプロセッサ)\n"
      "  --json FILE    読み取った内容を JSON (UTF-8) で FILE にも書き出す (- は標準出力)\n"
      "  --encoding ENC レポート、サマリー、エミュレーション用ヘッダーの文字コード: utf-8 (BOM なし、LF)、\n"
      "                 utf-16 (BOM 付き、CR LF)、cp932 (CR LF)。既定は Linux 版が utf-8、\n"
      "                 leafscope.exe が utf-16、leafscope-mbcs.exe が cp932 (JSON は常に UTF-8)\n"
      "  --lang LANG    表示と書き出すファイルの言語: ja (日本語)、en (英語)。指定がなければ、表示は\n"
      "                 LC_ALL、LC_MESSAGES、LANG で決まり、ファイルは日本語\n"
-     "  --compare A [B] 記録 A と B (B がなければ、このマシンと A) の違いを表示する\n"
+     "  --compare A [B] 記録 A と B (B がなければ、記録 A とこのマシン) の違いを表示する。A がゲストと\n"
+     "                 ホストの 2 台を記録したログだけのときは、そのゲストとホストの違い\n"
+     "  --brief        --compare の結論と機能フラグの違いだけを表示する\n"
      "  --baseline OUT A B ...\n"
      "                 すべての入力 (記録か、記録を入れたフォルダー) が満たすプロセッサを OUT.raw、\n"
      "                 OUT.json と cpuid/ のファイルに書き出す\n"
@@ -36,11 +42,17 @@ constexpr CatalogueRow kCatalogue[] = {
      "  --help、--version 0 成功、1 標準出力に書き込めない\n"
      "For English, run leafscope --lang en --help, or set LANG=en_US.UTF-8.\n",
      "Usage: leafscope [--replay FILE] [--json FILE] [--encoding ENC] [--lang LANG] [--no-ui]\n"
-     "       leafscope --compare A [B] [--json FILE]\n"
+     "       leafscope --replay LOG --side SIDE [--json FILE] [--encoding ENC] [--lang LANG] [--no-ui]\n"
+     "       leafscope --compare A [B] [--brief] [--json FILE]\n"
      "       leafscope --baseline OUT A B ... [--encoding ENC]\n"
      "  --replay FILE   read a recording instead of this machine's processors (cpuid -r, the text\n"
      "                  dumps of CPU information tools, libcpuid's raw form, an hwloc-gather-cpuid\n"
-     "                  folder); - reads standard input (any form but a folder, as large as a file)\n"
+     "                  folder, x86info -r, VirtualBox's VBox.log, VMware's vmware.log; quoted or\n"
+     "                  wrapped as in a mail is fine); - reads standard input (any form but a folder,\n"
+     "                  as large as a file)\n"
+     "  --side SIDE     which machine of a log that records a guest and its host (VBox.log,\n"
+     "                  vmware.log) to read: guest (the default; the CPUID the guest was shown) or\n"
+     "                  host (the host's processor)\n"
      "  --json FILE     also write what was read as JSON (UTF-8) to FILE (- for standard output)\n"
      "  --encoding ENC  the encoding of the report, the summary and the emulation headers: utf-8\n"
      "                  (no BOM, LF), utf-16 (with BOM, CR LF) or cp932 (CR LF); by default utf-8\n"
@@ -49,8 +61,10 @@ constexpr CatalogueRow kCatalogue[] = {
      "  --lang LANG     the language of the messages and the files: ja (Japanese) or en (English);\n"
      "                  without it, LC_ALL, LC_MESSAGES or LANG chooses the messages' language and\n"
      "                  the files are written in Japanese\n"
-     "  --compare A [B] show what differs between recordings A and B (without B, between this\n"
-     "                  machine and A)\n"
+     "  --compare A [B] show what differs between recordings A and B (without B, between recording A\n"
+     "                  and this machine; where A alone is a log of a guest and its host, between\n"
+     "                  that guest and host)\n"
+     "  --brief         with --compare, show only the verdict and the feature flags that differ\n"
      "  --baseline OUT A B ...\n"
      "                  write the processor that every input (a recording, or a folder of them)\n"
      "                  satisfies to OUT.raw, OUT.json and the files in cpuid/\n"
@@ -88,6 +102,18 @@ constexpr CatalogueRow kCatalogue[] = {
     {Text::json_needs_file, "--json には書き出すファイルを指定してください (- は標準出力)",
      "--json needs a file to write (- for standard output)"},
     {Text::lang_values, "--lang には ja か en を指定してください", "--lang takes ja or en"},
+    {Text::side_values,
+     "--side には guest か host を指定してください",
+     "--side takes guest or host"},
+    {Text::side_needs_replay,
+     "--side は --replay で読み取るログ (VBox.log、vmware.log) にだけ指定できます",
+     "--side applies only to a log read with --replay (VBox.log, vmware.log)"},
+    {Text::side_one_machine,
+     "--side はゲストとホストの 2 台を記録したログ (VBox.log、vmware.log) にだけ指定できます: %s",
+     "--side applies only to a log that records a guest and its host (VBox.log, vmware.log): %s"},
+    {Text::brief_needs_compare,
+     "--brief は --compare と一緒に指定してください",
+     "--brief applies only with --compare"},
     {Text::stdout_failure, "標準出力に書き込めません", "cannot write to standard output"},
     {Text::stdout_json_failure, "標準出力に JSON を書き込めません", "cannot write the JSON to standard output"},
     {Text::unreachable_processor, "プロセッサ %u に移動できないため、読み取りませんでした",
@@ -95,13 +121,28 @@ constexpr CatalogueRow kCatalogue[] = {
     {Text::no_processor_read, "読み取れたプロセッサがありません", "no processor could be read"},
     {Text::json_on_own_file, "--json の書き出し先がこの実行の出力ファイルと同じです: %s",
      "--json would overwrite a file this run writes: %s"},
+    {Text::output_on_input,
+     "出力先がこの実行の入力です: %s (%s)",
+     "an output of this run is its input: %s (%s)"},
+    {Text::baseline_output_in_input,
+     "--baseline の出力先が入力のフォルダー %s の中です: %s",
+     "--baseline's output lies inside the input folder %s: %s"},
     {Text::out_of_memory, "メモリが足りないため、終了します", "out of memory; exiting"},
     {Text::unexpected_error, "予期しないエラーのため、終了します: %s", "unexpected error; exiting: %s"},
     {Text::standard_input, "標準入力", "standard input"},
     {Text::cannot_read_input, "記録を読み取れません: %s: 読み取りに失敗しました", "cannot read the recording: %s: read failed"},
     {Text::this_machine, "このマシン", "this machine"},
-    {Text::folder_unfinished, "フォルダーを最後まで読み取れません: %s", "cannot read the whole folder: %s"},
-    {Text::folder_unreadable, "フォルダーを読み取れません: %s", "cannot read the folder: %s"},
+    {Text::folder_unfinished, "フォルダーを最後まで読み取れません: %s (%s)", "cannot read the whole folder: %s (%s)"},
+    {Text::folder_unreadable, "フォルダーを読み取れません: %s (%s)", "cannot read the folder: %s (%s)"},
+    {Text::folder_loop,
+     "フォルダーのリンクが循環しています: %s (%s の中)",
+     "a folder link loops: %s (inside %s)"},
+    {Text::guest_of,
+     "%s のゲスト",
+     "the guest of %s"},
+    {Text::host_of,
+     "%s のホスト",
+     "the host of %s"},
     {Text::fleet_progress, "記録を読み取り中: %llu 件 (使用 %llu、除外 %llu)",
      "reading recordings: %llu (used %llu, left out %llu)"},
     {Text::no_processor_in, "読み取れたプロセッサがありません: %s", "no processor could be read: %s"},
@@ -109,6 +150,27 @@ constexpr CatalogueRow kCatalogue[] = {
      "no baseline: no recording could be used (%llu left out)"},
     {Text::baseline_made, "%llu 件の記録から基準を作りました", "baseline made from %llu recordings"},
     {Text::baseline_left_out, " (読み取れない %llu 件を除きました)", " (%llu unreadable left out)"},
+    {Text::baseline_closest,
+     "基準のファミリー/モデル/ステッピングは、機能が基準に最も近い %s のものです\n",
+     "the baseline's family, model and stepping are those of %s, the closest in features\n"},
+    {Text::baseline_forms_left_out,
+     "ゲストに与えられないため、ハイパーバイザーの形式から外した機能:",
+     "features left out of the hypervisors' forms, which cannot give them to a guest:"},
+    {Text::baseline_duplicates,
+     "同じ記録が重なった %llu 件は一度だけ数えました\n",
+     "%llu duplicate recordings counted once\n"},
+    {Text::baseline_skipped,
+     "フォルダーの中の記録ではないファイル %llu 件を読み飛ばしました\n",
+     "%llu files in the folders that are not recordings skipped\n"},
+    {Text::baseline_unrecorded,
+     "XSAVE の状態コンポーネント %u は %s に 0Dh の行が記録されていません%s\n",
+     "XSAVE state component %u has no leaf 0Dh row recorded in %s%s\n"},
+    {Text::baseline_unrecorded_left_out,
+     " (どの記録にもないため、基準から外しました)",
+     " (left out of the baseline, since no recording has it)"},
+    {Text::baseline_out_stem,
+     "--baseline の OUT はファイル名の元を指定してください (フォルダーや - は指定できません): %s",
+     "--baseline's OUT must be a file name stem (not a folder or -): %s"},
     {Text::label_name, "名称", "Name"},
     {Text::label_cores, "コア数", "Cores"},
     {Text::label_threads, "スレッド数", "Threads"},
@@ -119,6 +181,9 @@ constexpr CatalogueRow kCatalogue[] = {
     {Text::label_extensions, "拡張", "Extensions"},
     {Text::label_identity, "識別", "Identity"},
     {Text::label_virtual_machine, "仮想マシン", "Virtual machine"},
+    {Text::identity_microcode,
+     " / マイクロコード 0x%.8x",
+     " / microcode 0x%.8x"},
     {Text::unknown, "不明", "unknown"},
     {Text::none, "なし", "none"},
     {Text::socket, "ソケット%i", "Socket %i"},
@@ -148,6 +213,15 @@ constexpr CatalogueRow kCatalogue[] = {
     {Text::analysis_microarchitecture, "\tマイクロアーキテクチャ\t%s\n", "\tMicroarchitecture\t%s\n"},
     {Text::analysis_kind_microarchitecture, "\tマイクロアーキテクチャ (%s)\t%s\n", "\tMicroarchitecture (%s)\t%s\n"},
     {Text::analysis_level, "\tx86-64レベル\t%s\n", "\tx86-64 level\t%s\n"},
+    {Text::analysis_usable_level,
+     "	x86-64レベル (OS で使用可)	%s\n",
+     "	x86-64 level (usable under this OS)	%s\n"},
+    {Text::analysis_microcode,
+     "	マイクロコード	0x%.8x\n",
+     "	Microcode	0x%.8x\n"},
+    {Text::analysis_os_off,
+     "			OS が状態を有効にしていないため使えません (XCR0)\n",
+     "			unusable: the OS does not enable its state (XCR0)\n"},
     {Text::analysis_tlbs, "    TLB構成\n", "    TLBs\n"},
     {Text::analysis_kind_tlbs, "    TLB構成 (%s)\n", "    TLBs (%s)\n"},
     {Text::analysis_caches, "    キャッシュ構成\n", "    Caches\n"},
@@ -224,8 +298,10 @@ constexpr CatalogueRow kCatalogue[] = {
     {Text::reader_too_many_processors, "プロセッサが多すぎます（%s 個まで）", "too many processors (at most %s)"},
     {Text::reader_empty, "記録が空です", "the recording is empty"},
     {Text::reader_unknown_form,
-     "記録の形式が分かりません（cpuid -r、CPU 情報ツールのテキストダンプ、libcpuid の raw 形式、hwloc-gather-cpuid のどれでもありません）",
-     "unknown recording form (not cpuid -r, the text dump of a CPU information tool, libcpuid\'s raw form or hwloc-gather-cpuid)"},
+     "記録の形式が分かりません（cpuid -r、CPU 情報ツールのテキストダンプ、libcpuid の raw 形式、"
+     "hwloc-gather-cpuid、x86info -r、VirtualBox か VMware のログのどれでもありません）",
+     "unknown recording form (not cpuid -r, the text dump of a CPU information tool, libcpuid\'s raw form, "
+     "hwloc-gather-cpuid, x86info -r, or a VirtualBox or VMware log)"},
     {Text::reader_no_processors, "プロセッサの記録がありません", "no processor in the recording"},
     {Text::reader_not_pu_name,
      "hwloc-gather-cpuid のプロセッサのファイル名ではありません（pu の後は 0 から %zu までの、0 で始まらない 10 進数です）",
@@ -302,6 +378,21 @@ constexpr CatalogueRow kCatalogue[] = {
     {Text::json_leaf_twice,
      "リーフ 0x%X サブリーフ 0x%X がプロセッサ %u に違う値で 2 度あります（最初は %s）",
      "leaf 0x%X sub-leaf 0x%X appears twice for processor %u with different values (the first at %s)"},
+    {Text::json_no_packages,
+     "パッケージの記録がありません",
+     "no package in the recording"},
+    {Text::json_key_twice,
+     "キー \"%s\" が 2 度あります",
+     "the key \"%s\" appears twice"},
+    {Text::json_too_many_packages,
+     "パッケージと種類は %s 個までです",
+     "at most %s packages and kinds"},
+    {Text::json_nul_byte,
+     "NUL バイトがあります",
+     "a NUL byte"},
+    {Text::json_hex64,
+     "\"0x\" と 16 進 16 桁ではありません",
+     "not \"0x\" and 16 hexadecimal digits"},
     {Text::compare_title, "比較\n  A: %s\n  B: %s\n", "Comparison\n  A: %s\n  B: %s\n"},
     {Text::compare_section_same, "  違いはありません\n", "  no differences\n"},
     {Text::compare_identity, "識別", "Identity"},
@@ -316,7 +407,28 @@ constexpr CatalogueRow kCatalogue[] = {
     {Text::compare_bit_only_b, "B のみ", "only in B"},
     {Text::compare_same, "\n違いはありません\n", "\nNo differences\n"},
     {Text::compare_count, "\n違いは %s 件です\n", "\nDifferences: %s\n"},
-    {Text::cannot_make_folder, "ディレクトリを作成できません: %s", "cannot create the directory: %s"},
+    {Text::compare_verdict_same,
+     "A と B は同じです",
+     "A and B are the same"},
+    {Text::compare_verdict_same_features,
+     "A と B の機能フラグは同じです (ほかに違いがあります)",
+     "A and B have the same feature flags (other things differ)"},
+    {Text::compare_verdict_b_offers_a,
+     "B は A の機能をすべて備えています",
+     "B offers every feature of A"},
+    {Text::compare_verdict_a_offers_b,
+     "A は B の機能をすべて備えています",
+     "A offers every feature of B"},
+    {Text::compare_verdict_neither,
+     "A と B のどちらも、相手の機能をすべては備えていません",
+     "neither A nor B offers every feature of the other"},
+    {Text::compare_place,
+     "パッケージ %u%s%s",
+     "package %u%s%s"},
+    {Text::compare_places_apart,
+     "A %s と B %s",
+     "%s in A and %s in B"},
+    {Text::cannot_make_folder, "ディレクトリを作成できません: %s (%s)", "cannot create the directory: %s (%s)"},
     {Text::cannot_encode, "文字コードを変換できません", "the text cannot be encoded"},
     {Text::cannot_write_file, "ファイルを書き込めません: %s (%s)", "cannot write the file: %s (%s)"},
 };

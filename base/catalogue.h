@@ -27,25 +27,41 @@ enum class Text : unsigned short {
   encoding_values,
   json_needs_file,
   lang_values,
+  side_values,
+  side_needs_replay,
+  side_one_machine,        // %s: the recording
+  brief_needs_compare,
   // What a run says.
   stdout_failure,
   stdout_json_failure,
   unreachable_processor,   // %u: the processor
   no_processor_read,
   json_on_own_file,        // %s: the file
+  output_on_input,         // %s, %s: the output, and the input
+  baseline_output_in_input,// %s, %s: the input folder, and the output
   out_of_memory,
   unexpected_error,        // %s: what the exception says
   standard_input,
   cannot_read_input,       // %s: the source
   // The comparison and the baseline runs.
   this_machine,
-  folder_unfinished,       // %s: the folder
-  folder_unreadable,       // %s: the folder
+  folder_unfinished,       // %s, %s: the folder, and why
+  folder_unreadable,       // %s, %s: the folder, and why
+  folder_loop,             // %s, %s: the folder, and the one it is in
+  guest_of,                // %s: the log
+  host_of,                 // %s: the log
   fleet_progress,          // %llu, %llu, %llu: read, used, left out
   no_processor_in,         // %s: the recording
   no_baseline,             // %llu: left out
   baseline_made,           // %llu: used
   baseline_left_out,       // %llu: left out
+  baseline_closest,        // %s: the recording
+  baseline_forms_left_out,
+  baseline_duplicates,     // %llu: the count
+  baseline_skipped,        // %llu: the count
+  baseline_unrecorded,     // %u, %s, %s: the component, the input, and what followed
+  baseline_unrecorded_left_out,
+  baseline_out_stem,       // %s: OUT
   // The summary list and the drawing (the console and the main dialog), the register list.
   label_name,
   label_cores,
@@ -57,6 +73,7 @@ enum class Text : unsigned short {
   label_extensions,
   label_identity,
   label_virtual_machine,
+  identity_microcode,      // %.8x: the revision
   unknown,
   none,
   socket,                  // %i: the package
@@ -87,6 +104,9 @@ enum class Text : unsigned short {
   analysis_microarchitecture,
   analysis_kind_microarchitecture,
   analysis_level,
+  analysis_usable_level,   // %s: the level
+  analysis_microcode,      // %.8x: the revision
+  analysis_os_off,
   analysis_tlbs,
   analysis_kind_tlbs,
   analysis_caches,
@@ -195,6 +215,11 @@ enum class Text : unsigned short {
   json_hex,
   json_row_fields,
   json_leaf_twice,
+  json_no_packages,
+  json_key_twice,          // %s: the key
+  json_too_many_packages,  // %s: the limit
+  json_nul_byte,
+  json_hex64,
   // The comparison's text (its JSON keeps the Japanese words, the same in every language).
   compare_title,
   compare_section_same,
@@ -210,8 +235,15 @@ enum class Text : unsigned short {
   compare_bit_only_b,
   compare_same,
   compare_count,
+  compare_verdict_same,
+  compare_verdict_same_features,
+  compare_verdict_b_offers_a,
+  compare_verdict_a_offers_b,
+  compare_verdict_neither,
+  compare_place,           // %u, %s, %s: the package, a blank, the kind
+  compare_places_apart,    // %s, %s: A's place and B's
   // The files' writer.
-  cannot_make_folder,      // %s: the folder
+  cannot_make_folder,      // %s, %s: the folder, and why
   cannot_encode,
   cannot_write_file,       // %s, %s: the file, and why
 };

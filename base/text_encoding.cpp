@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/files.h"
 #include "base/text_format.h"
 
 namespace {
@@ -67,13 +68,13 @@ void utf16_units(std::string_view text, Unit unit) {
 
 // Code page 932 of `text` appended to `out`: brand escapes as their bytes, every other run through the
 // platform converter.
-bool append_cp932(std::string_view text, std::string& out) {
+bool append_cp932(std::string_view text, std::string& out, const Files& files) {
   std::u16string run;
   bool ok = true;
   auto flush = [&] {
     if (run.empty()) return;
     std::string piece;
-    ok = platform_utf16_to_cp932(run, piece) && ok;
+    ok = files.utf16_to_cp932(run, piece) && ok;
     out += piece;
     run.clear();
   };
@@ -122,13 +123,13 @@ std::u16string to_wide(std::string_view text) {
   return out;
 }
 
-std::string to_cp932(std::string_view text) {
+std::string to_cp932(std::string_view text, const Files& files) {
   std::string out;
-  append_cp932(text, out);
+  append_cp932(text, out, files);
   return out;
 }
 
-bool encode_file(std::string_view text, Encoding encoding, std::string& bytes) {
+bool encode_file(std::string_view text, Encoding encoding, std::string& bytes, const Files& files) {
   bytes.clear();
   if (encoding == Encoding::utf8) {
     utf8_file(text, bytes);
@@ -141,7 +142,7 @@ bool encode_file(std::string_view text, Encoding encoding, std::string& bytes) {
       if (c == '\n') crlf += '\r';
       crlf += c;
     }
-    return append_cp932(crlf, bytes);
+    return append_cp932(crlf, bytes, files);
   }
   // Every input byte gives at most two code units (a "\n" gives CR LF), so the bytes are written
   // through a pointer into room made once, then cut to length. Runs of ASCII without "\n", most of
@@ -179,7 +180,7 @@ bool encode_file(std::string_view text, Encoding encoding, std::string& bytes) {
   return true;
 }
 
-std::string file_bytes(std::string_view text, Encoding encoding) {
+std::string file_bytes(std::string_view text, Encoding encoding, const Files& files) {
   std::string bytes;
-  return encode_file(text, encoding, bytes) ? bytes : std::string();
+  return encode_file(text, encoding, bytes, files) ? bytes : std::string();
 }

@@ -21,13 +21,29 @@ bool all_of(std::string_view text, bool (*accept)(char)) {
 
 }  // namespace
 
-std::filesystem::path temporary_path_of(const std::filesystem::path& path) {
+std::filesystem::path temporary_path_of(const std::filesystem::path& path, const Files& files) {
+  // The longest entry name of the file systems met (ext4's 255 bytes, NTFS's 255 UTF-16 units).
+  constexpr std::size_t kNameLimit = 255;
   std::random_device random;
   const unsigned long long digits = (static_cast<unsigned long long>(random()) << 32) | random();
+  const std::filesystem::path suffix =
+      text_path(strf("%s%c%lu-%016llx%s", std::string(kTemporaryMark).c_str(), files.temporary_host(),
+                     files.process_id(), digits, std::string(kTemporaryEnd).c_str()));
+  std::filesystem::path::string_type name = path.filename().native();
+  const std::size_t room = kNameLimit - suffix.native().size();
+  if (name.size() > room) {
+    // Cut between characters: never inside a UTF-8 sequence or a surrogate pair.
+    std::size_t cut = room;
+    const auto inside = [&](std::size_t at) {
+      const auto unit = static_cast<unsigned long>(name[at]);
+      return sizeof(name[0]) == 1 ? (unit & 0xC0) == 0x80 : unit >= 0xDC00 && unit <= 0xDFFF;
+    };
+    while (cut > 1 && inside(cut)) --cut;
+    name.resize(cut);
+  }
   std::filesystem::path temporary = path;
-  temporary += text_path(strf("%s%c%lu-%016llx%s", std::string(kTemporaryMark).c_str(), kTemporaryHost,
-                              platform_process_id(), digits,
-                              std::string(kTemporaryEnd).c_str()));
+  temporary.replace_filename(std::filesystem::path(name));
+  temporary += suffix;
   return temporary;
 }
 
@@ -49,15 +65,15 @@ char temporary_host_of(const std::filesystem::path& filename) {
   return rest[0];
 }
 
-void clear_abandoned_temporaries(const std::filesystem::path& dir) {
+void clear_abandoned_temporaries(const std::filesystem::path& dir, const Files& files) {
   namespace fs = std::filesystem;
   // The other host's writer takes well under a second; an hour leaves room for any stalled one.
   constexpr auto kForeignAge = std::chrono::hours(1);
   std::error_code error;
   for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
     const char host = temporary_host_of(it->path().filename());
-    if (host == kTemporaryHost) {
-      platform_remove_abandoned(it->path());
+    if (host == files.temporary_host()) {
+      files.remove_abandoned(it->path());
     } else if (host != 0) {
       std::error_code ignored;
       const auto changed = fs::last_write_time(it->path(), ignored);
@@ -68,16 +84,15 @@ void clear_abandoned_temporaries(const std::filesystem::path& dir) {
 }
 
 bool OutputFiles::prepare() {
-  std::error_code error;
-  std::filesystem::create_directory(dir_, error);
-  if (std::filesystem::is_directory(dir_, error)) return true;
-  failures_.push_back(trf(Text::cannot_make_folder, path_text(dir_).c_str()));
+  std::string reason;
+  if (files_.create_folder(dir_, reason)) return true;
+  failures_.push_back(trf(Text::cannot_make_folder, path_text(dir_).c_str(), reason.c_str()));
   return false;
 }
 
 bool OutputFiles::write(const std::string& name, std::string_view text) {
   std::string bytes;
-  if (!encode_file(text, encoding_, bytes)) return fail(name, tr(Text::cannot_encode));
+  if (!encode_file(text, encoding_, bytes, files_)) return fail(name, tr(Text::cannot_encode));
   return store(name, bytes);
 }
 
@@ -85,9 +100,9 @@ bool OutputFiles::write_utf8(const std::string& name, std::string_view utf8) { r
 
 bool OutputFiles::store(const std::string& name, std::string_view bytes) {
   const std::filesystem::path path = path_of(name);
-  if (cleared_.insert(path.parent_path()).second) clear_abandoned_temporaries(path.parent_path());
+  if (cleared_.insert(path.parent_path()).second) clear_abandoned_temporaries(path.parent_path(), files_);
   std::string reason;
-  if (!platform_replace_file(path, bytes, reason)) return fail(name, reason);
+  if (!files_.replace(path, bytes, reason)) return fail(name, reason);
   written_.push_back(path_text(path));
   return true;
 }

@@ -1,12 +1,15 @@
 // The benchmark behind `cmake --build build/linux --target bench`:
 //  1. the whole native run (live capture of every processor and every file) against `cpuid -r`, run
 //     in pairs, each leafscope run right after a `cpuid -r`: the median of the per-pair time ratios
-//     with their p25 and p75, and the peak memory of the live run;
+//     with their p25 and p75, and the peak memory of the live run; in three sittings, each beside its
+//     goal: the machine as it is, every processor busy (`stress-ng --cpu N`) and the lower half busy
+//     (`stress-ng --cpu N/2 --taskset 0-(N/2-1)`), stress-ng started and stopped here;
 //  2. --replay of a recorded machine grown to 1,024 and 4,096 logical processors, run in pairs: the
 //     median of the per-pair ratios of the cost per processor, which stays at 1 when the cost is
 //     linear in processors, and the peak memory.
 // Times are taken here around fork and wait, so no shell or stamp program sits in them.
-//   startup_bench LEAFSCOPE [ROUNDS]
+//   startup_bench LEAFSCOPE [ROUNDS]    (ROUNDS pairs in each sitting)
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,6 +57,42 @@ void grow(const std::string& path, int n) {
   std::fclose(f);
 }
 
+// A sitting of the live run: the load the machine carries meanwhile, and the ratio aimed at.
+struct Sitting {
+  const char* name;
+  std::vector<std::string> load;  // stress-ng's arguments; none: the machine as it is
+  double goal;
+};
+
+// stress-ng running for as long as this lives.
+class Load {
+ public:
+  bool start(const std::vector<std::string>& args) {
+    std::vector<std::string> command = {"stress-ng", "--quiet", "--timeout", "600"};
+    command.insert(command.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : command) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    // Until its workers spin: stress-ng that is missing exits at once, one that runs does not.
+    usleep(500'000);
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return false;
+    }
+    return true;
+  }
+  ~Load() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,24 +112,38 @@ int main(int argc, char** argv) {
 
   if (have_cpuid_tool()) {
     for (int i = 0; i < 5; ++i) run({exe, "--no-ui"}), run({"cpuid", "-r"});  // warm the caches
-    std::vector<double> ratios, ours, peer, peaks;
-    for (int i = 0; i < rounds; ++i) {
-      const Run yardstick = run({"cpuid", "-r"});
-      const Run live = run({exe, "--no-ui"});
-      if (live.status != 0) {
-        std::fprintf(stderr, "leafscope --no-ui exited with %d\n", live.status);
-        return 1;
+    const long n = sysconf(_SC_NPROCESSORS_ONLN);
+    const long half = std::max(1L, n / 2);
+    const Sitting sittings[] = {
+        {"quiet", {}, 0.25},
+        {"all busy", {"--cpu", std::to_string(n)}, 0.35},
+        {"half busy", {"--cpu", std::to_string(half), "--taskset", "0-" + std::to_string(half - 1)}, 0.45},
+    };
+    for (const Sitting& sitting : sittings) {
+      Load load;
+      if (!sitting.load.empty() && !load.start(sitting.load)) {
+        std::printf("live run, %s: skipped, stress-ng is not installed (Debian package stress-ng)\n", sitting.name);
+        continue;
       }
-      ratios.push_back(live.ms / yardstick.ms);
-      ours.push_back(live.ms);
-      peer.push_back(yardstick.ms);
-      peaks.push_back(static_cast<double>(live.peak_kb));
+      std::vector<double> ratios, ours, peer, peaks;
+      for (int i = 0; i < rounds; ++i) {
+        const Run yardstick = run({"cpuid", "-r"});
+        const Run live = run({exe, "--no-ui"});
+        if (live.status != 0) {
+          std::fprintf(stderr, "leafscope --no-ui exited with %d\n", live.status);
+          return 1;
+        }
+        ratios.push_back(live.ms / yardstick.ms);
+        ours.push_back(live.ms);
+        peer.push_back(yardstick.ms);
+        peaks.push_back(static_cast<double>(live.peak_kb));
+      }
+      std::printf("live run, %s, %ld processors, %d pairs: leafscope --no-ui %.2f ms, cpuid -r %.2f ms (medians)\n",
+                  sitting.name, sysconf(_SC_NPROCESSORS_CONF), rounds, quantile(ours, 0.5), quantile(peer, 0.5));
+      std::printf("  ratio to cpuid -r: median %.3f (goal %.2f or less), p25 %.3f, p75 %.3f; peak memory %.0f KiB (median, max %.0f)\n",
+                  quantile(ratios, 0.5), sitting.goal, quantile(ratios, 0.25), quantile(ratios, 0.75), quantile(peaks, 0.5),
+                  quantile(peaks, 1.0));
     }
-    std::printf("live run, %ld processors, %d pairs: leafscope --no-ui %.2f ms, cpuid -r %.2f ms (medians)\n",
-                sysconf(_SC_NPROCESSORS_CONF), rounds, quantile(ours, 0.5), quantile(peer, 0.5));
-    std::printf("  ratio to cpuid -r: median %.3f, p25 %.3f, p75 %.3f; peak memory %.0f KiB (median, max %.0f)\n",
-                quantile(ratios, 0.5), quantile(ratios, 0.25), quantile(ratios, 0.75), quantile(peaks, 0.5),
-                quantile(peaks, 1.0));
   } else {
     std::printf("live run: skipped, the cpuid tool is not installed\n");
   }

@@ -1,11 +1,10 @@
 #include "capture/cached_machine.h"
 
+#include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -25,29 +24,87 @@ bool confirmed_cpuid(Machine& machine, unsigned processor, uint32_t leaf, uint32
 
 }  // namespace
 
-// The threads reading the other processors, and what they share with the thread that started them.
+// The threads reading the processors, and what they share with the thread that started them.
 struct CachedMachine::Pool {
-  explicit Pool(unsigned count) : taken(count) {}
-  std::vector<std::atomic<bool>> taken;  // by processor: some thread reads it (or this thread does)
-  std::atomic<std::size_t> next{0};      // where the search for a processor nobody has taken goes on
-  enum State : int { waiting, asked, called_off };
-  std::atomic<int> state{waiting};
-  // For the sleep after the spin: a mutex and a condition variable rather than the atomic's own wait,
-  // with which a run of the mingw-w64 build under Wine was seen to keep a pool thread asleep for good
-  // after the questions had been posted.
-  std::mutex mutex;
-  std::condition_variable changed;
-  Answers questions;  // a copy, set before state turns to asked
-  std::vector<std::thread> threads;
+  Pool(unsigned count, std::vector<unsigned> order, const std::function<void(Machine&)>& every,
+       const std::function<void(Machine&)>& first_work)
+      : claimed(count), state(count, pending), answers(count), leaf2_given(count, 0), order(std::move(order)),
+        every(every), first_work(first_work) {
+    threads.reserve(this->order.size());
+  }
+  ~Pool() {
+    called_off = true;
+    // The starts nobody has made are not made; those under way are waited for, so that every thread
+    // started is waited for before what the threads use goes.
+    for (std::size_t k; (k = next_start.fetch_add(1)) < order.size();) settle(false);
+    std::unique_lock<std::mutex> lock(mutex);
+    finished.wait(lock, [this] { return settled == order.size(); });
+    lock.unlock();
+    for (std::unique_ptr<Machine::Thread>& thread : threads) thread.reset();
+  }
 
-  // A processor nobody has taken yet, `here` first; false when none is left.
-  bool take(int here, unsigned& processor) {
-    if (here >= 0 && static_cast<std::size_t>(here) < taken.size() && !taken[here].exchange(true)) {
-      processor = static_cast<unsigned>(here);
-      return true;
+  // The threads are started by whichever thread runs: this one and each thread of the pool, before
+  // its own reads, take the next start to make. A thread placed on a busy processor may wait there
+  // for a while; the others start the rest meanwhile.
+  void start_rest(const Machine& from) {
+    for (std::size_t k; (k = next_start.fetch_add(1)) < order.size();) {
+      std::unique_ptr<Machine::Thread> thread;
+      if (!called_off) {
+        const unsigned processor = order[k];
+        thread = from.start_thread(processor, [this, k](Machine& own) { work(own, k); });
+        // Where it cannot start, its processor is left to the threads that did, or to the one that
+        // started the pool.
+        if (!thread) claimed[processor] = false;
+      }
+      const bool started = thread != nullptr;
+      settle(started, std::move(thread));
     }
-    for (std::size_t k; (k = next.fetch_add(1)) < taken.size();) {
-      if (!taken[k].exchange(true)) {
+  }
+  void settle(bool started, std::unique_ptr<Machine::Thread> thread = nullptr) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (thread) threads.push_back(std::move(thread));
+      ++settled;
+      any_started = any_started || started;
+    }
+    finished.notify_all();
+  }
+
+  // A processor's reader, asking through this machine: every answer confirmed on the processor and
+  // kept in the order asked; none after the processor was lost.
+  class Reader : public Machine {
+   public:
+    Reader(Machine& own, unsigned processor, Answers& answers) : own_(own), on_(processor), answers_(answers) {}
+    unsigned processor_count() const override { return own_.processor_count(); }
+    bool present(unsigned processor) const override { return own_.present(processor); }
+    bool run_on(unsigned processor) override { return processor == on_ && !lost_; }
+    bool still_on(unsigned processor) const override { return processor == on_ && !lost_; }
+    REG32 cpuid(uint32_t leaf, uint32_t sub) override {
+      if (lost_) return REG32{};
+      if (leaf != 2) {
+        if (const REG32* r = find(answers_, leaf, sub)) return *r;
+      }
+      REG32 r;
+      if (!confirmed_cpuid(own_, on_, leaf, sub, r)) {
+        lost_ = true;
+        return REG32{};
+      }
+      answers_.push_back({leaf, sub, r});
+      return r;
+    }
+    bool lost() const { return lost_; }
+
+   private:
+    Machine& own_;
+    unsigned on_;
+    Answers& answers_;
+    bool lost_ = false;
+  };
+
+  // A processor nobody has claimed yet; false when none is left.
+  bool take(unsigned& processor) {
+    for (std::size_t k = 0; k < claimed.size(); ++k) {
+      if (!claimed[k].load() && !claimed[k].exchange(true)) {
         processor = static_cast<unsigned>(k);
         return true;
       }
@@ -55,36 +112,56 @@ struct CachedMachine::Pool {
     return false;
   }
 
-  // Waits for the questions: spinning first, since a thread that sleeps leaves its processor idle and
-  // waking it again costs what a move costs; then sleeping, should the first processor take long.
-  bool wait_for_questions() {
-    for (int spins = 0; spins < 4096 && state.load(std::memory_order_acquire) == waiting; ++spins)
-      std::this_thread::yield();
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [this] { return state.load(std::memory_order_acquire) != waiting; });
-    return state.load(std::memory_order_acquire) == asked;
-  }
-
-  void set(State how) {
+  void visit(Machine& own, unsigned processor) {
+    Answers read;
+    bool whole = false;
+    try {
+      if (own.run_on(processor)) {
+        Reader reader(own, processor, read);
+        every(reader);
+        if (processor == order.front() && first_work) first_work(reader);
+        whole = !reader.lost();
+      }
+    } catch (const std::exception&) {
+      whole = false;  // out of memory: the processor is left to the thread that started the pool
+    }
     {
       const std::lock_guard<std::mutex> lock(mutex);
-      state.store(how, std::memory_order_release);
+      if (whole) answers[processor] = std::move(read);
+      state[processor] = whole ? done : unread;
     }
-    changed.notify_all();
+    finished.notify_all();
   }
 
-  void finish(State how) {
-    set(how);
-    for (std::thread& t : threads) t.join();
-    threads.clear();
+  // A thread's work: the starts left to make, the processor it was started for read, then any nobody
+  // could start a thread for.
+  void work(Machine& own, std::size_t k) {
+    start_rest(own);
+    unsigned processor = order[k];
+    do visit(own, processor);
+    while (!called_off && take(processor));
   }
+
+  enum State : unsigned char { pending, done, unread };
+  std::vector<std::atomic<bool>> claimed;  // by processor: some thread reads it, or nobody will
+  std::atomic<bool> called_off{false};
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::vector<State> state;        // by processor, under the mutex
+  std::vector<Answers> answers;    // by processor, written under the mutex as its state turns done
+  std::vector<std::size_t> leaf2_given;  // by processor: leaf 2 answers given so far (this thread's)
+  const std::vector<unsigned> order;  // the processors present, the first first
+  const std::function<void(Machine&)>& every;
+  const std::function<void(Machine&)>& first_work;
+  std::atomic<std::size_t> next_start{0};  // the place in order of the next thread to start
+  std::size_t settled = 0;                 // under the mutex: starts made or given up
+  bool any_started = false;                // under the mutex
+  std::vector<std::unique_ptr<Machine::Thread>> threads;  // under the mutex
 };
 
 CachedMachine::CachedMachine(Machine& machine) : machine_(machine) {}
 
-CachedMachine::~CachedMachine() {
-  if (pool_) pool_->finish(Pool::called_off);
-}
+CachedMachine::~CachedMachine() { pool_.reset(); }
 
 const REG32* CachedMachine::find(const Answers& answers, uint32_t leaf, uint32_t sub) {
   for (const Answer& a : answers)
@@ -92,15 +169,47 @@ const REG32* CachedMachine::find(const Answers& answers, uint32_t leaf, uint32_t
   return nullptr;
 }
 
-bool CachedMachine::run_on(unsigned processor) {
-  if (!pool_tried_ && thread_on_ == kNowhere && !pool_) start_pool(processor);
-  // Leaving the first processor reached: the others are asked the same questions all at once.
-  if (!pool_tried_ && thread_on_ != kNowhere && processor != thread_on_) {
-    pool_tried_ = true;
-    ask_pool(answers_);
+void CachedMachine::start_pool() {
+  pool_tried_ = true;
+  if (!every_) return;
+  const unsigned count = machine_.processor_count();
+  std::vector<unsigned> order;
+  for (unsigned p = 0; p < count; ++p)
+    if (machine_.present(p)) order.push_back(p);
+  if (order.size() < 2) return;  // one processor: this thread reads it as fast
+  pool_ = std::make_unique<Pool>(count, std::move(order), every_, first_);
+  // Every processor is claimed before the first thread starts, so that none takes up one whose own
+  // thread is yet to start; gaps in the numbers are nobody's to read.
+  for (unsigned p = 0; p < count; ++p) {
+    pool_->claimed[p] = true;
+    if (!machine_.present(p)) pool_->state[p] = Pool::unread;
   }
+  pool_->start_rest(machine_);
+  bool started;
+  {
+    const std::lock_guard<std::mutex> lock(pool_->mutex);
+    started = pool_->any_started;
+  }
+  if (!started) pool_.reset();  // every processor is this thread's
+}
+
+const CachedMachine::Answers* CachedMachine::pool_answers(unsigned processor) {
+  if (!pool_ || processor >= pool_->state.size()) return nullptr;
+  std::unique_lock<std::mutex> lock(pool_->mutex);
+  if (!pool_->claimed[processor].exchange(true)) {
+    pool_->state[processor] = Pool::unread;  // nobody took it: it is this thread's
+    return nullptr;
+  }
+  // Blocked rather than spinning: a spin would hold a processor the pool may be waiting for.
+  pool_->finished.wait(lock, [&] { return pool_->state[processor] != Pool::pending; });
+  return pool_->state[processor] == Pool::done ? &pool_->answers[processor] : nullptr;
+}
+
+bool CachedMachine::run_on(unsigned processor) {
+  if (!pool_tried_) start_pool();
   lost_ = false;
-  if (prefetched(processor) || processor == thread_on_) {
+  pooled_ = pool_answers(processor);
+  if (pooled_ != nullptr || processor == thread_on_) {
     current_ = processor;
     return true;
   }
@@ -112,8 +221,19 @@ bool CachedMachine::run_on(unsigned processor) {
 
 REG32 CachedMachine::cpuid(uint32_t leaf, uint32_t sub) {
   if (lost_) return REG32{};
-  if (leaf != 2 && current_ != thread_on_ && prefetched(current_)) {
-    if (const REG32* r = find(prefetched_[current_], leaf, sub)) return *r;
+  if (pooled_ != nullptr && current_ != thread_on_) {
+    if (leaf != 2) {
+      if (const REG32* r = find(*pooled_, leaf, sub)) return *r;
+    } else {
+      // The pool's leaf 2 answers in the order they were executed, each given once.
+      std::size_t& given = pool_->leaf2_given[current_];
+      std::size_t seen = 0;
+      for (const Answer& a : *pooled_)
+        if (a.leaf == 2 && seen++ == given) {
+          ++given;
+          return a.r;
+        }
+    }
   }
   if (current_ != thread_on_) {
     // A question the pool did not ask: the thread goes there itself. The pool was there a moment ago,
@@ -136,62 +256,4 @@ REG32 CachedMachine::cpuid(uint32_t leaf, uint32_t sub) {
   }
   if (leaf != 2) answers_.push_back({leaf, sub, r});
   return r;
-}
-
-void CachedMachine::start_pool(unsigned first) {
-  const unsigned count = machine_.processor_count();
-  unsigned in_use = 0;
-  for (unsigned p = 0; p < count; ++p) in_use += machine_.present(p) ? 1 : 0;
-  // One other processor is no faster with a pool than without.
-  if (in_use < 3 || first >= count) return;
-  const auto others = static_cast<double>(in_use - 1);
-  const auto threads = static_cast<std::size_t>(std::ceil(std::sqrt(others)));
-
-  std::unique_ptr<Machine> own = machine_.for_another_thread();
-  if (!own) return;  // not shareable: every processor is left to the one thread
-
-  pool_ = std::make_unique<Pool>(count);
-  pool_->taken[first] = true;  // this thread's
-  for (unsigned p = 0; p < count; ++p)
-    if (!machine_.present(p)) pool_->taken[p] = true;  // a gap in the numbers, nobody's to read
-  prefetched_.assign(count, {});
-  for (std::size_t w = 0; w < threads; ++w) {
-    if (w > 0 && !(own = machine_.for_another_thread())) break;
-    auto visit = [this, pool = pool_.get(), own = std::move(own)] {
-      bool have_questions = false;
-      unsigned p = 0;
-      for (int here = own->running_on(); pool->take(here, p); here = -1) {
-        if (!own->run_on(p)) continue;
-        if (!have_questions && !(have_questions = pool->wait_for_questions())) return;
-        const Answers& questions = pool->questions;
-        Answers answers;
-        answers.reserve(questions.size());
-        for (const Answer& q : questions) {
-          REG32 r;
-          if (!confirmed_cpuid(*own, p, q.leaf, q.sub, r)) break;
-          answers.push_back({q.leaf, q.sub, r});
-        }
-        // A processor lost halfway is left to the one thread, which tries it once more.
-        if (answers.size() == questions.size()) prefetched_[p] = std::move(answers);
-      }
-    };
-    try {
-      pool_->threads.emplace_back(std::move(visit));
-    } catch (const std::exception&) {
-      break;  // a thread that cannot start leaves its share to the others
-    }
-  }
-}
-
-void CachedMachine::ask_pool(const Answers& questions) {
-  if (!pool_) return;
-  if (questions.empty()) {
-    pool_->finish(Pool::called_off);
-  } else {
-    pool_->questions = questions;  // this thread's own go on growing meanwhile
-    pool_->set(Pool::asked);
-    if (meanwhile_) meanwhile_(*this);
-    pool_->finish(Pool::asked);
-  }
-  pool_.reset();
 }

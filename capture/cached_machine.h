@@ -13,15 +13,16 @@
 // so answers are kept. A move to the processor the thread already runs on costs nothing. Leaf 2 is
 // never kept: the processor may answer it differently each time it is executed.
 //
-// Moving a thread onto an idle processor costs far more than the CPUIDs read there, and the scan asks
-// every processor the same questions. So when the first processor is visited, a pool of about sqrt(n)
-// threads starts for the others: each takes the processor it finds itself on, when nobody has taken
-// it, and then the next one nobody has, pins itself there and confirms where it ran before and after
-// each of its reads; their moves overlap this thread's. Once the scan leaves the first processor it reached,
-// the questions asked there are put to every other processor the pool stands on or reaches. From
-// then on run_on to a processor with such answers needs no move (the thread stays on the first
-// processor, where the first package is usually captured); a question the pool did not ask moves the
-// thread there after all. A processor the pool could not reach is left to the one thread, which
+// Moving a thread onto a processor costs far more than the CPUIDs read there, and on a busy processor
+// a thread moved while it runs waits for the running task's turn to end. So at the first run_on a
+// thread starts on every processor at once, each placed there from its start (see
+// Machine::start_thread), and asks there what the scan asks every processor, and on the first
+// processor also what the first package's capture asks; none of them waits for another or for this
+// thread. run_on to a processor the pool read waits, blocked, for its reader and needs no move: this
+// thread stays where the system puts it, and a question the pool did not ask moves it there after
+// all. Leaf 2 answers from the pool in the order it was executed there, each once. Where a thread
+// cannot be started, the threads that did start read the processors left over, moving there one after
+// another; a processor no thread could reach, or hold throughout, is left to this thread, which
 // reports it as the seam says.
 //
 // Every CPUID that reaches the machine underneath, this thread's and the pool's, is confirmed on its
@@ -32,7 +33,7 @@
 class CachedMachine : public Machine {
  public:
   explicit CachedMachine(Machine& machine);
-  ~CachedMachine() override;  // calls off a pool still waiting for its questions
+  ~CachedMachine() override;  // waits for the pool's threads, told to take no further processor
 
   unsigned processor_count() const override { return machine_.processor_count(); }
   bool present(unsigned processor) const override { return machine_.present(processor); }
@@ -44,9 +45,13 @@ class CachedMachine : public Machine {
   // How often a move that the system undid is made again for one CPUID: a cpuset written over and
   // over while the capture runs is the most there is, and each round costs a move.
   static constexpr int kMoveRetries = 16;
-  // Work for this thread while the pool reads: it runs on the first processor reached, through this
-  // machine, so that what it asks is kept there. Not run when there is no pool.
-  void meanwhile(std::function<void(Machine&)> work) { meanwhile_ = std::move(work); }
+  // What the pool asks, each processor on a thread of its own: `every` on every processor, and
+  // `first` besides on the first processor present. Without it, every processor is visited by this
+  // thread. Set before the first run_on.
+  void ahead(std::function<void(Machine&)> every, std::function<void(Machine&)> first) {
+    every_ = std::move(every);
+    first_ = std::move(first);
+  }
 
  private:
   struct Answer {
@@ -56,12 +61,10 @@ class CachedMachine : public Machine {
   using Answers = std::vector<Answer>;
   struct Pool;
 
-  void start_pool(unsigned first);
-  void ask_pool(const Answers& questions);
+  void start_pool();
+  // The pool's answers of `processor`, once its reader is done; null where the pool did not read it.
+  const Answers* pool_answers(unsigned processor);
   static const REG32* find(const Answers& answers, uint32_t leaf, uint32_t sub);
-  bool prefetched(unsigned processor) const {
-    return processor < prefetched_.size() && !prefetched_[processor].empty();
-  }
 
   Machine& machine_;
   static constexpr unsigned kNowhere = ~0u;
@@ -69,10 +72,9 @@ class CachedMachine : public Machine {
   unsigned thread_on_ = kNowhere;  // where the thread itself runs, as the machine underneath put it
   bool lost_ = false;              // a CPUID of current_ could not be confirmed there since run_on
   bool pool_tried_ = false;
-  std::function<void(Machine&)> meanwhile_;
-  std::unique_ptr<Pool> pool_;      // from the first run_on until the pool has answered
-  Answers answers_;                 // of thread_on_, read by this thread
-  // By processor, read by the pool; empty where the pool did not read (it never asks no question).
-  // Written by the pool only after it has its questions, and read here only after it has finished.
-  std::vector<Answers> prefetched_;
+  std::function<void(Machine&)> every_, first_;
+  std::unique_ptr<Pool> pool_;  // from the first run_on on
+  const Answers* pooled_ = nullptr;  // the pool's answers of current_, when it read them
+  std::size_t leaf2_used_ = 0;       // of pooled_'s leaf 2 answers, how many were given
+  Answers answers_;                  // of thread_on_, read by this thread
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <span>
 #include <string>
@@ -168,6 +169,13 @@ struct CPU_PKG {
   DWORD* x2apic = nullptr;
   char* cpunameA = nullptr;
   char name[48] = {};  // the 48 brand bytes as the processor gave them; not always terminated
+  // XCR0 as the operating system set it (Machine::xcr0), the same for every package of a machine;
+  // none where the capture could not tell.
+  std::optional<uint64_t> xcr0;
+  std::optional<uint64_t> os_xstate;  // Machine::os_xstate, as xcr0
+  // The microcode revision of the package's first processor (Machine::microcode); none where the
+  // capture could not tell.
+  std::optional<uint32_t> microcode;
 
   // Core kinds. A package of several kinds holds one record per kind, each captured on that kind's
   // first processor over that kind's threads, in the order performance, efficiency, low-power,

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct TOPOLOGY_BITS {
 
 // Runs on whatever processor the thread is on: the APIC id and the two shift widths.
 TOPOLOGY_BITS topology_bits(Machine& machine);
+// Asks `machine` everything cpu_scan asks a processor, the first one included: what a reader of a
+// processor can ask ahead of the scan.
+void ask_scan_questions(Machine& machine);
 
 struct CPU_SYS {
   uint32_t cpuMax = 0;
@@ -41,6 +45,8 @@ struct CPU_SYS {
   // What the scan asked each processor and its answers, by (leaf, sub-leaf), by system processor
   // number: with the packages' rows, what a replay of the capture must answer.
   std::vector<std::vector<LEAF_ROW>> scanrows;
+  std::optional<uint64_t> xcr0;       // Machine::xcr0 of the machine captured
+  std::optional<uint64_t> os_xstate;  // Machine::os_xstate of the machine captured
 
   // The packages in use: the first pkgMax records of `pkg`, never more than it holds.
   std::span<const std::unique_ptr<CPU_PKG>> packages() const;

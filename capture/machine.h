@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "capture/cpu_pkg.h"
 
@@ -25,6 +27,29 @@ class Machine {
   // A machine that another thread may use at the same time as this one, moving that thread with its
   // own run_on; null when the machine cannot be shared so (then one thread visits every processor).
   virtual std::unique_ptr<Machine> for_another_thread() const { return nullptr; }
+  // A thread started by start_thread; destroying it waits for the thread to end.
+  class Thread {
+   public:
+    virtual ~Thread() = default;
+  };
+  // Starts a thread that runs `work` with a machine of its own (for_another_thread's), which `work`
+  // moves onto `processor` with its run_on: the host chooses the thread's stack and where it starts.
+  // Null when no thread can be started.
+  virtual std::unique_ptr<Thread> start_thread(unsigned processor, std::function<void(Machine&)> work) const;
+  // XCR0, the register states the operating system saves and so lets programs use, as XGETBV reads
+  // it where CPUID states OSXSAVE; none where that is unknown (OSXSAVE clear, or a recording that does
+  // not hold it).
+  virtual std::optional<uint64_t> xcr0() const { return std::nullopt; }
+  // The state components the operating system's own interface says it enabled (Windows:
+  // GetEnabledXStateFeatures), beside the xcr0 the processor reads; none where there is no such
+  // interface or the recording does not hold it.
+  virtual std::optional<uint64_t> os_xstate() const { return std::nullopt; }
+  // The revision of the microcode `processor` runs, as the operating system reports it (it reads the
+  // revision register when it loads an update); none where the system or the recording does not say.
+  virtual std::optional<uint32_t> microcode(unsigned processor) const {
+    (void)processor;
+    return std::nullopt;
+  }
   // Whether the calling thread still runs on `processor`, where run_on put it: asked before and after
   // each CPUID, so that no answer is kept for a processor the thread was moved off meanwhile (the
   // system may undo a move at any time: a change of the process's cpuset resets every thread's
@@ -33,7 +58,4 @@ class Machine {
     (void)processor;
     return true;
   }
-  // The processor the calling thread runs on at this moment, or -1 when the machine cannot tell; a
-  // thread of the pool that starts on a processor nobody has taken reads that one first, without a move.
-  virtual int running_on() const { return -1; }
 };

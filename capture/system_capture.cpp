@@ -7,9 +7,10 @@
 
 void capture_system(CPU_SYS& sys, Machine& underneath) {
   CachedMachine machine(underneath);
-  // The first package is mostly captured on the first processor the scan reaches: its leaves are
-  // read there while the pool reads the other processors, and its capture finds them kept.
-  machine.meanwhile([](Machine& first) { CPU_PKG().read_leaves(first); });
+  // Every processor is asked what the scan asks it, each by a thread of its own; the first package is
+  // mostly captured on the first processor, whose leaves are read there meanwhile, so that its capture
+  // finds them kept.
+  machine.ahead(ask_scan_questions, [](Machine& first) { CPU_PKG().read_leaves(first); });
   sys.cpu_scan(machine);
   const SCANNED_IDS ids{sys.apicvec, sys.x2apicvec};
   // A package whose first processor cannot be reached now (or held while its leaves are read) loses
@@ -27,6 +28,13 @@ void capture_system(CPU_SYS& sys, Machine& underneath) {
     if (pkg == nullptr) continue;
     capture_kinds(sys, *pkg, machine, ids);
     captured.push_back(std::move(pkg));
+  }
+  sys.xcr0 = underneath.xcr0();
+  sys.os_xstate = underneath.os_xstate();
+  for (std::unique_ptr<CPU_PKG>& pkg : captured) {
+    pkg->xcr0 = sys.xcr0;
+    pkg->os_xstate = sys.os_xstate;
+    if (pkg->threadvec != nullptr && pkg->threadMax > 0) pkg->microcode = underneath.microcode(static_cast<unsigned>(pkg->threadvec[0]));
   }
   sys.pkg = std::move(captured);
   sys.pkgMax = static_cast<uint32_t>(sys.pkg.size());

@@ -37,7 +37,6 @@ class NotingMachine : public Machine {
   unsigned processor_count() const override { return machine_.processor_count(); }
   bool present(unsigned processor) const override { return machine_.present(processor); }
   bool still_on(unsigned processor) const override { return machine_.still_on(processor); }
-  int running_on() const override { return machine_.running_on(); }
   bool run_on(unsigned processor) override {
     if (!machine_.run_on(processor)) return false;
     on_ = processor;
@@ -99,6 +98,30 @@ TOPOLOGY_BITS topology_bits(Machine& machine) {
   return t;
 }
 
+namespace {
+
+struct ScannedProcessor {
+  TOPOLOGY_BITS bits;
+  DWORD apic, x2apic;
+  KIND_SOURCE kinds_from;
+  SCANNED_KIND kind;
+};
+
+// What the scan reads on one processor; the kinds' source is read there too unless `known`.
+ScannedProcessor scan_processor(Machine& machine, const KIND_SOURCE* known) {
+  ScannedProcessor read;
+  read.bits = topology_bits(machine);
+  read.apic = machine.cpuid(1, 0).ebx >> 24;
+  read.x2apic = machine.cpuid(0, 0).eax >= 0x0B ? machine.cpuid(0x0B, 0).edx : 0;
+  read.kinds_from = known != nullptr ? *known : kind_source(machine);
+  read.kind = read.kinds_from != KIND_SOURCE::none ? read_kind(machine, read.kinds_from) : SCANNED_KIND{};
+  return read;
+}
+
+}  // namespace
+
+void ask_scan_questions(Machine& machine) { scan_processor(machine, nullptr); }
+
 void CPU_SYS::cpu_scan(Machine& underneath) {
   cpuMax = underneath.processor_count();
   scanrows.assign(cpuMax, {});
@@ -121,11 +144,11 @@ void CPU_SYS::cpu_scan(Machine& underneath) {
       unreachable.push_back(i);
       continue;
     }
-    const TOPOLOGY_BITS t = topology_bits(machine);
-    const DWORD apic = machine.cpuid(1, 0).ebx >> 24;
-    const DWORD x2apic = machine.cpuid(0, 0).eax >= 0x0B ? machine.cpuid(0x0B, 0).edx : 0;
-    const KIND_SOURCE kinds_from = source_read ? source : kind_source(machine);
-    const SCANNED_KIND kind = kinds_from != KIND_SOURCE::none ? read_kind(machine, kinds_from) : SCANNED_KIND{};
+    const ScannedProcessor read = scan_processor(machine, source_read ? &source : nullptr);
+    const TOPOLOGY_BITS& t = read.bits;
+    const DWORD apic = read.apic, x2apic = read.x2apic;
+    const KIND_SOURCE kinds_from = read.kinds_from;
+    const SCANNED_KIND kind = read.kind;
     // Answers the thread could not be held on the processor for are not the processor's.
     if (!machine.still_on(i)) {
       unreachable.push_back(i);

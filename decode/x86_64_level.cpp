@@ -52,6 +52,15 @@ std::optional<int> x86_64_level(const CPU_PKG& pkg) {
   return missing_from - 1;
 }
 
+std::optional<int> usable_x86_64_level(const CPU_PKG& pkg) {
+  const std::optional<int> level = x86_64_level(pkg);
+  if (!level || !pkg.xcr0) return std::nullopt;
+  const uint64_t xcr0 = *pkg.xcr0;
+  if (*level >= 3 && (xcr0 & 0x06) != 0x06) return 2;
+  if (*level >= 4 && (xcr0 & 0xE6) != 0xE6) return 3;
+  return level;
+}
+
 std::string x86_64_level_text(const CPU_PKG& pkg, Lang lang) {
   const std::optional<int> level = x86_64_level(pkg);
   return level ? "x86-64-v" + std::to_string(*level) : std::string(tr_in(Text::none, lang));

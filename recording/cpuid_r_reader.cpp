@@ -16,6 +16,27 @@ bool expect(std::string_view& text, std::string_view word) {
   return true;
 }
 
+// A row's start: its leaf.
+bool is_row(std::string_view text) {
+  skip_blanks(text);
+  return starts_with(text, "0x") || starts_with(text, "0X");
+}
+
+// Reads a register row; returns what is wrong with it, or null.
+const char* parse_row(std::string_view p, uint32_t& leaf, uint32_t& sub, REG32& r) {
+  skip_blanks(p);
+  if (!read_hex(p, leaf, true)) return tr(Text::cpuid_r_no_leaf);
+  skip_blanks(p);
+  if (!read_hex(p, sub, true)) return tr(Text::cpuid_r_no_sub);
+  if (p.empty() || p[0] != ':') return tr(Text::cpuid_r_no_colon);
+  p.remove_prefix(1);
+  if (!expect(p, "eax=") || !read_hex(p, r.eax, true) || !expect(p, "ebx=") || !read_hex(p, r.ebx, true) ||
+      !expect(p, "ecx=") || !read_hex(p, r.ecx, true) || !expect(p, "edx=") || !read_hex(p, r.edx, true))
+    return tr(Text::cpuid_r_row_shape);
+  if (!is_blank(p)) return tr(Text::cpuid_r_after_edx);
+  return nullptr;
+}
+
 class CpuidR : public FrontEnd {
  public:
   explicit CpuidR(const std::string& source) : out_(source, false) {}
@@ -42,16 +63,16 @@ class CpuidR : public FrontEnd {
     if (!out_.in_block()) out_.fail(n, tr(Text::cpuid_r_row_before_heading));
     uint32_t leaf, sub;
     REG32 r;
-    if (!read_hex(p, leaf, true)) out_.fail(n, tr(Text::cpuid_r_no_leaf));
-    skip_blanks(p);
-    if (!read_hex(p, sub, true)) out_.fail(n, tr(Text::cpuid_r_no_sub));
-    if (p.empty() || p[0] != ':') out_.fail(n, tr(Text::cpuid_r_no_colon));
-    p.remove_prefix(1);
-    if (!expect(p, "eax=") || !read_hex(p, r.eax, true) || !expect(p, "ebx=") || !read_hex(p, r.ebx, true) ||
-        !expect(p, "ecx=") || !read_hex(p, r.ecx, true) || !expect(p, "edx=") || !read_hex(p, r.edx, true))
-      out_.fail(n, tr(Text::cpuid_r_row_shape));
-    if (!is_blank(p)) out_.fail(n, tr(Text::cpuid_r_after_edx));
+    if (const char* wrong = parse_row(p, leaf, sub, r)) out_.fail(n, wrong);
     out_.add(leaf, sub, r, n);
+  }
+
+  // A row starts with its leaf; what follows a row's start wrapped off it starts with no "0x".
+  RowShape shape(std::string_view text) const override {
+    if (!is_row(text)) return RowShape::none;
+    uint32_t leaf, sub;
+    REG32 r;
+    return parse_row(text, leaf, sub, r) == nullptr ? RowShape::whole : RowShape::broken;
   }
 
   std::vector<RecordedRows> finish(long) override { return out_.finish(); }
@@ -73,8 +94,7 @@ bool is_cpuid_r_line(std::string_view line) {
     const std::string_view name = line.substr(kHeading.size(), colon - kHeading.size());
     return !name.empty() && name.find_first_of(" \t") == std::string_view::npos;
   }
-  skip_blanks(line);
-  return starts_with(line, "0x") || starts_with(line, "0X");  // a row's leaf
+  return is_row(line);
 }
 
 std::unique_ptr<FrontEnd> cpuid_r_reader(const std::string& source) { return std::make_unique<CpuidR>(source); }

@@ -43,6 +43,41 @@ struct Entry {
   long line;
 };
 
+// Reads an entry "name[i]=EAX EBX ECX EDX": its array and index. Returns what is wrong with it, or
+// nothing.
+std::string parse_entry(std::string_view text, std::size_t& a, long& index, REG32& r) {
+  const std::size_t bracket = text.find('[');
+  const std::string_view name = text.substr(0, bracket);
+  a = 0;
+  while (a < kArrays.size() && kArrays[a].name != name) ++a;
+  if (bracket == std::string_view::npos || a == kArrays.size())
+    return trf(Text::libcpuid_stray_line, std::string(text.substr(0, 40)).c_str());
+  std::string_view p = text.substr(bracket + 1);
+  std::size_t len = 0;
+  while (len < p.size() && p[len] >= '0' && p[len] <= '9') ++len;
+  index = len > 0 && len <= 2 ? std::stol(std::string(p.substr(0, len))) : -1;
+  if (index < 0 || static_cast<std::size_t>(index) >= kEntryLimit)
+    return trf(Text::libcpuid_index, std::to_string(kEntryLimit - 1).c_str());
+  p.remove_prefix(len);
+  if (p.substr(0, 2) != "]=") return tr(Text::libcpuid_entry_shape);
+  p.remove_prefix(2);
+  uint32_t* regs[] = {&r.eax, &r.ebx, &r.ecx, &r.edx};
+  for (int k = 0; k < 4; ++k) {
+    if (k > 0 && (p.empty() || p[0] != ' ')) return tr(Text::libcpuid_registers);
+    skip_blanks(p);
+    if (!read_hex(p, *regs[k], false)) return tr(Text::libcpuid_registers);
+  }
+  if (!p.empty()) return tr(Text::libcpuid_after_registers);
+  return {};
+}
+
+bool is_entry(std::string_view line) {
+  // An array's name (lowercase letters, digits and "_"), then "[".
+  if (line.empty() || line[0] < 'a' || line[0] > 'z') return false;
+  const std::size_t bracket = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_");
+  return bracket != std::string_view::npos && line[bracket] == '[';
+}
+
 class Libcpuid : public FrontEnd {
  public:
   explicit Libcpuid(const std::string& source) : out_(source, false) {}
@@ -72,6 +107,15 @@ class Libcpuid : public FrontEnd {
 
   bool ended() const override { return ended_; }
 
+  RowShape shape(std::string_view text) const override {
+    trim_blanks(text);
+    if (!is_entry(text) || starts_with(text, kVersion)) return RowShape::none;
+    std::size_t a;
+    long index;
+    REG32 r;
+    return parse_entry(text, a, index, r).empty() ? RowShape::whole : RowShape::broken;
+  }
+
   std::vector<RecordedRows> finish(long last) override {
     close(last);
     return out_.finish();
@@ -79,29 +123,11 @@ class Libcpuid : public FrontEnd {
 
  private:
   void entry(std::string_view text, long n) {
-    const std::size_t bracket = text.find('[');
-    const std::string_view name = text.substr(0, bracket);
-    std::size_t a = 0;
-    while (a < kArrays.size() && kArrays[a].name != name) ++a;
-    if (bracket == std::string_view::npos || a == kArrays.size())
-      out_.fail(n, trf(Text::libcpuid_stray_line, std::string(text.substr(0, 40)).c_str()));
-    std::string_view p = text.substr(bracket + 1);
-    std::size_t len = 0;
-    while (len < p.size() && p[len] >= '0' && p[len] <= '9') ++len;
-    const long index = len > 0 && len <= 2 ? std::stol(std::string(p.substr(0, len))) : -1;
-    if (index < 0 || static_cast<std::size_t>(index) >= kEntryLimit)
-      out_.fail(n, trf(Text::libcpuid_index, std::to_string(kEntryLimit - 1).c_str()));
-    p.remove_prefix(len);
-    if (p.substr(0, 2) != "]=") out_.fail(n, tr(Text::libcpuid_entry_shape));
-    p.remove_prefix(2);
+    std::size_t a;
+    long index;
     REG32 r;
-    uint32_t* regs[] = {&r.eax, &r.ebx, &r.ecx, &r.edx};
-    for (int k = 0; k < 4; ++k) {
-      if (k > 0 && (p.empty() || p[0] != ' ')) out_.fail(n, tr(Text::libcpuid_registers));
-      skip_blanks(p);
-      if (!read_hex(p, *regs[k], false)) out_.fail(n, tr(Text::libcpuid_registers));
-    }
-    if (!p.empty()) out_.fail(n, tr(Text::libcpuid_after_registers));
+    if (const std::string wrong = parse_entry(text, a, index, r); !wrong.empty()) out_.fail(n, wrong);
+    const std::string_view name = kArrays[a].name;
     if (!open_) {
       headless_ = true;  // a dump of one processor
       out_.begin(n);
@@ -179,11 +205,7 @@ class Libcpuid : public FrontEnd {
 }  // namespace
 
 bool is_libcpuid_line(std::string_view line) {
-  if (starts_with(line, kVersion) || starts_with(line, kHeading)) return true;
-  // An entry: an array's name (lowercase letters, digits and "_"), then "[".
-  if (line.empty() || line[0] < 'a' || line[0] > 'z') return false;
-  const std::size_t bracket = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_");
-  return bracket != std::string_view::npos && line[bracket] == '[';
+  return starts_with(line, kVersion) || starts_with(line, kHeading) || is_entry(line);
 }
 
 std::unique_ptr<FrontEnd> libcpuid_reader(const std::string& source) { return std::make_unique<Libcpuid>(source); }

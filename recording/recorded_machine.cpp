@@ -50,31 +50,56 @@ RecordedMachine RecordedMachine::json(std::string_view text, const std::string& 
   recording::JsonMachine read = recording::read_json(text, source);
   RecordedMachine machine(std::move(read.processors), read.numbers);
   machine.unreachable_ = std::move(read.unreachable);
+  machine.xcr0_ = read.xcr0;
+  machine.os_xstate_ = read.os_xstate;
+  machine.microcode_ = std::move(read.microcode);
   return machine;
 }
 
 RecordedMachine RecordedMachine::parse(const std::string& text, const std::string& source) {
-  if (recording::is_json_text(text)) return json(text, source);
-  std::size_t budget = kRecordingByteLimit;
-  recording::LineReader lines(std::string_view(text), source, budget);
-  std::vector<long> numbers;
-  std::vector<RecordedRows> processors = recording::read(lines, nullptr, false, &numbers);
-  return RecordedMachine(std::move(processors), numbers);
+  return parse_side(text, source, std::nullopt);
 }
 
-RecordedMachine RecordedMachine::load(const std::string& path) {
+RecordedMachine RecordedMachine::parse_side(const std::string& text, const std::string& source, std::optional<Side> side) {
+  if (recording::is_json_text(text)) {
+    if (side) throw SideError("ゲストとホストの 2 台を記録したログではありません: " + source);
+    return json(text, source);
+  }
+  std::size_t budget = kRecordingByteLimit;
+  recording::LineReader lines(std::string_view(text), source, budget);
+  recording::Recording read = recording::read(lines, nullptr, false);
+  if (read.two_machines) return side_of(read, side.value_or(Side::guest), source);
+  if (side) throw SideError("ゲストとホストの 2 台を記録したログではありません: " + source);
+  return RecordedMachine(std::move(read.processors), read.numbers);
+}
+
+RecordedMachine RecordedMachine::side_of(recording::Recording& read, Side side, const std::string& source) {
+  std::vector<RecordedRows>& processors = side == Side::guest ? read.processors : read.host;
+  if (processors.empty())
+    recording::fail(source, read.last_line,
+                    side == Side::guest ? "ゲストに見せた CPUID の記録がありません（ホストの記録だけのログです）"
+                                        : "ホストの CPUID の記録がありません（ゲストの記録だけのログです）");
+  return RecordedMachine(std::move(processors), side == Side::guest ? read.numbers : read.host_numbers);
+}
+
+std::optional<RecordedMachine> RecordedMachine::read_path(const std::string& path, recording::Recording& read) {
   const fs::path file_path = text_path(path);
   if (path.empty()) throw RecordingError(tr(Text::reader_empty_name));
   std::error_code error;
   const bool folder = fs::is_directory(file_path, error);
   if (error) recording::cannot_open(path, error);
   if (folder) return RecordedMachine(recording::read_hwloc_folder(path));
-  std::ifstream file = recording::open_recording(file_path, path);
+  const std::unique_ptr<std::istream> opened = recording::open_recording(file_path, path);
+  std::istream& file = *opened;
   if (char head[4096]; recording::is_json_text(std::string_view(head, file.read(head, sizeof head).gcount()))) {
     // Read whole, one byte past the limit so that a larger file is refused rather than cut.
     file.clear();
+    // Room for the whole text at once: growing by doubling would hold the text twice for a moment.
+    file.seekg(0, std::ios::end);
+    const auto size = static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0));
     file.seekg(0);
     std::string text;
+    text.reserve(std::min(size, kRecordingByteLimit) + 1);
     for (char chunk[1 << 16]; text.size() <= kRecordingByteLimit && file.read(chunk, sizeof chunk).gcount() > 0;)
       text.append(chunk, static_cast<std::size_t>(file.gcount()));
     return json(text, path);
@@ -86,15 +111,32 @@ RecordedMachine RecordedMachine::load(const std::string& path) {
   // One of a gather folder's pu files stands for the whole folder; any other file is read as itself.
   const recording::PuName name = recording::pu_name(path_text(file_path.filename()));
   recording::Form form = recording::Form::none;
-  std::vector<long> numbers;
-  std::vector<RecordedRows> processors = recording::read(lines, &form, name != recording::PuName::none, &numbers);
+  read = recording::read(lines, &form, name != recording::PuName::none);
   if (form == recording::Form::hwloc && name == recording::PuName::other)
     throw RecordingError(trf(Text::reader_cannot_read_file, path.c_str(), recording::not_a_pu_name().c_str()));
   if (form == recording::Form::hwloc && name == recording::PuName::canonical) {
     const fs::path parent = file_path.has_parent_path() ? file_path.parent_path() : fs::path(".");
     return RecordedMachine(recording::read_hwloc_folder(path_text(parent)));
   }
-  return RecordedMachine(std::move(processors), numbers);
+  return std::nullopt;
+}
+
+RecordedMachine RecordedMachine::load(const std::string& path, std::optional<Side> side) {
+  recording::Recording read;
+  std::optional<RecordedMachine> whole = read_path(path, read);
+  if (whole || !read.two_machines) {
+    if (side) throw SideError("ゲストとホストの 2 台を記録したログではありません: " + path);
+    if (whole) return std::move(*whole);
+    return RecordedMachine(std::move(read.processors), read.numbers);
+  }
+  return side_of(read, side.value_or(Side::guest), path);
+}
+
+std::optional<std::pair<RecordedMachine, RecordedMachine>> RecordedMachine::load_sides(const std::string& path) {
+  recording::Recording read;
+  if (read_path(path, read) || !read.two_machines) return std::nullopt;
+  RecordedMachine guest = side_of(read, Side::guest, path);
+  return std::pair{std::move(guest), side_of(read, Side::host, path)};
 }
 
 bool RecordedMachine::run_on(unsigned processor) {

@@ -9,6 +9,13 @@
 //     basic_cpuid[0]=0000000d 756e6547 6c65746e 49656e69
 //   an hwloc-gather-cpuid folder (one file pu0, pu1, ... per processor):
 //     1 0 0 0 0 => d 756e6547 6c65746e 49656e69
+//   the registers of `x86info -r`:
+//     eax in: 0x00000000, eax = 0000000d ebx = 756e6547 ecx = 6c65746e edx = 49656e69
+//   the CPUID dumps of VirtualBox's and VMware's logs, each of two machines (the guest and its host):
+//     00:00:01.204118 Gst: 00000000/0000  0000000a 756e6547 6c65746e 49656e69
+//     Nov  2 09:14:04.214: vmx| guestCPUID level 00000000, 0: 0x0000000d 0x756e6547 0x6c65746e 0x49656e69
+// Every text form is read as it is pasted too: behind quote marks ("> ") or an indent, with a row
+// wrapped onto the lines below it.
 // and Leafscope's own JSON (--json), whose "leaves" hold every row its run asked:
 //     {"leaf": "0x00000000", "subleaf": "0x00000000", "eax": "0x0000000d", ...}
 //
@@ -21,6 +28,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -29,10 +37,21 @@
 
 #include "capture/machine.h"
 
+namespace recording {
+struct Recording;
+}
+
 // A recording that cannot be read; what() names the file and the line.
 struct RecordingError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+// A side asked of a recording that is no log of two machines: a fault of the command, not the file.
+struct SideError : RecordingError {
+  using RecordingError::RecordingError;
+};
+
+// The two machines of a hypervisor's log: what the guest was shown, and the host beneath it.
+enum class Side { guest, host };
 
 // One recorded CPUID answer.
 struct RecordedRow {
@@ -60,9 +79,15 @@ class RecordedMachine : public Machine {
   // Parses a recording held in memory, in any of the forms above (an hwloc-gather file alone gives its
   // one processor); throws RecordingError naming `source` and the line.
   static RecordedMachine parse(const std::string& text, const std::string& source);
+  // The same, of the side asked as load() has it.
+  static RecordedMachine parse_side(const std::string& text, const std::string& source, std::optional<Side> side);
   // Reads a recording file, or an hwloc-gather-cpuid folder given as the folder or as one of its pu
-  // files (any other file of that form is one processor's answers).
-  static RecordedMachine load(const std::string& path);
+  // files (any other file of that form is one processor's answers). Of a log of two machines, the guest,
+  // or the side asked; a side asked of any other recording is refused with a SideError.
+  static RecordedMachine load(const std::string& path, std::optional<Side> side = std::nullopt);
+  // A log of two machines as its guest and its host (each refused where the log shows none); nothing
+  // for any other recording.
+  static std::optional<std::pair<RecordedMachine, RecordedMachine>> load_sides(const std::string& path);
   // Reads Leafscope's own JSON (see recording_reader.h).
   static RecordedMachine json(std::string_view text, const std::string& source);
 
@@ -72,6 +97,17 @@ class RecordedMachine : public Machine {
   }
   bool run_on(unsigned processor) override;
   REG32 cpuid(uint32_t leaf, uint32_t sub) override;
+  // What the recording holds of XCR0: a JSON's "os"; none for the other forms.
+  std::optional<uint64_t> xcr0() const override { return xcr0_; }
+  void set_xcr0(std::optional<uint64_t> xcr0) { xcr0_ = xcr0; }
+  std::optional<uint64_t> os_xstate() const override { return os_xstate_; }  // a JSON's, as xcr0
+  // What the recording holds of each processor's microcode revision: a JSON's "microcode" of the
+  // processor's package; none for the other forms.
+  std::optional<uint32_t> microcode(unsigned processor) const override {
+    const auto found = microcode_.find(processor);
+    return found != microcode_.end() ? std::optional<uint32_t>(found->second) : std::nullopt;
+  }
+  void set_microcode(std::map<uint32_t, uint32_t> revisions) { microcode_ = std::move(revisions); }
 
   const RecordedRows& rows(unsigned processor) const { return processors_.at(processor); }  // empty in a gap
   // What `processor` answers for (leaf, sub), without moving there.
@@ -80,8 +116,15 @@ class RecordedMachine : public Machine {
   void set(unsigned processor, uint32_t leaf, uint32_t sub, REG32 regs);
 
  private:
+  // The machine of a folder, a JSON or an hwloc file; else nothing, and `read` holds the text form's.
+  static std::optional<RecordedMachine> read_path(const std::string& path, recording::Recording& read);
+  // One side of a log of two machines; refused where the log shows none of it.
+  static RecordedMachine side_of(recording::Recording& read, Side side, const std::string& source);
+
   std::vector<RecordedRows> processors_;  // by processor number
   std::vector<bool> present_;             // by processor number; empty when there are no gaps
+  std::optional<uint64_t> xcr0_, os_xstate_;
+  std::map<uint32_t, uint32_t> microcode_;  // by processor number
   std::vector<unsigned> unreachable_;     // sorted: present, but run_on fails (a JSON's "unreachable")
   unsigned current_ = 0;
 };

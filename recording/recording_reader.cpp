@@ -4,9 +4,11 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 
+#include "base/error_words.h"
 #include "base/path_text.h"
 
 namespace fs = std::filesystem;
@@ -39,8 +41,66 @@ constexpr FormReader kForms[] = {
     {Form::cpuid_r, is_cpuid_r_line, cpuid_r_reader, Text::reader_not_cpuid_r},
     {Form::libcpuid, is_libcpuid_line, libcpuid_reader, Text::reader_not_libcpuid},
     {Form::hwloc, is_hwloc_line, hwloc_reader, Text::reader_not_hwloc},
+    {Form::virtualbox_log, is_virtualbox_log_line, virtualbox_log_reader, std::nullopt},
+    {Form::vmware_log, is_vmware_log_line, vmware_log_reader, std::nullopt},
+    {Form::x86info, is_x86info_line, x86info_reader, std::nullopt},
     {Form::text_dump, is_text_dump_line, text_dump_reader, std::nullopt},
 };
+
+// The most lines below a broken row that its join takes: pasted text wraps a row of any form at 72 or
+// 80 columns into two or three lines.
+constexpr int kJoinedLines = 3;
+
+// The lines of a recording unquoted, with the few below the current one at hand for the join.
+class PastedLines {
+ public:
+  explicit PastedLines(LineReader& lines) : lines_(lines) {}
+  bool next(std::string& line, long& number) {
+    if (ahead_.empty() && !fetch()) return false;
+    line = std::move(ahead_.front().first);
+    number = ahead_.front().second;
+    ahead_.pop_front();
+    return true;
+  }
+  // The k-th line below the current one (0: the next), or null past the end.
+  const std::string* peek(std::size_t k) {
+    while (ahead_.size() <= k)
+      if (!fetch()) return nullptr;
+    return &ahead_[k].first;
+  }
+  void drop(std::size_t count) { ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(count)); }
+  long last_number() const { return lines_.number(); }
+
+ private:
+  bool fetch() {
+    if (!lines_.next(raw_)) return false;
+    ahead_.emplace_back(std::string(unquoted(raw_)), lines_.number());
+    return true;
+  }
+  LineReader& lines_;
+  std::string raw_;
+  std::deque<std::pair<std::string, long>> ahead_;
+};
+
+// Joins a broken row with the lines below it that hold no row of their own, as pasted text wrapped it,
+// when the join reads whole; else leaves it to be refused as it stands.
+void join_wrapped(std::string& line, PastedLines& pasted, const FrontEnd& reader) {
+  std::string joined = line;
+  for (std::size_t k = 0; k < kJoinedLines; ++k) {
+    const std::string* below = pasted.peek(k);
+    if (below == nullptr || is_blank(*below) || reader.shape(*below) != RowShape::none) return;
+    joined += ' ';
+    joined += *below;
+    if (joined.size() > kLineLimit) return;
+    const RowShape shape = reader.shape(joined);
+    if (shape == RowShape::whole) {
+      line = std::move(joined);
+      pasted.drop(k + 1);
+      return;
+    }
+    if (shape == RowShape::none) return;
+  }
+}
 
 // "65,536": a count as the messages write it, with thousands separated.
 std::string grouped(std::size_t n) {
@@ -212,6 +272,27 @@ bool read_hex(std::string_view& text, uint32_t& value, bool prefixed) {
   return true;
 }
 
+bool hex8(std::string_view& text, uint32_t& value) {
+  if (text.size() < 8) return false;
+  std::string_view eight = text.substr(0, 8);
+  if (!read_hex(eight, value, false) || !eight.empty()) return false;
+  text.remove_prefix(8);
+  return true;
+}
+
+bool take(std::string_view& text, std::string_view word) {
+  if (text.substr(0, word.size()) != word) return false;
+  text.remove_prefix(word.size());
+  return true;
+}
+
+std::string_view unquoted(std::string_view line) {
+  // No form's line starts with ">", so the marks of any depth of quoting go, with the blanks around.
+  std::size_t at = 0;
+  while (at < line.size() && (line[at] == '>' || line[at] == ' ' || line[at] == '\t')) ++at;
+  return line.substr(at);
+}
+
 void skip_blanks(std::string_view& text) {
   while (!text.empty() && (text[0] == ' ' || text[0] == '\t')) text.remove_prefix(1);
 }
@@ -230,16 +311,18 @@ Form recognise(std::string_view line) {
   return f != nullptr ? f->form : Form::none;
 }
 
-std::vector<RecordedRows> read(LineReader& lines, Form* form, bool form_only, std::vector<long>* numbers) {
+Recording read(LineReader& lines, Form* form, bool form_only) {
+  PastedLines pasted(lines);
   std::string line;
+  long number = 0;
   std::unique_ptr<FrontEnd> reader;
   long first_free = 0;  // the first line that no form claims, before the form is known
-  while (lines.next(line)) {
+  while (pasted.next(line, number)) {
     if (!reader) {
       if (is_blank(line)) continue;
       const FormReader* f = form_of(line);
       if (f == nullptr) {
-        if (first_free == 0) first_free = lines.number();
+        if (first_free == 0) first_free = number;
         continue;
       }
       if (form != nullptr) *form = f->form;
@@ -247,18 +330,22 @@ std::vector<RecordedRows> read(LineReader& lines, Form* form, bool form_only, st
       if (first_free != 0 && f->stray_line) fail(lines.source(), first_free, tr(*f->stray_line));
       reader = f->reader(lines.source());
     }
-    reader->line(line, lines.number());
+    if (reader->shape(line) == RowShape::broken) join_wrapped(line, pasted, *reader);
+    reader->line(line, number);
     if (reader->ended()) break;
   }
   if (!reader) {
-    if (first_free == 0) fail(lines.source(), lines.number(), tr(Text::reader_empty));
-    fail(lines.source(), first_free,
-         tr(Text::reader_unknown_form));
+    if (first_free == 0) fail(lines.source(), std::max(1L, lines.number()), tr(Text::reader_empty));
+    fail(lines.source(), first_free, tr(Text::reader_unknown_form));
   }
-  std::vector<RecordedRows> processors = reader->finish(lines.number());
-  if (processors.empty()) fail(lines.source(), lines.number(), tr(Text::reader_no_processors));
-  if (numbers != nullptr) *numbers = reader->numbers();
-  return processors;
+  Recording out;
+  out.last_line = lines.number();
+  out.processors = reader->finish(lines.number());
+  out.numbers = reader->numbers();
+  out.two_machines = reader->two_machines();
+  if (out.two_machines) out.host = reader->host(out.host_numbers);
+  if (out.processors.empty() && out.host.empty()) fail(lines.source(), lines.number(), tr(Text::reader_no_processors));
+  return out;
 }
 
 PuName pu_name(std::string_view filename) {
@@ -273,35 +360,65 @@ std::string not_a_pu_name() {
 }
 
 void cannot_open(const std::string& source, const std::error_code& error) {
+  // What the user named is what is missing, or a folder; any other failure in the writers' words.
   const auto why = [&]() -> std::string {
     if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) return tr(Text::reader_no_such_file);
+    if (error == std::errc::is_a_directory) return tr(Text::reader_is_directory);
     if (error == std::errc::too_many_symbolic_link_levels) return tr(Text::reader_link_loop);
     if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
       return tr(Text::reader_access_denied);
     if (error == std::errc::filename_too_long) return tr(Text::reader_name_too_long);
-    if (error == std::errc::is_a_directory) return tr(Text::reader_is_directory);
     if (error == std::errc::io_error) return tr(Text::reader_io_error);
-    return tr(Text::reader_open_refused);
+    return error_words(error);
   };
   throw RecordingError(trf(Text::reader_cannot_open, source.c_str(), why().c_str()));
 }
 
-std::ifstream open_recording(const fs::path& path, const std::string& source) {
+namespace {
+
+const Files* g_lent_files = nullptr;
+
+[[noreturn]] void not_a_file(const std::string& source, Files::Kind kind) {
+  const Text what = kind == Files::Kind::directory ? Text::reader_is_directory
+                    : kind == Files::Kind::fifo     ? Text::reader_is_fifo
+                    : kind == Files::Kind::device   ? Text::reader_is_device
+                    : kind == Files::Kind::socket   ? Text::reader_is_socket
+                                                    : Text::reader_not_regular_file;
+  throw RecordingError(trf(Text::reader_not_regular, source.c_str(), tr(what)));
+}
+
+Files::Kind kind_of(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::regular: return Files::Kind::regular;
+    case fs::file_type::directory: return Files::Kind::directory;
+    case fs::file_type::fifo: return Files::Kind::fifo;
+    case fs::file_type::character:
+    case fs::file_type::block: return Files::Kind::device;
+    case fs::file_type::socket: return Files::Kind::socket;
+    default: return Files::Kind::other;
+  }
+}
+
+}  // namespace
+
+void lend_files(const Files& files) { g_lent_files = &files; }
+
+std::unique_ptr<std::istream> open_recording(const fs::path& path, const std::string& source) {
   std::error_code error;
+  if (g_lent_files != nullptr) {
+    Files::Kind kind = Files::Kind::other;
+    std::unique_ptr<std::istream> file = g_lent_files->open_for_reading(path, error, kind);
+    if (error) cannot_open(source, error);
+    if (!file) not_a_file(source, kind);
+    return file;
+  }
   const fs::file_type type = fs::status(path, error).type();
   if (type == fs::file_type::not_found) error = std::make_error_code(std::errc::no_such_file_or_directory);
   if (error) cannot_open(source, error);
-  if (type != fs::file_type::regular) {
-    const Text what = type == fs::file_type::directory                                       ? Text::reader_is_directory
-                      : type == fs::file_type::fifo                                          ? Text::reader_is_fifo
-                      : type == fs::file_type::character || type == fs::file_type::block ? Text::reader_is_device
-                      : type == fs::file_type::socket                                        ? Text::reader_is_socket
-                                                                                             : Text::reader_not_regular_file;
-    throw RecordingError(trf(Text::reader_not_regular, source.c_str(), tr(what)));
-  }
+  if (type != fs::file_type::regular) not_a_file(source, kind_of(type));
   errno = 0;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) cannot_open(source, std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
+  auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
+  if (!*file) cannot_open(source, std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
   return file;
 }
 
@@ -337,8 +454,8 @@ std::vector<RecordedRows> read_hwloc_folder(const std::string& folder) {
   processors.reserve(found.size());
   for (const auto& [number, path] : found) {
     const std::string source = path_text(path);
-    std::ifstream file = open_recording(path, source);
-    LineReader lines(file, source, budget);
+    const std::unique_ptr<std::istream> file = open_recording(path, source);
+    LineReader lines(*file, source, budget);
     auto reader = hwloc_reader(source);
     std::string line;
     while (lines.next(line))

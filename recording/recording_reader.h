@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "base/catalogue.h"
+#include "base/files.h"
 #include "recording/recorded_machine.h"
 
 namespace recording {
@@ -104,6 +106,15 @@ void skip_blanks(std::string_view& text);  // spaces and tabs
 void trim_blanks(std::string_view& text);  // spaces and tabs at the end
 bool is_blank(std::string_view text);
 
+// Reads exactly eight hex digits at the start of `text`, consuming them.
+bool hex8(std::string_view& text, uint32_t& value);
+// Consumes `word` at the start of `text` when it is there.
+bool take(std::string_view& text, std::string_view word);
+
+// What a line is to a form's register rows: none of them, a whole one, or one that does not read
+// whole (cut off, damaged, or wrapped onto the lines below it as pasted text wraps it).
+enum class RowShape { none, whole, broken };
+
 // One dump form's reader: it takes the recording's lines one by one.
 class FrontEnd {
  public:
@@ -114,9 +125,17 @@ class FrontEnd {
   // The system processor numbers that the form's headings state, one per processor of finish(); empty
   // where the form's numbers are not the system's.
   virtual std::vector<long> numbers() const { return {}; }
+  // The shape of `text` among the form's rows; line() refuses every broken one. The reading joins a
+  // broken row with the lines below it that are none while the join reads whole.
+  virtual RowShape shape(std::string_view text) const = 0;
+  // A hypervisor's log holds two machines: what the guest was shown, which finish() gives, and what
+  // the host's processors answer, which host() gives after finish(), with the host's numbers (empty
+  // where they are not the system's).
+  virtual bool two_machines() const { return false; }
+  virtual std::vector<RecordedRows> host(std::vector<long>& /*numbers*/) { return {}; }
 };
 
-enum class Form { none, cpuid_r, text_dump, libcpuid, hwloc };
+enum class Form { none, cpuid_r, text_dump, libcpuid, hwloc, virtualbox_log, vmware_log, x86info };
 
 // Each form's file: the test of a line (not blank) that only that form holds, by the headings and
 // rows its front end reads, and the front end.
@@ -128,6 +147,12 @@ bool is_libcpuid_line(std::string_view line);
 std::unique_ptr<FrontEnd> libcpuid_reader(const std::string& source);
 bool is_hwloc_line(std::string_view line);
 std::unique_ptr<FrontEnd> hwloc_reader(const std::string& source);  // one pu file: one processor
+bool is_virtualbox_log_line(std::string_view line);
+std::unique_ptr<FrontEnd> virtualbox_log_reader(const std::string& source);  // guest and host
+bool is_vmware_log_line(std::string_view line);
+std::unique_ptr<FrontEnd> vmware_log_reader(const std::string& source);  // guest and host
+bool is_x86info_line(std::string_view line);
+std::unique_ptr<FrontEnd> x86info_reader(const std::string& source);
 
 // One row of the table of forms.
 struct FormReader {
@@ -144,10 +169,25 @@ struct FormReader {
 // rows.
 Form recognise(std::string_view line);
 
-// Reads a whole recording of any form. When `form_only` is set and the form is recognised as hwloc,
-// returns at once with *form set (the caller reads the whole gather folder instead). `numbers`, when
-// given, receives the front end's numbers().
-std::vector<RecordedRows> read(LineReader& lines, Form* form, bool form_only, std::vector<long>* numbers = nullptr);
+// A recording as read: its processors with the front end's numbers(), and for a log of two machines
+// those of its guest, with the host's beside them. Either side of such a log may have none.
+struct Recording {
+  std::vector<RecordedRows> processors;
+  std::vector<long> numbers;
+  bool two_machines = false;
+  std::vector<RecordedRows> host;
+  std::vector<long> host_numbers;
+  long last_line = 0;
+};
+
+// A line as pasted text gives it: without the quote marks of a reply ("> ", "> > ", ">>") and the
+// indent before them.
+std::string_view unquoted(std::string_view line);
+
+// Reads a whole recording of any form, each line unquoted and each row wrapped onto the lines below it
+// joined again. When `form_only` is set and the form is recognised as hwloc, returns at once with
+// *form set (the caller reads the whole gather folder instead).
+Recording read(LineReader& lines, Form* form, bool form_only);
 
 // Leafscope's own JSON (json_reader.cpp): a text whose first character but blanks is "{" is read as
 // one, and refused unless its format is leafscope/1. The processors with their system numbers (a
@@ -157,6 +197,9 @@ struct JsonMachine {
   std::vector<RecordedRows> processors;
   std::vector<long> numbers;         // one per processor
   std::vector<unsigned> unreachable;  // sorted
+  std::optional<uint64_t> xcr0;       // "os": {"xcr0": ...}; none where absent or null
+  std::optional<uint64_t> os_xstate;  // "os": {"xstate_features": ...}, as xcr0
+  std::map<uint32_t, uint32_t> microcode;  // by processor number: its package's "microcode"
 };
 bool is_json_text(std::string_view head);
 JsonMachine read_json(std::string_view text, const std::string& source);
@@ -171,10 +214,14 @@ enum class PuName { none, canonical, other };
 PuName pu_name(std::string_view filename);
 std::string not_a_pu_name();  // the refusal of a PuName::other
 
-// Opens the recording file at `path` (`source` in messages) for reading. Refuses, before opening it,
-// what is not a regular file (a FIFO would block the run for ever, a device gives no end), and says
-// why a path cannot be opened: missing, a loop of symbolic links, access denied.
-std::ifstream open_recording(const std::filesystem::path& path, const std::string& source);
+// Opens the recording file at `path` (`source` in messages) for reading. Refuses what is not a
+// regular file (a FIFO would block the run for ever, a device gives no end), and says why a path
+// cannot be opened: missing, a loop of symbolic links, access denied. Through the host's files when
+// it has lent them (lend_files), whose open cannot block whatever is swapped in at the name; else
+// through the C++ library after a look at the type.
+std::unique_ptr<std::istream> open_recording(const std::filesystem::path& path, const std::string& source);
+// The host's files, for every reader's opens from now on (the program lends them at start-up).
+void lend_files(const Files& files);
 // "記録を開けません: source: why": the refusal of a path that cannot be opened.
 [[noreturn]] void cannot_open(const std::string& source, const std::error_code& error);
 

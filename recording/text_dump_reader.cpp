@@ -11,6 +11,7 @@
 #include "recording/recording_reader.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace recording {
 
@@ -49,12 +50,6 @@ const Heading* heading_of(std::string_view line) {
   return nullptr;
 }
 
-bool take(std::string_view& text, std::string_view word) {
-  if (text.substr(0, word.size()) != word) return false;
-  text.remove_prefix(word.size());
-  return true;
-}
-
 std::string_view digits(std::string_view& text) {
   std::size_t n = 0;
   while (n < text.size() && text[n] >= '0' && text[n] <= '9') ++n;
@@ -63,13 +58,46 @@ std::string_view digits(std::string_view& text) {
   return d;
 }
 
-// Reads exactly eight hex digits.
-bool hex8(std::string_view& text, uint32_t& value) {
-  if (text.size() < 8) return false;
-  std::string_view eight = text.substr(0, 8);
-  if (!read_hex(eight, value, false) || !eight.empty()) return false;
-  text.remove_prefix(8);
-  return true;
+const char* shape_words() { return tr(Text::text_dump_row_shape); }
+
+bool is_row(std::string_view line) {
+  if (!starts_with(line, kRow) || line.size() <= kRow.size() || !is_hex(line[kRow.size()])) return false;
+  // A row's leaf, not a word such as "CPU Name" that only happens to begin with a hex letter.
+  const std::size_t end = line.find_first_of(": \t", kRow.size());
+  const std::string_view token = line.substr(kRow.size(), end == std::string_view::npos ? end : end - kRow.size());
+  return std::all_of(token.begin(), token.end(), is_hex);
+}
+
+// Reads a row ("CPUID " and what follows); `sub` set where the row states its sub-leaf. Returns what
+// is wrong with it, or null.
+const char* parse_row(std::string_view p, uint32_t& leaf, REG32& r, std::optional<uint32_t>& sub) {
+  p.remove_prefix(kRow.size());
+  if (!hex8(p, leaf)) return shape_words();
+  // After the leaf a colon, blanks or both, in any order the tools write them.
+  const std::size_t before = p.size();
+  skip_blanks(p);
+  take(p, ":");
+  skip_blanks(p);
+  if (p.size() == before) return shape_words();
+  // The registers apart by dashes, or by blanks in some tools' dumps; one or the other in a row.
+  const bool dashes = p.size() > 8 && p[8] == '-';
+  const auto apart = [&](std::string_view& q) {
+    if (dashes) return take(q, "-");
+    if (q.empty() || (q[0] != ' ' && q[0] != '\t')) return false;
+    skip_blanks(q);
+    return true;
+  };
+  if (!hex8(p, r.eax) || !apart(p) || !hex8(p, r.ebx) || !apart(p) || !hex8(p, r.ecx) || !apart(p) || !hex8(p, r.edx))
+    return shape_words();
+  if (!p.empty() && p[0] != ' ' && p[0] != '\t') return shape_words();
+  skip_blanks(p);
+  sub.reset();
+  if (take(p, "[SL ")) {
+    uint32_t s = 0;
+    if (!read_hex(p, s, false) || !take(p, "]")) return tr(Text::text_dump_sub_mark);
+    sub = s;
+  }
+  return nullptr;
 }
 
 class TextDump : public FrontEnd {
@@ -105,6 +133,15 @@ class TextDump : public FrontEnd {
   bool ended() const override { return ended_; }
   std::vector<RecordedRows> finish(long) override { return out_.finish(); }
 
+  RowShape shape(std::string_view text) const override {
+    trim_blanks(text);
+    if (!is_row(text)) return RowShape::none;
+    uint32_t leaf;
+    REG32 r;
+    std::optional<uint32_t> sub;
+    return parse_row(text, leaf, r, sub) == nullptr ? RowShape::whole : RowShape::broken;
+  }
+
  private:
   // True for a block heading, with the number it states; refuses a line that begins as one but is
   // not one.
@@ -128,42 +165,17 @@ class TextDump : public FrontEnd {
   }
 
   void row(std::string_view p, long n) {
-    const char* const kShape = tr(Text::text_dump_row_shape);
-    p.remove_prefix(kRow.size());
     uint32_t leaf;
     REG32 r;
-    if (!hex8(p, leaf)) out_.fail(n, kShape);
-    // After the leaf a colon, blanks or both, in any order the tools write them.
-    const std::size_t before = p.size();
-    skip_blanks(p);
-    take(p, ":");
-    skip_blanks(p);
-    if (p.size() == before) out_.fail(n, kShape);
-    // The registers apart by dashes, or by blanks in some tools' dumps; one or the other in a row.
-    const bool dashes = p.size() > 8 && p[8] == '-';
-    const auto apart = [&](std::string_view& q) {
-      if (dashes) return take(q, "-");
-      if (q.empty() || (q[0] != ' ' && q[0] != '\t')) return false;
-      skip_blanks(q);
-      return true;
-    };
-    if (!hex8(p, r.eax) || !apart(p) || !hex8(p, r.ebx) || !apart(p) || !hex8(p, r.ecx) || !apart(p) ||
-        !hex8(p, r.edx))
-      out_.fail(n, kShape);
-    if (!p.empty() && p[0] != ' ' && p[0] != '\t') out_.fail(n, kShape);
-    skip_blanks(p);
+    std::optional<uint32_t> stated;
+    if (const char* wrong = parse_row(p, leaf, r, stated)) out_.fail(n, wrong);
     // Without headings, each processor's block starts again at leaf 0, which has no sub-leaves.
     if (headless_ && leaf == 0 && std::any_of(out_.block().begin(), out_.block().end(),
                                               [](const Builder::Row& b) { return b.row.leaf == 0; })) {
       out_.begin(n);
       has_prev_ = false;
     }
-    uint32_t sub = 0;
-    if (take(p, "[SL ")) {
-      if (!read_hex(p, sub, false) || !take(p, "]")) out_.fail(n, tr(Text::text_dump_sub_mark));
-    } else {
-      sub = implicit_sub(leaf, r, n);
-    }
+    const uint32_t sub = stated ? *stated : implicit_sub(leaf, r, n);
     if (!out_.in_block()) {
       headless_ = true;  // a dump of one processor
       out_.begin(n);
@@ -199,14 +211,7 @@ class TextDump : public FrontEnd {
 
 }  // namespace
 
-bool is_text_dump_line(std::string_view line) {
-  if (heading_of(line) != nullptr || is_section(line)) return true;
-  if (!starts_with(line, kRow) || line.size() <= kRow.size() || !is_hex(line[kRow.size()])) return false;
-  // A row's leaf, not a word such as "CPU Name" that only happens to begin with a hex letter.
-  const std::size_t end = line.find_first_of(": \t", kRow.size());
-  const std::string_view token = line.substr(kRow.size(), end == std::string_view::npos ? end : end - kRow.size());
-  return std::all_of(token.begin(), token.end(), is_hex);
-}
+bool is_text_dump_line(std::string_view line) { return heading_of(line) != nullptr || is_section(line) || is_row(line); }
 
 std::unique_ptr<FrontEnd> text_dump_reader(const std::string& source) { return std::make_unique<TextDump>(source); }
 

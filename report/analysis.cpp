@@ -16,6 +16,7 @@
 #include "base/text_format.h"
 #include "decode/feature_summary.h"
 #include "decode/identity_table.h"
+#include "decode/os_state.h"
 #include "decode/x86_64_level.h"
 #include "decode/tlb_table.h"
 #include "decode/value_fields.h"
@@ -36,6 +37,14 @@ void print_row_line(std::string& out, int b, const FEATURE_ROW& row) {
   print_bit_line(out, b, strf("%s (%s)", row.text, row.name).c_str());
 }
 
+// The XCR0 bits the operating system leaves off, where the capture knows XCR0; 0 where it does not.
+uint64_t os_off(const CPU_PKG& pkg) { return pkg.xcr0 ? ~*pkg.xcr0 : 0; }
+
+// Under a feature whose register state the operating system leaves off, a line saying so.
+void print_os_off(std::string& out, const FEATURE_ROW* row, uint64_t off) {
+  if (row != nullptr && (xcr0_needed(row->name) & off) != 0) out += tr_file(Text::analysis_os_off);
+}
+
 bool reserved_text(const char* text) {
   return std::strcmp(text, "Reserved") == 0 || std::strcmp(text, "予約済み") == 0;
 }
@@ -44,26 +53,31 @@ bool reserved_text(const char* text) {
 // reserved takes its name from the feature table where a manual has since defined it. The fixed
 // tables' names are the Japanese report's own: an English report names every bit from the feature
 // table, the vendors' names, and a bit that no row defines as reserved.
-void print_set_bits(std::string& out, uint32_t reg, const BIT_NAME (&names)[32], const REGISTER_ROWS& rows) {
+void print_set_bits(std::string& out, uint32_t reg, const BIT_NAME (&names)[32], const REGISTER_ROWS& rows,
+                    uint64_t off = 0) {
   const bool english = file_language() == Lang::en;
   for (int b = 31; b >= 0; --b) {
     if (!bit(reg, static_cast<unsigned>(b))) continue;
     const char* text = bit_name(names, static_cast<uint32_t>(b));
     if ((english || reserved_text(text)) && rows.bit[b] != nullptr) print_row_line(out, b, *rows.bit[b]);
     else print_bit_line(out, b, english && reserved_text(text) ? "Reserved" : text);
+    print_os_off(out, rows.bit[b], off);
   }
 }
 
 // The registers of one recorded row that hold feature bits, each as "\tEDX\t0x..." with a line per
 // set bit the table defines; `skip` masks the registers a fixed block of the leaf already wrote.
-void print_feature_registers(uint16_t vendors, const LEAF_ROW& row, unsigned skip, std::string& out) {
+void print_feature_registers(uint16_t vendors, const LEAF_ROW& row, unsigned skip, std::string& out, uint64_t off) {
   for (uint32_t reg = 0; reg < 4; ++reg) {
     if (skip & (1u << reg)) continue;
     const REGISTER_ROWS rows = register_rows(vendors, row.leaf, row.sub, reg);
     if (!rows.any) continue;
     appendf(out, "\t%s\t0x%.8x\n", kRegisterNames[reg], register_of(row.r, reg));
     for (int b = 31; b >= 0; --b)
-      if (bit(register_of(row.r, reg), static_cast<unsigned>(b)) && rows.bit[b] != nullptr) print_row_line(out, b, *rows.bit[b]);
+      if (bit(register_of(row.r, reg), static_cast<unsigned>(b)) && rows.bit[b] != nullptr) {
+        print_row_line(out, b, *rows.bit[b]);
+        print_os_off(out, rows.bit[b], off);
+      }
   }
 }
 
@@ -92,7 +106,7 @@ unsigned fixed_registers(uint32_t leaf) {
 // Every recorded sub-leaf of `leaf` with feature bits: sub-leaf 0 of a leaf with a fixed block joins
 // that block; every other gets a heading of its own.
 void print_leaf_features(uint16_t vendors, std::span<const LEAF_ROW> rows, uint32_t leaf, bool joined,
-                         std::string& out) {
+                         std::string& out, uint64_t off = 0) {
   for (const LEAF_ROW& row : rows) {
     if (row.leaf != leaf) continue;
     const bool join = joined && row.sub == 0;
@@ -100,7 +114,7 @@ void print_leaf_features(uint16_t vendors, std::span<const LEAF_ROW> rows, uint3
     const std::vector<std::string> values = value_lines(vendors, row);
     if (!has_feature_registers(vendors, row, skip) && values.empty()) continue;
     if (!join) print_leaf_heading(row, out);
-    print_feature_registers(vendors, row, skip, out);
+    print_feature_registers(vendors, row, skip, out, off);
     for (const std::string& v : values) appendf(out, "\t\t%s\n", v.c_str());
   }
 }
@@ -155,6 +169,17 @@ void print_identity(const CPU_PKG& pkg, std::string& out) {
     else out += trf_file(Text::analysis_kind_microarchitecture, k.name.c_str(), core.c_str());
   }
   out += trf_file(Text::analysis_level, x86_64_level_text(pkg).c_str());
+  // What the operating system enables, where the capture read it: lines only a live run adds.
+  if (pkg.xcr0) {
+    const std::optional<int> usable = usable_x86_64_level(pkg);
+    out += trf_file(Text::analysis_usable_level,
+                    usable ? ("x86-64-v" + std::to_string(*usable)).c_str() : tr_file(Text::none));
+    appendf(out, "\tXCR0\t0x%.16llx (%s)\n", static_cast<unsigned long long>(*pkg.xcr0), xcr0_components(*pkg.xcr0).c_str());
+  }
+  if (pkg.os_xstate)
+    appendf(out, "\tGetEnabledXStateFeatures\t0x%.16llx (%s)\n", static_cast<unsigned long long>(*pkg.os_xstate),
+            xcr0_components(*pkg.os_xstate).c_str());
+  if (pkg.microcode) out += trf_file(Text::analysis_microcode, *pkg.microcode);
 }
 
 // The rows of a cache table; `threads` numbers its record's threads in the Thread line.
@@ -236,9 +261,9 @@ void print_leaf1(const CPU_PKG& pkg, std::string& out) {
   out += trf_file(Text::analysis_logical_processors, static_cast<int>(bits(r.ebx, 23, 16)));
   const uint16_t vendors = feature_vendors(pkg);
   appendf(out, "\tECX\t0x%.8x\n", r.ecx);
-  print_set_bits(out, r.ecx, cpuid1_ecx_names, register_rows(vendors, 1, 0, 2));
+  print_set_bits(out, r.ecx, cpuid1_ecx_names, register_rows(vendors, 1, 0, 2), os_off(pkg));
   appendf(out, "\tEDX\t0x%.8x\n", r.edx);
-  print_set_bits(out, r.edx, cpuid1_edx_names, register_rows(vendors, 1, 0, 3));
+  print_set_bits(out, r.edx, cpuid1_edx_names, register_rows(vendors, 1, 0, 3), os_off(pkg));
 
   // The legacy topology method: logical processors of leaf 1 over the core ids of leaf 4.
   const uint32_t lp = bits(r.ebx, 23, 16);
@@ -300,9 +325,9 @@ void print_leaf7(const CPU_PKG& pkg, std::string& out) {
   const uint16_t vendors = feature_vendors(pkg);
   out += "    CPUID in EAX=0x00000007\n";
   appendf(out, "\tEBX\t0x%.8x\n", r.ebx);
-  print_set_bits(out, r.ebx, cpuid7_ebx_names, register_rows(vendors, 7, 0, 1));
+  print_set_bits(out, r.ebx, cpuid7_ebx_names, register_rows(vendors, 7, 0, 1), os_off(pkg));
   appendf(out, "\tECX\t0x%.8x\n", r.ecx);
-  print_set_bits(out, r.ecx, cpuid7_ecx_names, register_rows(vendors, 7, 0, 2));
+  print_set_bits(out, r.ecx, cpuid7_ecx_names, register_rows(vendors, 7, 0, 2), os_off(pkg));
 }
 
 void print_leaf10(const CPU_PKG& pkg, std::string& out) {
@@ -385,7 +410,7 @@ void print_package_analysis(const CPU_PKG& pkg, uint32_t index, std::string& out
       default: fixed = false;
     }
     if (leaf == 0 || (leaf < 0x40000000u && leaf >= pkg.cpuid_max)) continue;
-    print_leaf_features(vendors, rows, leaf, fixed && leaf != 0x40000000u, out);
+    print_leaf_features(vendors, rows, leaf, fixed && leaf != 0x40000000u, out, os_off(pkg));
   }
   print_kind_features(pkg, out);
 }

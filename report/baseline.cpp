@@ -4,10 +4,15 @@
 #include "report/baseline.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "base/text_format.h"
+#include "capture/cpu_sys.h"
+#include "capture/recorded_rows.h"
+#include "capture/vendor_rules.h"
 #include "decode/feature_table.h"
+#include "decode/identity_table.h"
 
 namespace {
 
@@ -81,7 +86,12 @@ REG32 answer(std::span<const LEAF_ROW> rows, uint32_t leaf, uint32_t sub) {
   return at != rows.end() && at->leaf == leaf && at->sub == sub ? at->r : REG32{};
 }
 
-bool same_vendor(const REG32& a, const REG32& b) { return a.ebx == b.ebx && a.ecx == b.ecx && a.edx == b.edx; }
+// One vendor by the vendor table's row; names that no row holds only when they are the same name.
+bool same_vendor(const REG32& a, const REG32& b) {
+  const VENDOR_RULES& ra = vendor_rules(a);
+  if (&ra != &vendor_rules(b)) return false;
+  return ra.id != nullptr || (a.ebx == b.ebx && a.ecx == b.ecx && a.edx == b.edx);
+}
 
 bool left_out(uint32_t leaf) { return std::find(std::begin(kLeftOut), std::end(kLeftOut), leaf) != std::end(kLeftOut); }
 
@@ -99,6 +109,21 @@ uint32_t defined_bits(uint16_t vendors, uint32_t leaf, uint32_t sub, unsigned re
   return mask;
 }
 
+// How many bits of the feature table a processor sets in the rows a baseline keeps, by its own vendor.
+uint32_t feature_count(std::span<const LEAF_ROW> rows) {
+  CPU_PKG probe;
+  probe.set_table(CPU_PKG::Table::basic, {answer(rows, 0, 0)});
+  const uint16_t vendors = feature_vendors(probe);
+  uint32_t count = 0;
+  for (const LEAF_ROW& row : rows) {
+    if (!kept(row.leaf, row.sub) || left_out(row.leaf)) continue;
+    for (unsigned reg = 0; reg < 4; ++reg)
+      if (register_of(row.r, reg) != 0)
+        count += static_cast<uint32_t>(std::popcount(register_of(row.r, reg) & defined_bits(vendors, row.leaf, row.sub, reg)));
+  }
+  return count;
+}
+
 }  // namespace
 
 std::string vendor_text(const REG32& leaf0) {
@@ -111,7 +136,7 @@ std::string vendor_text(const REG32& leaf0) {
 }
 
 std::string baseline_brand(uint64_t count) {
-  return strf("Leafscope baseline of %llu machines", static_cast<unsigned long long>(count));
+  return strf("%s%llu machines", kBaselineBrandStem, static_cast<unsigned long long>(count));
 }
 
 void BaselineFold::begin_input(uint64_t number, const std::string& name) {
@@ -125,6 +150,10 @@ bool BaselineFold::First::before(const First& other) const {
   return number != other.number ? number < other.number : name < other.name;
 }
 
+bool BaselineFold::First::closer(const First& other) const {
+  return features != other.features ? features < other.features : before(other);
+}
+
 void BaselineFold::check_vendor(const First& a, const First& b) const {
   if (same_vendor(a.leaf0, b.leaf0)) return;
   const First& earlier = a.before(b) ? a : b;
@@ -136,11 +165,29 @@ void BaselineFold::check_vendor(const First& a, const First& b) const {
 void BaselineFold::note_component(uint32_t index, uint32_t size, uint32_t offset, const std::string& name) {
   Component& c = components_[index];
   if (!c.seen) {
-    c = Component{true, size, offset, name, {}};
+    c.seen = true;
+    c.size = size;
+    c.offset = offset;
+    c.name = name;
   } else if (c.conflict.empty() && (c.size != size || c.offset != offset)) {
     c.conflict = strf("XSAVE の状態コンポーネント %u の大きさか位置が記録によって異なるため、基準を作れません: "
                       "%s (%u バイト、位置 %u) と %s (%u バイト、位置 %u)",
                       index, c.name.c_str(), c.size, c.offset, name.c_str(), size, offset);
+  }
+}
+
+void BaselineFold::note_missing(uint32_t index, uint64_t number, const std::string& name) {
+  Component& c = components_[index];
+  if (number < c.missing_number || (number == c.missing_number && name < c.missing)) {
+    c.missing_number = number;
+    c.missing = name;
+  }
+}
+
+void BaselineFold::add_system(const CPU_SYS& sys) {
+  for (const auto& pkg : sys.packages()) {
+    add_processor(recorded_rows(*pkg));
+    for (const CPU_PKG* kind : pkg->kinds) add_processor(recorded_rows(*kind));
   }
 }
 
@@ -151,11 +198,13 @@ void BaselineFold::add_processor(std::span<const LEAF_ROW> rows) {
     current_.leaf0 = leaf0;
     current_.leaf1 = answer(rows, 1, 0);
     current_.ext1 = answer(rows, 0x80000001u, 0);
+    current_.features = feature_count(rows);
   }
   First probe = current_;
   probe.leaf0 = leaf0;
   if (any_processor_) check_vendor(first_, probe);
   if (!any_processor_ || current_.before(first_)) first_ = current_;
+  if (!any_processor_ || current_.closer(closest_)) closest_ = current_;
 
   fold_rows(rows);
   if (smallest_.empty()) smallest_.assign(std::size(kSmallest), UINT32_MAX);
@@ -167,8 +216,10 @@ void BaselineFold::add_processor(std::span<const LEAF_ROW> rows) {
   const uint32_t states = answer(rows, 0xD, 0).eax | answer(rows, 0xD, 1).ecx;
   for (uint32_t i = 2; i < components_.size(); ++i)
     if (bit(states, i)) {
-      const REG32 c = answer(rows, 0xD, i);
-      note_component(i, c.eax, c.ebx, current_.name);
+      // A component stated without its row is not recorded (a replay answers zeros for it, and no
+      // component the processor supports has no size): it tells neither a size nor a place.
+      if (const REG32 c = answer(rows, 0xD, i); c.eax != 0) note_component(i, c.eax, c.ebx, current_.name);
+      else note_missing(i, current_.number, current_.name);
     }
   any_processor_ = true;
 }
@@ -219,6 +270,7 @@ void BaselineFold::merge(const BaselineFold& other) {
   }
   check_vendor(first_, other.first_);
   if (other.first_.before(first_)) first_ = other.first_;
+  if (other.closest_.closer(closest_)) closest_ = other.closest_;
   // As fold_rows, with a fold of many processors on the other side.
   for (auto at = rows_.begin(); at != rows_.end(); ++at)
     if (other.rows_.find(at->first) == other.rows_.end()) at->second.all = REG32{};
@@ -234,9 +286,24 @@ void BaselineFold::merge(const BaselineFold& other) {
   for (uint32_t i = 0; i < components_.size(); ++i) {
     const Component& theirs = other.components_[i];
     if (theirs.seen) note_component(i, theirs.size, theirs.offset, theirs.name);
+    if (!theirs.missing.empty()) note_missing(i, theirs.missing_number, theirs.missing);
     if (components_[i].conflict.empty()) components_[i].conflict = theirs.conflict;
   }
   inputs_ += other.inputs_;
+}
+
+uint32_t BaselineFold::kept_states() const {
+  const auto at = rows_.find(Key{0xD, 0}), sub1 = rows_.find(Key{0xD, 1});
+  const uint32_t states = (at != rows_.end() ? at->second.all.eax : 0) | (sub1 != rows_.end() ? sub1->second.all.ecx : 0);
+  return smallest_.empty() || smallest_[kHighestBasic] < 0xD ? 0 : states;
+}
+
+std::vector<BaselineFold::Unrecorded> BaselineFold::unrecorded() const {
+  std::vector<Unrecorded> out;
+  const uint32_t states = kept_states();
+  for (uint32_t i = 2; i < components_.size(); ++i)
+    if (bit(states, i) && !components_[i].missing.empty()) out.push_back({i, components_[i].missing, !components_[i].seen});
+  return out;
 }
 
 std::vector<LEAF_ROW> BaselineFold::result() const {
@@ -295,10 +362,10 @@ std::vector<LEAF_ROW> BaselineFold::result() const {
   REG32& leaf0 = out[Key{0, 0}];
   leaf0.ebx = first_.leaf0.ebx, leaf0.ecx = first_.leaf0.ecx, leaf0.edx = first_.leaf0.edx;
   if (const auto at = out.find(Key{1, 0}); at != out.end()) {
-    at->second.eax = first_.leaf1.eax;
+    at->second.eax = closest_.leaf1.eax;
     at->second.ebx = (at->second.ebx & field_mask(15, 8)) | (1u << 16);  // one logical processor, APIC id 0
   }
-  if (const auto at = out.find(Key{0x80000001u, 0}); at != out.end()) at->second.eax = first_.ext1.eax;
+  if (const auto at = out.find(Key{0x80000001u, 0}); at != out.end()) at->second.eax = closest_.ext1.eax;
   if (highest_extended >= 0x80000004u) {
     char brand[48] = {};
     const std::string text = baseline_brand(inputs_);
@@ -310,8 +377,14 @@ std::vector<LEAF_ROW> BaselineFold::result() const {
   // the area sizes computed again for that state.
   if (highest_basic >= 0xD) {
     REG32& d0 = out[Key{0xD, 0}];
-    const uint32_t user = d0.eax;
     const auto sub1 = out.find(Key{0xD, 1});
+    // A component no input recorded the row of has no size to give: the baseline goes without it.
+    uint32_t unknown = 0;
+    for (uint32_t i = 2; i < components_.size(); ++i)
+      if (!components_[i].seen) unknown |= 1u << i;
+    d0.eax &= ~unknown;
+    if (sub1 != out.end()) sub1->second.ecx &= ~unknown;
+    const uint32_t user = d0.eax;
     const uint32_t supervisor = sub1 != out.end() ? sub1->second.ecx : 0;
     uint32_t standard = kXsaveLegacyAndHeader, compacted = kXsaveLegacyAndHeader;
     for (uint32_t i = 2; i < components_.size(); ++i) {

@@ -114,6 +114,7 @@ Json package_json(const CPU_PKG& pkg, uint32_t index, const std::vector<JSON_KIN
   j["codename"] = optional_text(codename(pkg));
   const std::optional<int> level = x86_64_level(pkg);
   j["x86_64_level"] = level ? Json(*level) : Json(nullptr);
+  j["microcode"] = pkg.microcode ? Json(hex_word(*pkg.microcode)) : Json(nullptr);
   j["cores"] = pkg.coreMax;
   j["threads"] = pkg.threadMax;
   j["features"] = Json::array();
@@ -242,6 +243,25 @@ std::string json_output(const CPU_SYS& sys, const JSON_FILES& files) {
     root["processors"].push_back(std::move(p));
   }
   root["unreachable"] = sys.unreachable;
+  // What the operating system enables, where the capture read it; null for a recording without it.
+  Json os;
+  if (sys.xcr0) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(*sys.xcr0));
+    os["xcr0"] = text;
+  } else {
+    os["xcr0"] = nullptr;
+  }
+  const std::optional<int> usable = packages.empty() ? std::nullopt : usable_x86_64_level(*packages[0]);
+  os["x86_64_level"] = usable ? Json(*usable) : Json(nullptr);
+  if (sys.os_xstate) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(*sys.os_xstate));
+    os["xstate_features"] = text;
+  } else {
+    os["xstate_features"] = nullptr;
+  }
+  root["os"] = std::move(os);
 
   root["packages"] = Json::array();
   for (std::size_t i = 0; i < kinds.size(); ++i)

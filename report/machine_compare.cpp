@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <tuple>
 #include <nlohmann/json.hpp>
 
 #include "base/catalogue.h"
@@ -56,10 +58,21 @@ std::vector<std::string> lacking(std::vector<std::string> a, std::vector<std::st
   return out;
 }
 
-void compare_value(std::vector<COMPARED_VALUE>& into, const std::string& what, const std::string& a,
-                   const std::string& b) {
-  if (a != b) into.push_back({what, a, b});
+using Json = nlohmann::ordered_json;
+
+// One property of both machines: the report's words and the JSON's values.
+struct SIDES {
+  std::string text;
+  Json json;
+};
+
+void compare_value(std::vector<COMPARED_VALUE>& into, const std::string& what, const std::string& key, const SIDES& a,
+                   const SIDES& b) {
+  if (a.text != b.text) into.push_back({what, a.text, b.text, key, a.json.dump(), b.json.dump()});
 }
+
+// A name, or null where it is unknown or there is none.
+Json name_or_null(const std::optional<std::string>& name) { return name ? Json(*name) : Json(nullptr); }
 
 std::string count_text(std::size_t n) { return std::to_string(n); }
 
@@ -87,15 +100,57 @@ std::string cores_text(const CPU_PKG& pkg) {
 void compare_identity(const CPU_PKG& a, const CPU_PKG& b, std::vector<COMPARED_VALUE>& into) {
   const auto vendor = [](const CPU_PKG& pkg) {
     const std::optional<REG32> leaf0 = recorded_answer(pkg, 0);
-    return leaf0 ? vendor_text(*leaf0) : kNone;
+    return leaf0 ? SIDES{vendor_text(*leaf0), vendor_text(*leaf0)} : SIDES{kNone, nullptr};
   };
-  compare_value(into, "ベンダー", vendor(a), vendor(b));
-  compare_value(into, "名称", trimmed_brand(a), trimmed_brand(b));
-  compare_value(into, "ファミリー/モデル/ステッピング", signature_text(a), signature_text(b));
-  compare_value(into, "コードネーム", codename(a).value_or(kUnknownName), codename(b).value_or(kUnknownName));
-  compare_value(into, "マイクロアーキテクチャ", cores_text(a), cores_text(b));
-  compare_value(into, "ハイパーバイザー", hypervisor_signature(a).value_or(kNone), hypervisor_signature(b).value_or(kNone));
-  compare_value(into, "x86-64 レベル", x86_64_level_text(a), x86_64_level_text(b));
+  // The JSON's brand is the processor's bytes as the recording's JSON gives them, without the blanks
+  // around them.
+  const auto brand = [](const CPU_PKG& pkg) {
+    const std::string text = trimmed_brand(pkg);
+    std::string bytes = latin1_text(pkg.name, sizeof pkg.name);
+    bytes.erase(0, std::min(bytes.find_first_not_of(' '), bytes.size()));
+    bytes.erase(bytes.find_last_not_of(' ') + 1);
+    return SIDES{text, text == kNone ? Json(nullptr) : Json(bytes)};
+  };
+  const auto sig = [](const CPU_PKG& pkg) {
+    const std::optional<REG32> leaf1 = recorded_answer(pkg, 1);
+    if (!leaf1) return SIDES{kNone, nullptr};
+    const SIGNATURE s = signature(leaf1->eax);
+    return SIDES{signature_text(pkg), Json{{"family", s.display_family}, {"model", s.display_model}, {"stepping", s.stepping}}};
+  };
+  const auto code = [](const CPU_PKG& pkg) {
+    const std::optional<std::string> name = codename(pkg);
+    return SIDES{name.value_or(kUnknownName), name_or_null(name)};
+  };
+  const auto cores = [](const CPU_PKG& pkg) {
+    Json names = Json::array();
+    for (const PACKAGE_KIND& kind : kinds_of(pkg)) names.push_back(name_or_null(microarchitecture(pkg, *kind.capture)));
+    return SIDES{cores_text(pkg), names};
+  };
+  const auto hypervisor = [](const CPU_PKG& pkg) {
+    const std::optional<std::string> name = hypervisor_signature(pkg);
+    return SIDES{name.value_or(kNone), name ? Json(*name) : Json(nullptr)};
+  };
+  const auto level = [](const CPU_PKG& pkg) {
+    const std::optional<int> n = x86_64_level(pkg);
+    return SIDES{x86_64_level_text(pkg), n ? Json(*n) : Json(nullptr)};
+  };
+  compare_value(into, "ベンダー", "vendor", vendor(a), vendor(b));
+  compare_value(into, "名称", "brand", brand(a), brand(b));
+  compare_value(into, "ファミリー/モデル/ステッピング", "signature", sig(a), sig(b));
+  compare_value(into, "コードネーム", "codename", code(a), code(b));
+  compare_value(into, "マイクロアーキテクチャ", "microarchitecture", cores(a), cores(b));
+  compare_value(into, "ハイパーバイザー", "hypervisor", hypervisor(a), hypervisor(b));
+  compare_value(into, "x86-64 レベル", "x86_64_level", level(a), level(b));
+  // Known on live runs only: a difference is named where both sides know it.
+  if (a.microcode && b.microcode) {
+    const std::string ta = strf("0x%08x", *a.microcode), tb = strf("0x%08x", *b.microcode);
+    compare_value(into, "マイクロコード", "microcode", SIDES{ta, ta}, SIDES{tb, tb});
+  }
+  if (a.xcr0 && b.xcr0) {
+    const std::string ta = strf("0x%016llx", static_cast<unsigned long long>(*a.xcr0));
+    const std::string tb = strf("0x%016llx", static_cast<unsigned long long>(*b.xcr0));
+    compare_value(into, "XCR0", "xcr0", SIDES{ta, ta}, SIDES{tb, tb});
+  }
 }
 
 void compare_topology(const CPU_SYS& a, const CPU_SYS& b, std::vector<COMPARED_VALUE>& into) {
@@ -109,30 +164,56 @@ void compare_topology(const CPU_SYS& a, const CPU_SYS& b, std::vector<COMPARED_V
     for (const PACKAGE_KIND& kind : kinds_of(pkg)) text += (text.empty() ? "" : " ") + kind.name;
     return text.empty() ? std::string("1") : text;
   };
-  compare_value(into, "パッケージ数", count_text(a.packages().size()), count_text(b.packages().size()));
-  compare_value(into, "論理プロセッサー数", count_text(a.keyvec.size()), count_text(b.keyvec.size()));
-  compare_value(into, "コア数 (パッケージ 0)", count(pa, true), count(pb, true));
-  compare_value(into, "スレッド数 (パッケージ 0)", count(pa, false), count(pb, false));
-  compare_value(into, "コアの種類", kinds(pa), kinds(pb));
+  const auto number = [](std::size_t n) { return SIDES{count_text(n), n}; };
+  // A package of several kinds counts "6P+8E": the JSON gives each kind's count.
+  const auto per_kind = [&](const CPU_PKG& pkg, bool cores) {
+    if (pkg.kinds.empty()) return number(cores ? pkg.coreMax : pkg.threadMax);
+    Json counts = Json::object();
+    for (const PACKAGE_KIND& kind : kinds_of(pkg)) counts[kind.name] = cores ? kind.cores : kind.threads.size();
+    return SIDES{count(pkg, cores), counts};
+  };
+  const auto kind_names = [&](const CPU_PKG& pkg) {
+    Json names = Json::array();
+    for (const PACKAGE_KIND& kind : kinds_of(pkg))
+      if (!kind.name.empty()) names.push_back(kind.name);
+    return SIDES{kinds(pkg), names};
+  };
+  compare_value(into, "パッケージ数", "packages", number(a.packages().size()), number(b.packages().size()));
+  compare_value(into, "論理プロセッサー数", "logical_processors", number(a.keyvec.size()), number(b.keyvec.size()));
+  compare_value(into, "コア数 (パッケージ 0)", "cores_package_0", per_kind(pa, true), per_kind(pb, true));
+  compare_value(into, "スレッド数 (パッケージ 0)", "threads_package_0", per_kind(pa, false), per_kind(pb, false));
+  compare_value(into, "コアの種類", "kinds", kind_names(pa), kind_names(pb));
 }
 
 // Each cache of each kind as "L2 統合" (with the kind's name on a package of several), and its shape.
-std::vector<std::pair<std::string, std::string>> cache_entries(const CPU_PKG& pkg) {
+struct CACHE_ENTRY {
+  std::string what, key;  // the report's words, and the JSON's ("L2 unified", "performance L2 unified")
+  SIDES shape;
+};
+
+std::vector<CACHE_ENTRY> cache_entries(const CPU_PKG& pkg) {
   static constexpr const char* kTypes[] = {"?", "データ", "命令", "統合", "トレース"};
-  std::vector<std::pair<std::string, std::string>> entries;
+  static constexpr const char* kTypeKeys[] = {"unknown", "data", "instruction", "unified", "trace"};
+  std::vector<CACHE_ENTRY> entries;
   for (const JSON_KIND& kind : package_kinds(pkg)) {
     for (const JSON_CACHE& c : kind.caches) {
-      std::string what = strf("L%u %s", c.level, kTypes[c.type < 5 ? c.type : 0]);
-      if (kind.kind) what = *kind.kind + " " + what;
-      const std::size_t seen = std::count_if(entries.begin(), entries.end(), [&](const auto& e) {
-        return e.first == what || e.first.rfind(what + " #", 0) == 0;
+      const uint32_t type = c.type < 5 ? c.type : 0;
+      std::string what = strf("L%u %s", c.level, kTypes[type]);
+      std::string key = strf("L%u %s", c.level, kTypeKeys[type]);
+      if (kind.kind) what = *kind.kind + " " + what, key = *kind.kind + " " + key;
+      const std::size_t seen = std::count_if(entries.begin(), entries.end(), [&](const CACHE_ENTRY& e) {
+        return e.what == what || e.what.rfind(what + " #", 0) == 0;
       });
-      if (seen > 0) what += " #" + count_text(seen + 1);
+      if (seen > 0) what += " #" + count_text(seen + 1), key += " #" + count_text(seen + 1);
       std::string shape = c.type == kTraceCache ? strf("%ukμOPs", c.size) : strf("%ukByte", c.size);
       shape += c.ways == 0 ? " ?way" : strf(" %uway", c.ways);
       if (c.line != 0) shape += strf(" ラインサイズ%uByte", c.line);
       if (c.instances) shape += strf(" * %u個", *c.instances);
-      entries.emplace_back(what, shape);
+      Json json{{c.type == kTraceCache ? "size_kuops" : "size_kib", c.size},
+                {"ways", c.ways != 0 ? Json(c.ways) : Json(nullptr)},
+                {"line_bytes", c.line != 0 ? Json(c.line) : Json(nullptr)},
+                {"instances", c.instances ? Json(*c.instances) : Json(nullptr)}};
+      entries.push_back({what, key, {shape, json}});
     }
   }
   return entries;
@@ -140,14 +221,18 @@ std::vector<std::pair<std::string, std::string>> cache_entries(const CPU_PKG& pk
 
 void compare_caches(const CPU_PKG& a, const CPU_PKG& b, std::vector<COMPARED_VALUE>& into) {
   const auto ea = cache_entries(a), eb = cache_entries(b);
-  const auto find = [](const auto& entries, const std::string& what) {
-    for (const auto& [w, shape] : entries)
-      if (w == what) return shape;
-    return std::string(kNone);
+  const SIDES none{kNone, nullptr};
+  const auto find = [](const std::vector<CACHE_ENTRY>& entries, const std::string& what) -> const CACHE_ENTRY* {
+    for (const CACHE_ENTRY& e : entries)
+      if (e.what == what) return &e;
+    return nullptr;
   };
-  for (const auto& [what, shape] : ea) compare_value(into, what, shape, find(eb, what));
-  for (const auto& [what, shape] : eb)
-    if (find(ea, what) == kNone) compare_value(into, what, kNone, shape);
+  for (const CACHE_ENTRY& e : ea) {
+    const CACHE_ENTRY* other = find(eb, e.what);
+    compare_value(into, e.what, e.key, e.shape, other != nullptr ? other->shape : none);
+  }
+  for (const CACHE_ENTRY& e : eb)
+    if (find(ea, e.what) == nullptr) compare_value(into, e.what, e.key, none, e.shape);
 }
 
 // The short names of the flags set in one register, by the rows of its machine's vendors.
@@ -161,6 +246,79 @@ std::vector<std::string> flags_of(uint16_t vendors, Key key, unsigned reg, uint3
 
 std::string key_text(uint32_t leaf, uint32_t sub) { return strf("%08Xh.%u", leaf, sub); }
 
+// One package, or one kind of a package of several: the records compared with each other in order.
+struct Place {
+  unsigned package;
+  std::string kind;
+  const CPU_PKG* pkg;
+};
+
+std::vector<Place> places_of(const CPU_SYS& sys) {
+  std::vector<Place> places;
+  for (std::size_t i = 0; i < sys.packages().size(); ++i) {
+    const CPU_PKG& pkg = *sys.packages()[i];
+    if (pkg.kinds.empty()) {
+      places.push_back({static_cast<unsigned>(i), "", &pkg});
+      continue;
+    }
+    for (const PACKAGE_KIND& kind : kinds_of(pkg))
+      places.push_back({static_cast<unsigned>(i), kind.name, kind.capture != nullptr ? kind.capture : &pkg});
+  }
+  return places;
+}
+
+// The named flags set in one record, as (leaf, sub-leaf, register, bit).
+using FlagSet = std::set<std::tuple<uint32_t, uint32_t, unsigned, unsigned>>;
+FlagSet flags_set(const CPU_PKG& pkg) {
+  FlagSet set;
+  const uint16_t vendors = feature_vendors(pkg);
+  for (const LEAF_ROW& row : recorded_rows(pkg))
+    for (unsigned reg = 0; reg < 4; ++reg) {
+      const REGISTER_ROWS rows = register_rows(vendors, row.leaf, row.sub, reg);
+      for (unsigned b = 0; b < 32; ++b)
+        if (bit(register_of(row.r, reg), b) && rows.bit[b] != nullptr && rows.bit[b]->name[0] != '\0')
+          set.emplace(row.leaf, row.sub, reg, b);
+    }
+  return set;
+}
+FlagSet flags_anywhere(const std::vector<Place>& places) {
+  FlagSet set;
+  for (const Place& p : places) set.merge(flags_set(*p.pkg));
+  return set;
+}
+FlagSet flags_everywhere(const std::vector<Place>& places) {
+  FlagSet set = flags_set(*places.front().pkg);
+  for (std::size_t i = 1; i < places.size(); ++i) {
+    const FlagSet other = flags_set(*places[i].pkg);
+    std::erase_if(set, [&](const auto& f) { return other.count(f) == 0; });
+  }
+  return set;
+}
+
+// Whether two differences say the same but for their places.
+bool same_difference(const FLAG_DIFFERENCE& x, const FLAG_DIFFERENCE& y) {
+  return x.leaf == y.leaf && x.sub == y.sub && x.only_a == y.only_a && x.only_b == y.only_b;
+}
+bool same_difference(const VALUE_DIFFERENCE& x, const VALUE_DIFFERENCE& y) {
+  return x.leaf == y.leaf && x.sub == y.sub && x.only_a == y.only_a && x.only_b == y.only_b &&
+         x.a_absent == y.a_absent && x.b_absent == y.b_absent;
+}
+bool same_difference(const REGISTER_DIFFERENCE& x, const REGISTER_DIFFERENCE& y) {
+  return x.leaf == y.leaf && x.sub == y.sub && x.reg == y.reg && x.a == y.a && x.b == y.b;
+}
+
+// A difference that an earlier place showed alike is that one, at one more place: two servers that
+// differ alike on every package list it once.
+template <typename Difference>
+void add_difference(std::vector<Difference>& into, Difference d) {
+  for (Difference& known : into)
+    if (same_difference(known, d)) {
+      known.places.push_back(d.places.front());
+      return;
+    }
+  into.push_back(std::move(d));
+}
+
 }  // namespace
 
 MACHINE_COMPARISON compare_machines(const CPU_SYS& a, const CPU_SYS& b) {
@@ -171,45 +329,72 @@ MACHINE_COMPARISON compare_machines(const CPU_SYS& a, const CPU_SYS& b) {
   compare_topology(a, b, out.topology);
   compare_caches(pa, pb, out.caches);
 
-  const uint16_t va = feature_vendors(pa), vb = feature_vendors(pb);
-  const Rows ra = rows_of(pa), rb = rows_of(pb);
-  for (const Key& key : keys_of(ra, rb)) {
-    const REG32 a_regs = answer(ra, key), b_regs = answer(rb, key);
-    FLAG_DIFFERENCE flags{key.first, key.second, {}, {}};
-    for (unsigned reg = 0; reg < 4; ++reg) {
-      const std::vector<std::string> fa = flags_of(va, key, reg, register_of(a_regs, reg));
-      const std::vector<std::string> fb = flags_of(vb, key, reg, register_of(b_regs, reg));
-      for (const std::string& name : lacking(fa, fb)) flags.only_a.push_back(name);
-      for (const std::string& name : lacking(fb, fa)) flags.only_b.push_back(name);
-    }
-    if (!flags.only_a.empty() || !flags.only_b.empty()) out.flags.push_back(std::move(flags));
+  const std::vector<Place> ua = places_of(a), ub = places_of(b);
+  out.places = std::min(ua.size(), ub.size());
+  // The verdict: the flags set anywhere on one machine against those set everywhere on the other.
+  const FlagSet any_a = flags_anywhere(ua), any_b = flags_anywhere(ub);
+  const FlagSet all_a = flags_everywhere(ua), all_b = flags_everywhere(ub);
+  out.b_offers_a = std::includes(all_b.begin(), all_b.end(), any_a.begin(), any_a.end());
+  out.a_offers_b = std::includes(all_a.begin(), all_a.end(), any_b.begin(), any_b.end());
 
-    const std::vector<std::string> la = value_lines(va, {key.first, key.second, a_regs});
-    const std::vector<std::string> lb = value_lines(vb, {key.first, key.second, b_regs});
-    VALUE_DIFFERENCE values{key.first, key.second, lacking(la, lb), lacking(lb, la)};
-    if (!values.only_a.empty() || !values.only_b.empty()) out.values.push_back(std::move(values));
-  }
-  // Last, the registers themselves; a row one machine did not record answers zeros there.
-  for (const Key& key : keys_of(ra, rb)) {
-    const auto fa = ra.find(key), fb = rb.find(key);
-    for (unsigned reg = 0; reg < 4; ++reg) {
-      const uint32_t x = register_of(answer(ra, key), reg), y = register_of(answer(rb, key), reg);
-      if (x == y) continue;
-      REGISTER_DIFFERENCE d{key.first, key.second, reg, {}, {}, {}};
-      if (fa != ra.end()) d.a = x;
-      if (fb != rb.end()) d.b = y;
-      const REGISTER_ROWS rows = register_rows(va | vb, key.first, key.second, reg);
-      for (unsigned b = 0; b < 32; ++b)
-        if (bit(x ^ y, b) && rows.bit[b] != nullptr)
-          d.bits.push_back({b, rows.bit[b]->name[0] != '\0' ? rows.bit[b]->name : rows.bit[b]->text, bit(x, b)});
-      out.registers.push_back(std::move(d));
+  for (std::size_t u = 0; u < std::min(ua.size(), ub.size()); ++u) {
+    const Place& xa = ua[u];
+    const Place& xb = ub[u];
+    const COMPARED_PLACE place{{xa.package, xa.kind}, {xb.package, xb.kind}};
+    const uint16_t va = feature_vendors(*xa.pkg), vb = feature_vendors(*xb.pkg);
+    const Rows ra = rows_of(*xa.pkg), rb = rows_of(*xb.pkg);
+    for (const Key& key : keys_of(ra, rb)) {
+      const bool has_a = ra.count(key) != 0, has_b = rb.count(key) != 0;
+      const REG32 a_regs = answer(ra, key), b_regs = answer(rb, key);
+      FLAG_DIFFERENCE flags{key.first, key.second, {}, {}, {place}};
+      for (unsigned reg = 0; reg < 4; ++reg) {
+        const std::vector<std::string> fa = flags_of(va, key, reg, register_of(a_regs, reg));
+        const std::vector<std::string> fb = flags_of(vb, key, reg, register_of(b_regs, reg));
+        for (const std::string& name : lacking(fa, fb)) flags.only_a.push_back(name);
+        for (const std::string& name : lacking(fb, fa)) flags.only_b.push_back(name);
+      }
+      if (!flags.only_a.empty() || !flags.only_b.empty()) add_difference(out.flags, std::move(flags));
+
+      // A leaf a machine lacks has no value fields there: the zeros it answers are no frequency.
+      const std::vector<std::string> la = has_a ? value_lines(va, {key.first, key.second, a_regs}) : std::vector<std::string>{};
+      const std::vector<std::string> lb = has_b ? value_lines(vb, {key.first, key.second, b_regs}) : std::vector<std::string>{};
+      VALUE_DIFFERENCE values{key.first, key.second, lacking(la, lb), lacking(lb, la), !has_a, !has_b, {place}};
+      if (!values.only_a.empty() || !values.only_b.empty()) add_difference(out.values, std::move(values));
+    }
+    // Last, the registers themselves; a row one machine did not record answers zeros there.
+    for (const Key& key : keys_of(ra, rb)) {
+      const auto fa = ra.find(key), fb = rb.find(key);
+      for (unsigned reg = 0; reg < 4; ++reg) {
+        const uint32_t x = register_of(answer(ra, key), reg), y = register_of(answer(rb, key), reg);
+        if (x == y) continue;
+        REGISTER_DIFFERENCE d{key.first, key.second, reg, {}, {}, {}, {place}};
+        if (fa != ra.end()) d.a = x;
+        if (fb != rb.end()) d.b = y;
+        const REGISTER_ROWS rows = register_rows(va | vb, key.first, key.second, reg);
+        for (unsigned bn = 0; bn < 32; ++bn)
+          if (bit(x ^ y, bn) && rows.bit[bn] != nullptr)
+            d.bits.push_back({bn, rows.bit[bn]->name[0] != '\0' ? rows.bit[bn]->name : rows.bit[bn]->text, bit(x, bn)});
+        add_difference(out.registers, std::move(d));
+      }
     }
   }
   return out;
 }
 
-std::string compare_text(const MACHINE_COMPARISON& c, const std::string& name_a, const std::string& name_b) {
-  std::string out = trf(Text::compare_title, name_a.c_str(), name_b.c_str());
+std::string verdict_text(CompareVerdict verdict) {
+  switch (verdict) {
+    case CompareVerdict::same: return tr(Text::compare_verdict_same);
+    case CompareVerdict::same_features: return tr(Text::compare_verdict_same_features);
+    case CompareVerdict::b_offers_a: return tr(Text::compare_verdict_b_offers_a);
+    case CompareVerdict::a_offers_b: return tr(Text::compare_verdict_a_offers_b);
+    case CompareVerdict::neither: return tr(Text::compare_verdict_neither);
+  }
+  return "";
+}
+
+std::string compare_text(const MACHINE_COMPARISON& c, const std::string& name_a, const std::string& name_b, bool brief) {
+  std::string out = verdict_text(c.verdict()) + "\n\n";
+  out += trf(Text::compare_title, name_a.c_str(), name_b.c_str());
   const auto heading = [&](const char* title, bool empty) {
     appendf(out, "\n■ %s\n", title);
     if (empty) out += tr(Text::compare_section_same);
@@ -223,25 +408,39 @@ std::string compare_text(const MACHINE_COMPARISON& c, const std::string& name_a,
     for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
     return text;
   };
-  values(tr(Text::compare_identity), c.identity);
-  values(tr(Text::compare_topology), c.topology);
-  values(tr(Text::compare_caches), c.caches);
+  // Where a difference lies, when it is not everywhere.
+  const auto where = [&](const std::vector<COMPARED_PLACE>& places) {
+    if (places.size() >= c.places) return std::string();
+    std::string text;
+    const auto on = [](const PLACE_ON& p) { return trf(Text::compare_place, p.package, p.kind.empty() ? "" : " ", p.kind.c_str()); };
+    for (const COMPARED_PLACE& p : places)
+      text += (text.empty() ? "" : ", ") + (p.a == p.b ? on(p.a) : trf(Text::compare_places_apart, on(p.a).c_str(), on(p.b).c_str()));
+    return text + " ";
+  };
+  if (!brief) {
+    values(tr(Text::compare_identity), c.identity);
+    values(tr(Text::compare_topology), c.topology);
+    values(tr(Text::compare_caches), c.caches);
+  }
   heading(tr(Text::compare_flags), c.flags.empty());
   for (const FLAG_DIFFERENCE& f : c.flags) {
-    appendf(out, "  %s\n", key_text(f.leaf, f.sub).c_str());
+    appendf(out, "  %s%s\n", where(f.places).c_str(), key_text(f.leaf, f.sub).c_str());
     if (!f.only_a.empty()) out += trf(Text::compare_only_a, words(f.only_a).c_str());
     if (!f.only_b.empty()) out += trf(Text::compare_only_b, words(f.only_b).c_str());
   }
+  if (brief) return out;
   heading(tr(Text::compare_values), c.values.empty());
   for (const VALUE_DIFFERENCE& v : c.values) {
-    appendf(out, "  %s\n", key_text(v.leaf, v.sub).c_str());
+    appendf(out, "  %s%s\n", where(v.places).c_str(), key_text(v.leaf, v.sub).c_str());
+    if (v.a_absent) appendf(out, "    A: %s\n", tr(Text::none));
     for (const std::string& line : v.only_a) appendf(out, "    A: %s\n", line.c_str());
+    if (v.b_absent) appendf(out, "    B: %s\n", tr(Text::none));
     for (const std::string& line : v.only_b) appendf(out, "    B: %s\n", line.c_str());
   }
   heading(tr(Text::compare_registers), c.registers.empty());
   for (const REGISTER_DIFFERENCE& r : c.registers) {
     const auto value = [](const std::optional<uint32_t>& v) { return v ? strf("0x%08x", *v) : std::string(tr(Text::none)); };
-    appendf(out, "  %s %s  A: %s  B: %s\n", key_text(r.leaf, r.sub).c_str(), kRegisterNames[r.reg],
+    appendf(out, "  %s%s %s  A: %s  B: %s\n", where(r.places).c_str(), key_text(r.leaf, r.sub).c_str(), kRegisterNames[r.reg],
             value(r.a).c_str(), value(r.b).c_str());
     for (const BIT_DIFFERENCE& b : r.bits)
       appendf(out, "    bit %2u %s: %s\n", b.bit, tr(b.set_in_a ? Text::compare_bit_only_a : Text::compare_bit_only_b), b.name.c_str());
@@ -253,33 +452,53 @@ std::string compare_text(const MACHINE_COMPARISON& c, const std::string& name_a,
 }
 
 std::string compare_json(const MACHINE_COMPARISON& c, const std::string& name_a, const std::string& name_b) {
-  using Json = nlohmann::ordered_json;
+  static constexpr const char* kVerdicts[] = {"same", "same_features", "b_offers_a", "a_offers_b", "neither"};
+  static constexpr const char* kRegisters[] = {"eax", "ebx", "ecx", "edx"};
+  const auto hex = [](uint32_t v) { return strf("0x%08x", v); };
   const auto values = [](const std::vector<COMPARED_VALUE>& list) {
     Json out = Json::array();
-    for (const COMPARED_VALUE& v : list) out.push_back({{"what", v.what}, {"a", v.a}, {"b", v.b}});
+    for (const COMPARED_VALUE& v : list) out.push_back({{"key", v.key}, {"a", Json::parse(v.json_a)}, {"b", Json::parse(v.json_b)}});
+    return out;
+  };
+  const auto places = [](const std::vector<COMPARED_PLACE>& list) {
+    Json out = Json::array();
+    const auto on = [](const PLACE_ON& p) { return Json{{"package", p.package}, {"kind", p.kind.empty() ? Json(nullptr) : Json(p.kind)}}; };
+    for (const COMPARED_PLACE& p : list) out.push_back({{"a", on(p.a)}, {"b", on(p.b)}});
+    return out;
+  };
+  const auto names = [](const std::vector<std::string>& list) {
+    Json out = Json::array();
+    for (const std::string& name : list) out.push_back(name);
     return out;
   };
   Json root;
-  root["format"] = "leafscope-compare/1";
+  root["format"] = "leafscope-compare/2";
   root["a"] = name_a;
   root["b"] = name_b;
   root["same"] = c.same();
+  root["verdict"] = kVerdicts[static_cast<int>(c.verdict())];
+  root["b_offers_a"] = c.b_offers_a;
+  root["a_offers_b"] = c.a_offers_b;
   root["identity"] = values(c.identity);
   root["topology"] = values(c.topology);
   root["caches"] = values(c.caches);
   root["flags"] = Json::array();
   for (const FLAG_DIFFERENCE& f : c.flags)
-    root["flags"].push_back({{"leaf", f.leaf}, {"sub", f.sub}, {"only_a", f.only_a}, {"only_b", f.only_b}});
+    root["flags"].push_back({{"leaf", hex(f.leaf)}, {"subleaf", hex(f.sub)}, {"places", places(f.places)},
+                             {"only_a", names(f.only_a)}, {"only_b", names(f.only_b)}});
+  // The value fields' lines are the report's words; a program reads the registers below.
   root["values"] = Json::array();
   for (const VALUE_DIFFERENCE& v : c.values)
-    root["values"].push_back({{"leaf", v.leaf}, {"sub", v.sub}, {"only_a", v.only_a}, {"only_b", v.only_b}});
+    root["values"].push_back({{"leaf", hex(v.leaf)}, {"subleaf", hex(v.sub)}, {"places", places(v.places)},
+                              {"in_a", !v.a_absent}, {"in_b", !v.b_absent}});
   root["registers"] = Json::array();
   for (const REGISTER_DIFFERENCE& r : c.registers) {
     Json bits = Json::array();
-    for (const BIT_DIFFERENCE& b : r.bits) bits.push_back({{"bit", b.bit}, {"name", b.name}, {"set_in", b.set_in_a ? "a" : "b"}});
-    root["registers"].push_back({{"leaf", r.leaf}, {"sub", r.sub}, {"register", kRegisterNames[r.reg]},
-                                 {"a", r.a ? Json(*r.a) : Json(nullptr)}, {"b", r.b ? Json(*r.b) : Json(nullptr)},
-                                 {"bits", bits}});
+    for (const BIT_DIFFERENCE& b : r.bits)
+      bits.push_back({{"bit", b.bit}, {"name", b.name}, {"set_in", b.set_in_a ? "a" : "b"}});
+    root["registers"].push_back({{"leaf", hex(r.leaf)}, {"subleaf", hex(r.sub)}, {"places", places(r.places)},
+                                 {"register", kRegisters[r.reg]}, {"a", r.a ? Json(hex(*r.a)) : Json(nullptr)},
+                                 {"b", r.b ? Json(hex(*r.b)) : Json(nullptr)}, {"bits", bits}});
   }
   return root.dump(2, ' ', true, Json::error_handler_t::replace) + "\n";
 }

@@ -6,9 +6,10 @@
 set -euo pipefail
 
 want=(cmake g++ make googletest libgtest-dev nlohmann-json3-dev python3 python3-jsonschema
-      groff man-db zsh bash-completion)
+      groff man-db zsh bash-completion
+      qemu-system-x86 libvirt-clients)  # the baseline's hypervisor forms are tested against both
 if [ "${1:-all}" = all ]; then
-  want+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 xvfb xauth xdotool
+  want+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 xvfb xauth xdotool stress-ng
          fonts-ipafont-gothic fonts-ipafont-mincho locales cpuid imagemagick icoutils unzip clang-14 libclang-rt-14-dev)
 fi
 

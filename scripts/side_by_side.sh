@@ -44,6 +44,7 @@ def finish(*_):
     global stop
     stop = True
 signal.signal(signal.SIGTERM, finish)
+open(report + '.ready', 'w').close()
 while not stop:
     for n in names:
         try:
@@ -64,6 +65,13 @@ with open(report, 'w') as out:
     print(reads, empty, partial, file=out)
 EOF
 reader=$!
+# The reader counts only once its handler is in place: a TERM before that would lose its counts.
+for _ in $(seq 600); do
+  [ -e "$work/reader.txt.ready" ] && break
+  kill -0 "$reader" 2>/dev/null || break
+  sleep 0.05
+done
+[ -e "$work/reader.txt.ready" ] || { echo "FAIL: the reader did not start" >&2; exit 1; }
 
 failed=0 total=0
 for round in $(seq "$rounds"); do

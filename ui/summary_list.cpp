@@ -88,7 +88,8 @@ std::string display_signature_cell(const CPU_PKG& pkg) {
 }
 
 // "Raptor Lake-S / Raptor Cove + Gracemont / x86-64-v3": the codename, each kind's microarchitecture
-// (a name that two kinds share said once), the x86-64 level; a name the table lacks as unknown.
+// (a name that two kinds share said once), the x86-64 level and, where known, the microcode revision;
+// a name the table lacks as unknown.
 std::string identity_cell(const CPU_PKG& pkg) {
   std::string cores;
   std::vector<std::string> seen;
@@ -99,7 +100,10 @@ std::string identity_cell(const CPU_PKG& pkg) {
     cores += core;
     seen.push_back(core);
   }
-  return codename(pkg).value_or(tr(Text::unknown)) + " / " + cores + " / " + x86_64_level_text(pkg, shown_language());
+  std::string cell = codename(pkg).value_or(tr(Text::unknown)) + " / " + cores + " / " + x86_64_level_text(pkg, shown_language());
+  // Only a live run knows the microcode: a replayed dump's row stays as it was.
+  if (pkg.microcode) cell += trf(Text::identity_microcode, *pkg.microcode);
+  return cell;
 }
 
 std::vector<std::string> package_cells(const CPU_PKG& pkg) {

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string>
 
-#include "base/text_encoding.h"
+#include "app/host_linux/linux_files.h"
 
 namespace {
 

@@ -9,6 +9,9 @@
 // The writer holds an flock on its temporary file from just after creating it until the swap is done;
 // another run's clean-up removes only a temporary file that it can lock, so it never takes one that is
 // being written.
+//
+// A device or a FIFO at the name is no file to replace: it is written in place, as a shell redirection
+// writes it, and every open here is made so that it cannot block (O_NONBLOCK, O_NOCTTY).
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
@@ -16,54 +19,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ext/stdio_filebuf.h>
+
 #include <cerrno>
 #include <string>
 
+#include "app/host_linux/linux_files.h"
+#include "base/error_words.h"
 #include "base/text_file.h"
 #include "base/text_format.h"
 
-const char kTemporaryHost = 'l';
-
-unsigned long platform_process_id() { return static_cast<unsigned long>(::getpid()); }
+namespace fs = std::filesystem;
 
 namespace {
 
-struct ErrorText {
-  int error;
-  const char* text;
-};
+std::string reason_of(int error) { return error_words(std::error_code(error, std::generic_category())); }
 
-// The errors a file write meets, in words; any other is named by the C library.
-constexpr ErrorText kErrorTexts[] = {
-    {ENOSPC, "空き容量がありません"},
-    {EDQUOT, "容量の上限に達しました"},
-    {EACCES, "アクセスが拒否されました"},
-    {EPERM, "アクセスが拒否されました"},
-    {EROFS, "読み取り専用のファイルシステムです"},
-    {EISDIR, "同じ名前のディレクトリがあります"},
-    {ENOENT, "ディレクトリがありません"},
-    {ENOTDIR, "パスの途中がディレクトリではありません"},
-    {ENAMETOOLONG, "名前が長すぎます"},
-    {EIO, "入出力エラーです"},
-    {EEXIST, "同じ名前のファイルがあります"},
-    {ELOOP, "シンボリックリンクが多すぎます"},
-    {EMFILE, "開いているファイルが多すぎます"},
-    {ENFILE, "開いているファイルが多すぎます"},
-    {EFBIG, "ファイルが大きすぎます"},
-    {ENOMEM, "メモリが足りません"},
-    {EBUSY, "使用中です"},
-    {ETXTBSY, "使用中です"},
-    {EXDEV, "別のファイルシステムには移動できません"},
-    {ESTALE, "ファイルシステム上のファイルが無効になりました"},
-    {ENOLCK, "ロックを取得できません"},
-};
-
-std::string reason_of(int error) {
-  for (const ErrorText& row : kErrorTexts)
-    if (row.error == error) return row.text;
-  const char* words = ::strerrordesc_np(error);
-  return words != nullptr ? strf("システムのエラーです (%s)", words) : strf("不明なシステムのエラーです (%d)", error);
-}
+// A writer's ENOENT: the file is being made, so what is missing is a folder on its way.
+std::string create_reason_of(int error) { return error == ENOENT ? kMissingFolderWords : reason_of(error); }
 
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -84,9 +57,9 @@ bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == 
 // second descriptor (`lock`) so that the write's own one can be closed, and its errors seen, before the
 // swap. A name that is taken (by anything) means another name; a file that a clean-up removed between
 // its creation and the lock has no link left, and then another is made.
-bool create_temporary(const std::filesystem::path& path, std::filesystem::path& temporary, int& fd, int& lock) {
+bool create_temporary(const Files& files, const fs::path& path, fs::path& temporary, int& fd, int& lock) {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    temporary = temporary_path_of(path);
+    temporary = temporary_path_of(path, files);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
@@ -115,7 +88,7 @@ bool create_temporary(const std::filesystem::path& path, std::filesystem::path& 
 
 }  // namespace
 
-void platform_remove_abandoned(const std::filesystem::path& path) {
+void LinuxFiles::remove_abandoned(const fs::path& path) const {
   struct stat named, held;
   if (::lstat(path.c_str(), &named) != 0) return;
   if (S_ISLNK(named.st_mode)) {  // never a writer's (it makes files): the link itself goes
@@ -132,7 +105,11 @@ void platform_remove_abandoned(const std::filesystem::path& path) {
   ::close(fd);
 }
 
-bool platform_replace_file(const std::filesystem::path& path, std::string_view bytes, std::string& reason) {
+namespace {
+
+// Puts `bytes` at `path` (no link to follow: a file, a link that names nothing, or nothing) through a
+// temporary file beside it.
+bool replace_regular(const Files& files, const fs::path& path, std::string_view bytes, std::string& reason) {
   const char* target = path.c_str();
   struct stat existing;
   if (::lstat(target, &existing) == 0 && S_ISDIR(existing.st_mode)) {
@@ -140,10 +117,10 @@ bool platform_replace_file(const std::filesystem::path& path, std::string_view b
     return false;
   }
 
-  std::filesystem::path temporary_path;
+  fs::path temporary_path;
   int fd = -1, lock = -1;
-  if (!create_temporary(path, temporary_path, fd, lock)) {
-    reason = reason_of(errno);
+  if (!create_temporary(files, path, temporary_path, fd, lock)) {
+    reason = create_reason_of(errno);
     return false;
   }
   const char* temporary = temporary_path.c_str();
@@ -180,3 +157,147 @@ bool platform_replace_file(const std::filesystem::path& path, std::string_view b
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ENOENT) return finish(errno);
   return finish(::rename(temporary, target) == 0 ? 0 : errno);
 }
+
+enum class Written { done, failed, not_special };
+
+// Writes `bytes` in place into the character device or FIFO at `path` (links followed). The open
+// cannot block: a FIFO without a reader is refused at once; the writes then wait as a redirection's
+// do. `not_special` when what the open found is no such thing any more (swapped meanwhile).
+Written write_in_place(const fs::path& path, std::string_view bytes, std::string& reason) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat now;
+    reason = error == ENXIO && ::stat(path.c_str(), &now) == 0 && S_ISFIFO(now.st_mode)
+                 ? "読み手のいない名前付きパイプです"
+                 : reason_of(error);
+    return Written::failed;
+  }
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0 || !(S_ISCHR(opened.st_mode) || S_ISFIFO(opened.st_mode))) {
+    ::close(fd);  // nothing written: a file swapped in goes the way of files
+    return Written::not_special;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  const bool ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && write_all(fd, bytes);
+  const int error = errno;
+  if (::close(fd) != 0 && ok) {
+    reason = reason_of(errno);
+    return Written::failed;
+  }
+  if (ok) return Written::done;
+  reason = reason_of(error);
+  return Written::failed;
+}
+
+}  // namespace
+
+bool LinuxFiles::replace(const fs::path& path, std::string_view bytes, std::string& reason) const {
+  // A type that changes under the writer is looked at again, a few times.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    struct stat named, pointed;
+    if (::lstat(path.c_str(), &named) != 0 || (S_ISLNK(named.st_mode) && ::stat(path.c_str(), &pointed) != 0))
+      return replace_regular(*this, path, bytes, reason);  // nothing there, or a link to nothing: replaced
+    const struct stat& what = S_ISLNK(named.st_mode) ? pointed : named;
+    if (S_ISREG(what.st_mode)) {
+      if (!S_ISLNK(named.st_mode)) return replace_regular(*this, path, bytes, reason);
+      // The kernel's rule for links in a sticky folder that anyone may write (/tmp): followed only
+      // when they are the writer's own or the folder owner's, so that no one plants one there for
+      // another user's run to write through.
+      struct stat folder;
+      const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+      if (::stat(parent.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) &&
+          named.st_uid != ::geteuid() && named.st_uid != folder.st_uid) {
+        reason = "ほかの利用者のシンボリックリンクには従いません";
+        return false;
+      }
+      // The file the link names is replaced, beside itself, and the link stays.
+      std::error_code error;
+      const fs::path file = fs::canonical(path, error);
+      if (error) {
+        reason = error_words(error);
+        return false;
+      }
+      return replace_regular(*this, file, bytes, reason);
+    }
+    if (S_ISDIR(what.st_mode)) {
+      reason = reason_of(EISDIR);
+      return false;
+    }
+    if (S_ISSOCK(what.st_mode) || S_ISBLK(what.st_mode)) {
+      reason = S_ISSOCK(what.st_mode) ? "ソケットには書き込めません" : "ブロックデバイスには書き込めません";
+      return false;
+    }
+    const Written written = write_in_place(path, bytes, reason);
+    if (written != Written::not_special) return written == Written::done;
+  }
+  reason = "書き込む間に種類が変わり続けました";
+  return false;
+}
+
+bool LinuxFiles::create_folder(const fs::path& dir, std::string& reason) const {
+  if (::mkdir(dir.c_str(), 0777) == 0) return true;
+  const int error = errno;
+  struct stat there;
+  if (error == EEXIST && ::stat(dir.c_str(), &there) == 0 && S_ISDIR(there.st_mode)) return true;
+  reason = create_reason_of(error);
+  return false;
+}
+
+std::optional<FileIdentity> LinuxFiles::identity(const fs::path& path) const {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+namespace {
+
+// A stream over a descriptor of its own, closed with it.
+class DescriptorStream final : public std::istream {
+ public:
+  explicit DescriptorStream(int fd) : std::istream(nullptr), buffer_(fd, std::ios::in | std::ios::binary, 1 << 16) {
+    rdbuf(&buffer_);
+  }
+
+ private:
+  __gnu_cxx::stdio_filebuf<char> buffer_;
+};
+
+}  // namespace
+
+std::unique_ptr<std::istream> LinuxFiles::open_for_reading(const fs::path& path, std::error_code& error,
+                                                          Kind& kind) const {
+  // O_NONBLOCK: a FIFO opens at once (and is then refused by its type), a terminal never becomes ours.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::error_code(errno, std::generic_category());
+    return nullptr;
+  }
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0) {
+    error = std::error_code(errno, std::generic_category());
+    ::close(fd);
+    return nullptr;
+  }
+  kind = S_ISREG(opened.st_mode)   ? Kind::regular
+         : S_ISDIR(opened.st_mode) ? Kind::directory
+         : S_ISFIFO(opened.st_mode) ? Kind::fifo
+         : S_ISCHR(opened.st_mode) || S_ISBLK(opened.st_mode) ? Kind::device
+         : S_ISSOCK(opened.st_mode) ? Kind::socket
+                                    : Kind::other;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (kind != Kind::regular || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (kind == Kind::regular) error = std::error_code(errno, std::generic_category());
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<DescriptorStream>(fd);
+}
+
+bool LinuxFiles::utf16_to_cp932(std::u16string_view utf16, std::string& out) const {
+  return platform_utf16_to_cp932(utf16, out);
+}
+
+std::string LinuxFiles::error_words(const std::error_code& error) const { return ::error_words(error); }
+
+unsigned long LinuxFiles::process_id() const { return static_cast<unsigned long>(::getpid()); }

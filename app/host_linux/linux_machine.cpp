@@ -1,13 +1,69 @@
 #include "app/host_linux/linux_machine.h"
 
+#include "capture/xgetbv.h"
+
 #include <cpuid.h>
 #include <errno.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/sysinfo.h>
+#include <time.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
+
+// A revision as the kernel writes it ("0x%x" and a newline): "0x", one to eight hex digits, then only
+// blanks; none for anything else.
+std::optional<uint32_t> kernel_revision(const char* text) {
+  while (*text == ' ' || *text == '\t') ++text;
+  if (text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return std::nullopt;
+  text += 2;
+  uint32_t value = 0;
+  int digits = 0;
+  for (; digits < 9; ++digits, ++text) {
+    const char c = *text;
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) break;
+    value = value << 4 | static_cast<uint32_t>(d);
+  }
+  if (digits == 0 || digits > 8) return std::nullopt;
+  while (*text == ' ' || *text == '\t' || *text == '\n') ++text;
+  if (*text != '\0') return std::nullopt;
+  return value;
+}
+
+// /proc/cpuinfo's "microcode" line in the block of `processor`. Lines are read in bounded pieces
+// (the flags line is long); only a piece that starts a line is looked at.
+std::optional<uint32_t> cpuinfo_revision(unsigned processor) {
+  FILE* file = std::fopen("/proc/cpuinfo", "re");
+  if (file == nullptr) return std::nullopt;
+  std::optional<uint32_t> found;
+  bool in_block = false, line_start = true;
+  char piece[256];
+  while (std::fgets(piece, sizeof piece, file) != nullptr) {
+    const bool starts = line_start;
+    line_start = std::strchr(piece, '\n') != nullptr;
+    if (!starts) continue;
+    const char* colon = std::strchr(piece, ':');
+    if (colon == nullptr) continue;
+    const std::string key(piece, static_cast<std::size_t>(colon - piece));
+    const std::size_t end = key.find_last_not_of(" \t");
+    const std::string name = end == std::string::npos ? std::string() : key.substr(0, end + 1);
+    if (name == "processor") {
+      unsigned number = 0;
+      in_block = std::sscanf(colon + 1, " %u", &number) == 1 && number == processor;
+    } else if (in_block && name == "microcode") {
+      found = kernel_revision(colon + 1);
+      break;
+    }
+  }
+  std::fclose(file);
+  return found;
+}
 
 // A mask of the one processor, sized for it.
 bool pin(unsigned processor) {
@@ -20,6 +76,43 @@ bool pin(unsigned processor) {
   CPU_FREE(set);
   return pinned;
 }
+
+// A reader's stack: its work is a few calls deep and keeps its tables on the heap. The sanitizers'
+// own frames need more.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kStackSize = std::size_t{1} << 20;
+#else
+constexpr std::size_t kStackSize = std::size_t{64} << 10;
+#endif
+
+class PosixThread : public Machine::Thread {
+ public:
+  PosixThread(std::unique_ptr<Machine> own, std::function<void(Machine&)> work)
+      : own_(std::move(own)), work_(std::move(work)) {}
+  ~PosixThread() override {
+    if (started_) pthread_join(thread_, nullptr);
+  }
+  // False when the thread could not be created.
+  bool start() {
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return false;
+    pthread_attr_setstacksize(&attr, kStackSize);
+    started_ = pthread_create(&thread_, &attr, &PosixThread::run, this) == 0;
+    pthread_attr_destroy(&attr);
+    return started_;
+  }
+
+ private:
+  static void* run(void* self) {
+    auto* thread = static_cast<PosixThread*>(self);
+    thread->work_(*thread->own_);
+    return nullptr;
+  }
+  std::unique_ptr<Machine> own_;
+  std::function<void(Machine&)> work_;
+  pthread_t thread_{};
+  bool started_ = false;
+};
 
 }  // namespace
 
@@ -47,15 +140,18 @@ bool LinuxMachine::present(unsigned processor) const {
 
 bool LinuxMachine::run_on(unsigned processor) {
   if (!present(processor) || !pin(processor)) return false;  // refused: the affinity is unchanged
-  // The kernel moves the calling thread before the call returns; a few yields cover a scheduler that
-  // has not yet done so. A cpuset change meanwhile resets the affinity, so now and then the pin is
-  // made again; a processor the cpuset no longer holds refuses it.
+  // The kernel moves the calling thread before the call returns; a few short sleeps cover a scheduler
+  // that has not yet done so (a sleeping thread is woken on the processor its affinity names, where a
+  // yield would hand a busy processor back to its running task). A cpuset change meanwhile resets
+  // the affinity, so now and then the pin is made again; a processor the cpuset no longer holds
+  // refuses it.
   for (int tries = 1; tries <= 1000; ++tries) {
     if (sched_getcpu() == static_cast<int>(processor)) {
       last_ = static_cast<int>(processor);
       return true;
     }
-    sched_yield();
+    const timespec moment{0, 10'000};
+    nanosleep(&moment, nullptr);
     if (tries % 64 == 0 && !pin(processor)) break;
   }
   if (last_ >= 0) {
@@ -72,9 +168,28 @@ std::unique_ptr<Machine> LinuxMachine::for_another_thread() const {
   return other;
 }
 
-bool LinuxMachine::still_on(unsigned processor) const { return sched_getcpu() == static_cast<int>(processor); }
+std::unique_ptr<Machine::Thread> LinuxMachine::start_thread(unsigned processor,
+                                                            std::function<void(Machine&)> work) const {
+  (void)processor;  // moved there by its work: see the header
+  auto thread = std::make_unique<PosixThread>(for_another_thread(), std::move(work));
+  if (!thread->start()) return nullptr;
+  return thread;
+}
 
-int LinuxMachine::running_on() const { return sched_getcpu(); }
+std::optional<uint64_t> LinuxMachine::xcr0() const { return xgetbv_xcr0(); }
+
+std::optional<uint32_t> LinuxMachine::microcode(unsigned processor) const {
+  const std::string path = "/sys/devices/system/cpu/cpu" + std::to_string(processor) + "/microcode/version";
+  if (FILE* file = std::fopen(path.c_str(), "re")) {
+    char text[64];
+    const bool read = std::fgets(text, sizeof text, file) != nullptr;
+    std::fclose(file);
+    if (read) return kernel_revision(text);
+  }
+  return cpuinfo_revision(processor);
+}
+
+bool LinuxMachine::still_on(unsigned processor) const { return sched_getcpu() == static_cast<int>(processor); }
 
 REG32 LinuxMachine::cpuid(uint32_t leaf, uint32_t sub) {
   REG32 r;

@@ -22,8 +22,16 @@ class LinuxMachine : public Machine {
   REG32 cpuid(uint32_t leaf, uint32_t sub) override;
   // Every thread pins itself, so each thread may have a machine of its own.
   std::unique_ptr<Machine> for_another_thread() const override;
+  // A thread with a small stack, started where the system puts it, which its work then moves while
+  // it runs. Measured on a 15-processor guest with half its processors busy, that arrives sooner than
+  // a thread created bound to the processor (placed behind the running task, and taking the processor
+  // of the thread that starts it) or one moved while asleep and woken there.
+  std::unique_ptr<Thread> start_thread(unsigned processor, std::function<void(Machine&)> work) const override;
   bool still_on(unsigned processor) const override;
-  int running_on() const override;
+  std::optional<uint64_t> xcr0() const override;
+  // The kernel's value for the processor: sysfs's microcode/version, else /proc/cpuinfo's
+  // "microcode" line in that processor's block.
+  std::optional<uint32_t> microcode(unsigned processor) const override;
 
  private:
   static constexpr unsigned kBitsPerWord = 8 * sizeof(unsigned long);

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/host_linux/linux_files.h"
 #include "app/host_linux/linux_machine.h"
 #include "app/program.h"
+#include "recording/recording_reader.h"
 #include "ui/console_view.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +24,9 @@ int main(int argc, char** argv) {
   host.live_machine = [] { return std::make_unique<LinuxMachine>(); };
   host.language = language_of_locale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
   set_languages(host.language, Lang::ja);  // for what is said before the command line is read
+  static const LinuxFiles files;
+  host.files = &files;
+  recording::lend_files(files);
   host.encoding = Encoding::utf8;  // what every Linux tool reads; --encoding utf-16 gives the wide build's bytes
   // Flushed at once, so that a failure shows while the run can still say so and end with status 1.
   host.out = [](const std::string& text) { return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0; };

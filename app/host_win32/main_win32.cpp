@@ -12,12 +12,17 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/host_win32/win32_files.h"
 #include "app/host_win32/win32_machine.h"
 #include "app/program.h"
+#include "recording/recording_reader.h"
 #include "base/text_encoding.h"
 #include "ui/win32/dialogs.h"
+#include "ui/win32/tchar_text.h"
 
 namespace {
+
+const Win32Files kFiles;
 
 #ifdef UNICODE
 constexpr Encoding kEncoding = Encoding::wide;
@@ -76,7 +81,7 @@ Written write_stream(DWORD which, std::string text) {
   }
   std::string bytes;
   if (kEncoding == Encoding::mbcs) {
-    bytes = to_cp932(text);
+    bytes = to_cp932(text, kFiles);
   } else {
     const std::u16string wide = to_wide(text);
     bytes = utf16_to_utf8(reinterpret_cast<const wchar_t*>(wide.data()), static_cast<int>(wide.size()));
@@ -89,7 +94,7 @@ void message_box(const std::string& text, UINT icon) {
 #ifdef UNICODE
   MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(to_wide(text).c_str()), L"Leafscope", MB_OK | icon);
 #else
-  MessageBoxA(nullptr, to_cp932(text).c_str(), "Leafscope", MB_OK | icon);
+  MessageBoxA(nullptr, to_cp932(text, kFiles).c_str(), "Leafscope", MB_OK | icon);
 #endif
 }
 
@@ -111,6 +116,9 @@ int run(HINSTANCE instance) {
 
   Host host;
   host.live_machine = [] { return std::make_unique<Win32Machine>(); };
+  host.files = &kFiles;
+  recording::lend_files(kFiles);
+  dialog_files() = &kFiles;
   host.encoding = kEncoding;
   host.language = language;
   host.out = [=](const std::string& text) {

@@ -4,7 +4,7 @@
 #include <climits>
 #include <string>
 
-#include "base/text_encoding.h"
+#include "app/host_win32/win32_files.h"
 
 namespace {
 

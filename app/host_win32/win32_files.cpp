@@ -5,16 +5,20 @@
 // The writer keeps its temporary file open, shared for nothing but the move, until the move is done;
 // another run's clean-up removes a temporary file only when it can open it alone, so never one that is
 // being written.
+//
+// A device (NUL, CON) or a pipe at the name is no file to replace: it is written in place, as a
+// redirection writes it.
 #include <windows.h>
 
+#include <fstream>
 #include <string>
 
+#include "app/host_win32/win32_files.h"
+#include "base/error_words.h"
 #include "base/text_file.h"
 #include "base/text_format.h"
 
-const char kTemporaryHost = 'w';
-
-unsigned long platform_process_id() { return GetCurrentProcessId(); }
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -31,7 +35,7 @@ constexpr ErrorText kErrorTexts[] = {
     {ERROR_SHARING_VIOLATION, "ほかのプログラムが使用中です"},
     {ERROR_LOCK_VIOLATION, "ほかのプログラムが使用中です"},
     {ERROR_WRITE_PROTECT, "書き込み禁止です"},
-    {ERROR_PATH_NOT_FOUND, "ディレクトリがありません"},
+    {ERROR_PATH_NOT_FOUND, kMissingFolderWords},
     {ERROR_FILE_NOT_FOUND, "ファイルがありません"},
     {ERROR_FILENAME_EXCED_RANGE, "名前が長すぎます"},
     {ERROR_DIRECTORY, "同じ名前のディレクトリがあります"},
@@ -61,9 +65,9 @@ std::string reason_of(DWORD error) {
 
 // This run's temporary file beside `path`, open for writing and shared only for deletion (the move
 // and the removal after a failure are deletions of the name); a name that is taken means another name.
-HANDLE create_temporary(const std::filesystem::path& path, std::filesystem::path& temporary) {
+HANDLE create_temporary(const Files& files, const fs::path& path, fs::path& temporary) {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    temporary = temporary_path_of(path);
+    temporary = temporary_path_of(path, files);
     HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
@@ -100,9 +104,28 @@ bool move_into_place(const wchar_t* temporary, const wchar_t* target) {
   }
 }
 
+enum class Written { done, failed, not_special };
+
+// Writes `bytes` in place into the device or pipe at `path`; `not_special` when the name holds a file
+// (or a folder, or nothing that opens), which then goes the way of files.
+Written write_in_place(const fs::path& path, std::string_view bytes, std::string& reason) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Written::not_special;
+  const DWORD type = GetFileType(file);
+  if (type != FILE_TYPE_CHAR && type != FILE_TYPE_PIPE) {
+    CloseHandle(file);
+    return Written::not_special;
+  }
+  const bool ok = write_all(file, bytes);
+  if (!ok) reason = reason_of(GetLastError());
+  CloseHandle(file);
+  return ok ? Written::done : Written::failed;
+}
+
 }  // namespace
 
-void platform_remove_abandoned(const std::filesystem::path& path) {
+void Win32Files::remove_abandoned(const fs::path& path) const {
   // Opened alone, it has no writer; a link is opened itself, not what it points at.
   HANDLE file = CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
@@ -111,7 +134,18 @@ void platform_remove_abandoned(const std::filesystem::path& path) {
   CloseHandle(file);
 }
 
-bool platform_replace_file(const std::filesystem::path& path, std::string_view bytes, std::string& reason) {
+bool Win32Files::replace(const fs::path& named, std::string_view bytes, std::string& reason) const {
+  if (const Written written = write_in_place(named, bytes, reason); written != Written::not_special)
+    return written == Written::done;
+  // A link to a file is followed: the file it names is replaced, beside itself, and the link stays.
+  fs::path path = named;
+  if (const DWORD attributes = GetFileAttributesW(named.c_str());
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+      !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    std::error_code error;
+    const fs::path file = fs::canonical(named, error);
+    if (!error && fs::is_regular_file(file, error)) path = file;
+  }
   const wchar_t* target = path.c_str();
   auto fail = [&](DWORD error) {
     reason = reason_of(error);
@@ -125,8 +159,8 @@ bool platform_replace_file(const std::filesystem::path& path, std::string_view b
         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
       return fail(ERROR_DIRECTORY);
 
-    std::filesystem::path temporary_path;
-    HANDLE file = create_temporary(path, temporary_path);
+    fs::path temporary_path;
+    HANDLE file = create_temporary(*this, path, temporary_path);
     if (file == INVALID_HANDLE_VALUE) return fail(GetLastError());
     const wchar_t* temporary = temporary_path.c_str();
     const bool whole = write_all(file, bytes);
@@ -143,3 +177,58 @@ bool platform_replace_file(const std::filesystem::path& path, std::string_view b
     if (error != ERROR_FILE_NOT_FOUND || attempt == 2) return fail(error);
   }
 }
+
+bool Win32Files::create_folder(const fs::path& dir, std::string& reason) const {
+  if (CreateDirectoryW(dir.c_str(), nullptr)) return true;
+  const DWORD error = GetLastError();
+  const DWORD attributes = GetFileAttributesW(dir.c_str());
+  if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return true;
+  reason = reason_of(error);
+  return false;
+}
+
+std::optional<FileIdentity> Win32Files::identity(const fs::path& path) const {
+  // Opened for nothing but its information, shared for everything; a folder needs backup semantics.
+  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool known = GetFileInformationByHandle(file, &information) != 0;
+  CloseHandle(file);
+  if (!known) return std::nullopt;
+  return FileIdentity{information.dwVolumeSerialNumber,
+                      (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+}
+
+std::unique_ptr<std::istream> Win32Files::open_for_reading(const fs::path& path, std::error_code& error,
+                                                          Kind& kind) const {
+  // Windows has no FIFO at a file's name: the type, then the open, as the C++ library makes them.
+  const fs::file_type type = fs::status(path, error).type();
+  if (type == fs::file_type::not_found) error = std::make_error_code(std::errc::no_such_file_or_directory);
+  if (error) return nullptr;
+  kind = type == fs::file_type::regular     ? Kind::regular
+         : type == fs::file_type::directory ? Kind::directory
+         : type == fs::file_type::fifo      ? Kind::fifo
+         : type == fs::file_type::character || type == fs::file_type::block ? Kind::device
+         : type == fs::file_type::socket ? Kind::socket
+                                         : Kind::other;
+  if (kind != Kind::regular) return nullptr;
+  errno = 0;
+  auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
+  if (*file) return file;
+  error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+  return nullptr;
+}
+
+bool Win32Files::utf16_to_cp932(std::u16string_view utf16, std::string& out) const {
+  return platform_utf16_to_cp932(utf16, out);
+}
+
+std::string Win32Files::error_words(const std::error_code& error) const {
+  // The system's own codes have the Win32 table; the C library's (the readers') the shared one.
+  if (error.category() == std::system_category()) return reason_of(static_cast<DWORD>(error.value()));
+  return ::error_words(error);
+}
+
+unsigned long Win32Files::process_id() const { return GetCurrentProcessId(); }

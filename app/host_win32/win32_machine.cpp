@@ -1,10 +1,13 @@
 #include "app/host_win32/win32_machine.h"
 
+#include "capture/xgetbv.h"
+
 #include <windows.h>
 
 #include <cpuid.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -31,7 +34,40 @@ ProcessorPlace place_now() {
   return {now.Group, now.Number};
 }
 
+class Win32Thread : public Machine::Thread {
+ public:
+  Win32Thread(std::unique_ptr<Machine> own, std::function<void(Machine&)> work)
+      : own_(std::move(own)), work_(std::move(work)) {}
+  ~Win32Thread() override {
+    if (handle_ == nullptr) return;
+    WaitForSingleObject(handle_, INFINITE);
+    CloseHandle(handle_);
+  }
+  // False when no thread could be made.
+  bool start() {
+    handle_ = CreateThread(nullptr, 64 * 1024, &Win32Thread::run, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    return handle_ != nullptr;
+  }
+
+ private:
+  static DWORD WINAPI run(void* self) {
+    auto* thread = static_cast<Win32Thread*>(self);
+    thread->work_(*thread->own_);
+    return 0;
+  }
+  std::unique_ptr<Machine> own_;
+  std::function<void(Machine&)> work_;
+  HANDLE handle_ = nullptr;
+};
+
 }  // namespace
+
+std::unique_ptr<Machine::Thread> Win32Machine::start_thread(unsigned processor, std::function<void(Machine&)> work) const {
+  (void)processor;  // moved there by its work, as on the Linux host, where that was measured quickest
+  auto thread = std::make_unique<Win32Thread>(for_another_thread(), std::move(work));
+  if (!thread->start()) return nullptr;
+  return thread;
+}
 
 std::vector<ProcessorPlace> processor_places(const std::vector<uint64_t>& active_masks) {
   std::vector<ProcessorPlace> places;
@@ -82,17 +118,34 @@ bool Win32Machine::run_on(unsigned processor) {
   return false;
 }
 
-bool Win32Machine::still_on(unsigned processor) const {
-  return processor < where_.size() && place_now() == where_[processor];
+std::optional<uint64_t> Win32Machine::xcr0() const { return xgetbv_xcr0(); }
+
+std::optional<uint64_t> Win32Machine::os_xstate() const {
+  using Query = DWORD64(WINAPI*)();
+  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  const auto query = kernel != nullptr ? reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(kernel, "GetEnabledXStateFeatures")))
+                                       : nullptr;
+  if (query == nullptr) return std::nullopt;
+  return uint64_t{query()};
 }
 
-int Win32Machine::running_on() const {
-  // The places run in group order and, inside a group, in number order.
-  const ProcessorPlace here = place_now();
-  const auto at = std::lower_bound(where_.begin(), where_.end(), here, [](const ProcessorPlace& a, const ProcessorPlace& b) {
-    return a.group != b.group ? a.group < b.group : a.number < b.number;
-  });
-  return at != where_.end() && *at == here ? static_cast<int>(at - where_.begin()) : -1;
+std::optional<uint32_t> update_revision(const unsigned char* bytes, std::size_t size) {
+  if (bytes == nullptr || size != 8) return std::nullopt;
+  return uint32_t{bytes[4]} | uint32_t{bytes[5]} << 8 | uint32_t{bytes[6]} << 16 | uint32_t{bytes[7]} << 24;
+}
+
+std::optional<uint32_t> Win32Machine::microcode(unsigned processor) const {
+  const std::wstring key = L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\" + std::to_wstring(processor);
+  unsigned char bytes[16];
+  DWORD size = sizeof bytes;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"Update Revision", RRF_RT_REG_BINARY, nullptr, bytes, &size) !=
+      ERROR_SUCCESS)
+    return std::nullopt;
+  return update_revision(bytes, size);
+}
+
+bool Win32Machine::still_on(unsigned processor) const {
+  return processor < where_.size() && place_now() == where_[processor];
 }
 
 REG32 Win32Machine::cpuid(uint32_t leaf, uint32_t sub) {

@@ -28,6 +28,7 @@
 #include "base/text_encoding.h"
 #include "base/text_file.h"
 #include "base/text_format.h"
+#include "tests/unit/host_files.h"
 #ifdef _WIN32
 #include "app/host_win32/win32_machine.h"
 #else
@@ -128,7 +129,7 @@ int package_mode(const std::string& source, const std::string& stem, const std::
   for (std::size_t p = 0; p < sys.pkg.size(); ++p) {
     const CPU_PKG& pkg = *sys.pkg[p];
     const std::string name = stem + "_" + std::to_string(p);
-    write_bytes(name + ".h", file_bytes(print_emu(pkg, package_tag(pkg)), Encoding::mbcs));
+    write_bytes(name + ".h", file_bytes(print_emu(pkg, package_tag(pkg)), Encoding::mbcs, host_files()));
     write_bytes(name + ".expect", expectation(pkg));
   }
   std::printf("%s\n", std::to_string(sys.pkg.size()).c_str());
@@ -159,7 +160,7 @@ int corpus_mode(const fs::path& fixtures, const fs::path& outdir, std::size_t pe
       RecordedMachine machine = RecordedMachine::load(recordings[m].string());
       CPU_SYS sys;
       capture_system(sys, machine);
-      OutputFiles files(outdir / dir, Encoding::mbcs);
+      OutputFiles files(outdir / dir, Encoding::mbcs, host_files());
       files.prepare();
       write_emu(sys, files, package_tag);
       for (const std::string& failure : files.failures()) {

@@ -13,6 +13,7 @@
 #include "base/text_encoding.h"
 
 #include "tests/pipeline/program_run.h"
+#include "tests/unit/host_files.h"
 
 namespace fs = std::filesystem;
 using namespace program_run;
@@ -41,12 +42,12 @@ void expect_report_ends_with_golden(const std::string& recording, const std::str
   ASSERT_FALSE(report.empty()) << "no report for " << recording;
   const std::string text = slurp(std::string(LEAFSCOPE_TESTDATA) + "/golden/" + golden);
   ASSERT_FALSE(text.empty()) << golden;
-  const std::string tail = file_bytes(text, Encoding::utf8);  // the Linux host's own encoding
+  const std::string tail = file_bytes(text, Encoding::utf8, host_files());  // the Linux host's own encoding
   ASSERT_GE(report.size(), tail.size());
   EXPECT_TRUE(report.compare(report.size() - tail.size(), tail.size(), tail) == 0)
       << recording << ": the report does not end with " << golden;
   // The section starts right after the register dump, at its heading.
-  const std::string heading = file_bytes("CPUID命令の出力の解析結果\n", Encoding::utf8);
+  const std::string heading = file_bytes("CPUID命令の出力の解析結果\n", Encoding::utf8, host_files());
   EXPECT_EQ(report.find(heading), report.size() - tail.size());
 }
 

@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <tuple>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +23,7 @@
 #include "decode/hypervisor.h"
 #include "base/text_encoding.h"
 #include "tests/pipeline/live_reference.h"
+#include "tests/unit/host_files.h"
 
 namespace fs = std::filesystem;
 using live_reference::AffinityKept;
@@ -221,8 +225,8 @@ TEST(Live, CachesAndCountsAgreeWithTheCpuidToolsReading) {
   EXPECT_EQ(live.at("_summary.txt"), replayed.at("_summary.txt"));
   // Package 0's cache block, as the report stores it (UTF-8), from its heading to the topology's.
   auto cache_block = [](const std::string& report) {
-    const std::string from = file_bytes("    キャッシュ構成\n", Encoding::utf8);
-    const std::string to = file_bytes("    CPUトポロジー\n", Encoding::utf8);
+    const std::string from = file_bytes("    キャッシュ構成\n", Encoding::utf8, host_files());
+    const std::string to = file_bytes("    CPUトポロジー\n", Encoding::utf8, host_files());
     const std::size_t start = report.find(from), end = report.find(to, start);
     return start == std::string::npos || end == std::string::npos ? std::string() : report.substr(start, end - start);
   };
@@ -232,3 +236,122 @@ TEST(Live, CachesAndCountsAgreeWithTheCpuidToolsReading) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a program asks itself: XGETBV(0) where leaf 1 ECX bit 27 (OSXSAVE) allows it.
+std::optional<uint64_t> own_xgetbv() {
+  unsigned a, b, c, d;
+  __asm__("cpuid" : "=a"(a), "=b"(b), "=c"(c), "=d"(d) : "a"(1), "c"(0));
+  if (((c >> 27) & 1) == 0) return std::nullopt;
+  __asm__ volatile("xgetbv" : "=a"(a), "=d"(d) : "c"(0));
+  return uint64_t{d} << 32 | a;
+}
+
+// The highest level glibc's loader says this machine supports; none where it does not tell.
+std::optional<int> loader_level() {
+  FILE* help = popen("/lib64/ld-linux-x86-64.so.2 --help 2>/dev/null", "r");
+  if (help == nullptr) return std::nullopt;
+  std::optional<int> level;
+  char line[256];
+  bool lists_levels = false;
+  while (std::fgets(line, sizeof line, help) != nullptr) {
+    int n = 0;
+    if (std::sscanf(line, " x86-64-v%d", &n) != 1) continue;
+    lists_levels = true;
+    if (std::strstr(line, "supported") != nullptr && (!level || n > *level)) level = n;
+  }
+  pclose(help);
+  if (lists_levels && !level) level = 1;  // it lists v2 up, none of them supported
+  return level;
+}
+
+std::string run_json(const std::string& args) {
+  FILE* p = popen(("'" LEAFSCOPE_EXE "' --no-ui --json - " + args + " 2>/dev/null").c_str(), "r");
+  std::string text;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
+  EXPECT_EQ(pclose(p), 0) << args;
+  return text;
+}
+
+}  // namespace
+
+// The live JSON's "os" is what a program reads with XGETBV and what glibc's loader makes of it, and a
+// replay of that JSON keeps it.
+TEST(Live, OsStateIsWhatXgetbvReadsAndTheLoaderUses) {
+  const nlohmann::json live = nlohmann::json::parse(run_json(""));
+  const std::optional<uint64_t> xcr0 = own_xgetbv();
+  if (xcr0) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(*xcr0));
+    EXPECT_EQ(live.at("os").at("xcr0"), text);
+  } else {
+    EXPECT_TRUE(live.at("os").at("xcr0").is_null());
+  }
+  if (const std::optional<int> level = loader_level(); level && xcr0) {
+    EXPECT_EQ(live.at("os").at("x86_64_level"), *level);
+  } else {
+    std::printf("glibc's loader lists no levels here: the level is not compared\n");
+  }
+
+  const fs::path dir = fs::temp_directory_path() / ("leafscope-live-os-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "live.json") << live.dump();
+  const nlohmann::json replayed = nlohmann::json::parse(run_json("--replay '" + (dir / "live.json").string() + "'"));
+  EXPECT_EQ(replayed.at("os"), live.at("os"));
+  fs::remove_all(dir);
+}
+
+namespace {
+
+// The kernel's "microcode" line in /proc/cpuinfo's block of `processor`, as it prints it; none where
+// it prints none (many virtual machines).
+std::optional<std::string> kernel_microcode(unsigned processor) {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  long block = -1;
+  while (std::getline(cpuinfo, line)) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string key = line.substr(0, colon), value = line.substr(colon + 1);
+    key.erase(key.find_last_not_of(" \t") + 1);
+    value.erase(0, value.find_first_not_of(" \t"));
+    if (key == "processor") block = std::stol(value);
+    else if (key == "microcode" && block == static_cast<long>(processor)) return value;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Each package's microcode is the kernel's value for the package's first processor (processor 0
+// where the run may use it), and a replay of the JSON keeps it.
+TEST(Live, MicrocodeIsTheKernels) {
+  const nlohmann::json live = nlohmann::json::parse(run_json(""));
+  // The package's first processor: the lowest by core, thread and number, as the JSON replay takes it.
+  std::optional<std::tuple<long, long, unsigned>> first;
+  for (const nlohmann::json& p : live.at("processors"))
+    if (p.at("package") == 0) {
+      const std::tuple<long, long, unsigned> place{p.at("core"), p.at("thread"), p.at("number")};
+      if (!first || place < *first) first = place;
+    }
+  ASSERT_TRUE(first.has_value());
+  const unsigned processor = std::get<2>(*first);
+  const std::optional<std::string> kernel = kernel_microcode(processor);
+  const nlohmann::json& microcode = live.at("packages").at(0).at("microcode");
+  if (!kernel) {
+    EXPECT_TRUE(microcode.is_null()) << microcode;
+    GTEST_SKIP() << "the kernel gives no microcode revision for processor " << processor;
+  }
+  ASSERT_TRUE(microcode.is_string()) << "the kernel gives " << *kernel;
+  EXPECT_EQ(std::stoul(microcode.get<std::string>(), nullptr, 16), std::stoul(*kernel, nullptr, 16))
+      << "kernel " << *kernel << ", JSON " << microcode;
+
+  const fs::path dir = fs::temp_directory_path() / ("leafscope-live-microcode-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "live.json") << live.dump();
+  const nlohmann::json replayed = nlohmann::json::parse(run_json("--replay '" + (dir / "live.json").string() + "'"));
+  EXPECT_EQ(replayed.at("packages").at(0).at("microcode"), microcode);
+  fs::remove_all(dir);
+}

@@ -15,6 +15,7 @@
 #include "base/text_encoding.h"
 #include "tests/pipeline/program_run.h"
 #include "leafscope_version.h"
+#include "tests/unit/host_files.h"
 
 namespace fs = std::filesystem;
 using namespace program_run;
@@ -63,7 +64,7 @@ TEST(Replay, EveryEncodingWritesTheSameTextInItsOwnBytes) {
         EXPECT_EQ(bytes.find('\r'), std::string::npos) << name << ": UTF-8 keeps \"\\n\" as it is";
       }
       const bool json = name.ends_with(".json");
-      EXPECT_EQ(bytes, json ? text[name] : file_bytes(text[name], c.encoding)) << c.args << ": " << name;
+      EXPECT_EQ(bytes, json ? text[name] : file_bytes(text[name], c.encoding, host_files())) << c.args << ": " << name;
     }
     EXPECT_TRUE(slurp(dir / names[0]).starts_with(c.report_start)) << c.args;
     fs::remove_all(dir);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -56,103 +57,88 @@ TEST(CachedMachine, AFailedMoveIsTriedAgainAndLeavesTheThreadWhereItWas) {
   EXPECT_EQ(fake.executions, 1u) << "so its answers still stand";
 }
 
-// A machine each thread may hold a copy of: processor p answers EAX = p * 100 + leaf; processor 3 is
-// not ours to use. The counters are shared by every copy.
+// A machine each thread may hold a copy of: processor p answers EAX = p * 100 + leaf and EBX = how
+// many CPUIDs it had executed before; processor 3 is not ours to use. The counters are shared by
+// every copy; `threads` bounds how many threads may be started.
 struct Shared : Machine {
   struct Counts {
-    std::atomic<unsigned> moves{0}, executions{0}, stays{0};
+    std::atomic<unsigned> moves{0}, executions{0}, started{0};
+    std::atomic<unsigned> by_processor[6] = {};
+    unsigned threads = ~0u;
   };
   std::shared_ptr<Counts> counts = std::make_shared<Counts>();
   unsigned current = 0;
-  bool tells_where = false;  // whether running_on says where the thread is
+  bool pool = false;  // a copy, for a thread of the pool
   unsigned processor_count() const override { return 6; }
   bool run_on(unsigned processor) override {
-    ++counts->moves;
+    if (!pool) ++counts->moves;
     if (processor == 3) return false;
-    if (tells_where && processor == current) ++counts->stays;
     current = processor;
     return true;
   }
-  int running_on() const override { return tells_where ? static_cast<int>(current) : -1; }
   REG32 cpuid(uint32_t leaf, uint32_t) override {
     ++counts->executions;
-    return {current * 100 + leaf, 0, 0, 0};
+    return {current * 100 + leaf, counts->by_processor[current]++, 0, 0};
   }
   std::unique_ptr<Machine> for_another_thread() const override {
     auto other = std::make_unique<Shared>();
     other->counts = counts;
-    other->tells_where = tells_where;
-    other->current = current;  // a new thread starts where this one is
+    other->pool = true;
     return other;
+  }
+  std::unique_ptr<Thread> start_thread(unsigned processor, std::function<void(Machine&)> work) const override {
+    if (counts->started++ >= counts->threads) return nullptr;
+    return Machine::start_thread(processor, std::move(work));
   }
 };
 
-TEST(CachedMachine, APoolAsksTheOtherProcessorsWhatTheFirstWasAsked) {
+// Every processor is asked `every` ahead by the pool, the first also `first`: the thread itself then
+// moves only for what the pool did not ask, and only a processor nobody could reach is refused. The
+// same with as many threads as processors, with two (the others' share taken up by those two), and
+// with none (every processor left to the thread).
+TEST(CachedMachine, ThePoolAsksEveryProcessorAheadAndTheThreadMovesOnlyForTheRest) {
+  for (const unsigned threads : {~0u, 2u, 0u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    Shared shared;
+    shared.counts->threads = threads;
+    CachedMachine m(shared);
+    m.ahead([](Machine& p) { p.cpuid(1, 0), p.cpuid(0xB, 0), p.cpuid(1, 0); },
+            [](Machine& first) { first.cpuid(7, 0), first.cpuid(2, 0), first.cpuid(2, 0); });
+    for (const unsigned p : {0u, 1u, 2u, 4u, 5u}) {
+      ASSERT_TRUE(m.run_on(p)) << p;
+      EXPECT_EQ(m.cpuid(0xB, 0).eax, p * 100 + 0xB);
+      EXPECT_EQ(m.cpuid(1, 0).eax, p * 100 + 1);
+    }
+    EXPECT_FALSE(m.run_on(3)) << "what the pool could not reach, the thread cannot either";
+    ASSERT_TRUE(m.run_on(0));
+    EXPECT_EQ(m.cpuid(7, 0).eax, 7u);
+    if (threads != 0) {
+      // With two threads, the thread may find a processor nobody has taken yet and move there itself.
+      if (threads == ~0u) {
+        EXPECT_EQ(shared.counts->moves.load(), 1u) << "only the move to processor 3 is the thread's own";
+      }
+      EXPECT_EQ(shared.counts->executions.load(), 5u * 2 + 3) << "each question once, on each processor";
+      // Leaf 2 as processor 0 executed it for the pool, each answer once: its first, then its second.
+      EXPECT_EQ(m.cpuid(2, 0).ebx, 3u);
+      EXPECT_EQ(m.cpuid(2, 0).ebx, 4u);
+    }
+    const unsigned moves = shared.counts->moves.load();
+    EXPECT_EQ(m.cpuid(2, 0).eax, 2u) << "a third leaf 2 is executed on processor 0 itself";
+    ASSERT_TRUE(m.run_on(4));
+    EXPECT_EQ(m.cpuid(7, 0).eax, 407u) << "a question the pool did not ask there is asked on processor 4";
+    EXPECT_EQ(shared.counts->moves.load(), moves + (threads != 0 ? 2 : 1));
+  }
+}
+
+TEST(CachedMachine, WithNothingToAskAheadEveryProcessorIsVisitedByTheThread) {
   Shared shared;
   CachedMachine m(shared);
   ASSERT_TRUE(m.run_on(5));
   EXPECT_EQ(m.cpuid(1, 0).eax, 501u);
-  EXPECT_EQ(m.cpuid(0xB, 0).eax, 511u);
-  // Leaving processor 5: processors 0 to 4 are read by the pool, each once, 3 not at all.
-  EXPECT_FALSE(m.run_on(3)) << "what the pool could not reach, the thread cannot either";
-  EXPECT_EQ(shared.counts->executions.load(), 2u + 4 * 2);
-  const unsigned moves = shared.counts->moves.load();
-  EXPECT_EQ(moves, 1u + 5 + 1);
-  for (const unsigned p : {0u, 1u, 2u, 4u}) {
-    ASSERT_TRUE(m.run_on(p));
-    EXPECT_EQ(m.cpuid(0xB, 0).eax, p * 100 + 0xB);
-    EXPECT_EQ(m.cpuid(1, 0).eax, p * 100 + 1);
-  }
-  EXPECT_EQ(shared.counts->moves.load(), moves) << "answered from the pool's reads, without a move";
-  ASSERT_TRUE(m.run_on(2));
-  EXPECT_EQ(m.cpuid(7, 0).eax, 207u) << "a question the pool did not ask is asked on processor 2 itself";
-  EXPECT_EQ(shared.counts->moves.load(), moves + 1);
-  EXPECT_EQ(m.cpuid(1, 0).eax, 201u);
-}
-
-TEST(CachedMachine, APoolThreadReadsTheProcessorItStartsOnWhereNobodyHasTakenIt) {
-  Shared shared;
-  shared.tells_where = true;
-  shared.current = 4;
-  CachedMachine m(shared);
-  ASSERT_TRUE(m.run_on(5));
-  EXPECT_EQ(m.cpuid(1, 0).eax, 501u);
-  ASSERT_TRUE(m.run_on(4));
-  EXPECT_EQ(shared.counts->stays.load(), 1u) << "one pool thread stayed on processor 4, the others moved";
-  EXPECT_EQ(m.cpuid(1, 0).eax, 401u);
-  EXPECT_EQ(shared.counts->executions.load(), 1u + 4) << "each processor but 3 read once";
-}
-
-TEST(CachedMachine, APoolWithNothingToAskIsCalledOff) {
-  Shared shared;
-  {
-    CachedMachine m(shared);
-    ASSERT_TRUE(m.run_on(5));
-    EXPECT_EQ(m.cpuid(1, 0).eax, 501u);
-  }  // the first processor is never left: the pool, waiting for its questions, is sent home
-  EXPECT_EQ(shared.counts->executions.load(), 1u);
-  {
-    CachedMachine m(shared);
-    ASSERT_TRUE(m.run_on(5));
-    ASSERT_TRUE(m.run_on(0)) << "nothing was asked on processor 5: processor 0 is visited by a move";
-  }
-  EXPECT_EQ(shared.counts->executions.load(), 1u);
-}
-
-TEST(CachedMachine, WhatTheFirstProcessorIsAskedWhileThePoolReadsIsKeptThere) {
-  Shared shared;
-  CachedMachine m(shared);
-  unsigned asked_on = 0;
-  m.meanwhile([&](Machine& first) { asked_on = first.cpuid(7, 0).eax / 100; });
-  ASSERT_TRUE(m.run_on(5));
-  m.cpuid(1, 0);
   ASSERT_TRUE(m.run_on(0));
-  EXPECT_EQ(asked_on, 5u);
-  const unsigned executions = shared.counts->executions.load();
-  EXPECT_EQ(executions, 2u + 4) << "the pool asked only what the scan of processor 5 asked";
-  ASSERT_TRUE(m.run_on(5));
-  EXPECT_EQ(m.cpuid(7, 0).eax, 507u);
-  EXPECT_EQ(shared.counts->executions.load(), executions) << "kept from while the pool read";
+  EXPECT_EQ(m.cpuid(1, 0).eax, 1u);
+  EXPECT_EQ(shared.counts->started.load(), 0u);
+  EXPECT_EQ(shared.counts->moves.load(), 2u);
 }
 
 }  // namespace
@@ -185,7 +171,6 @@ struct Resetting : Machine {
     return true;
   }
   bool still_on(unsigned processor) const override { return current == processor; }
-  int running_on() const override { return static_cast<int>(current); }
   REG32 cpuid(uint32_t leaf, uint32_t sub) override {
     const uint64_t n = shared->executions.fetch_add(1);
     uint64_t h = (n + 1) * 0x9E3779B97F4A7C15ull ^ shared->seed;

@@ -14,6 +14,7 @@
 
 #include "app/make_tag.h"
 #include "base/text_file.h"
+#include "tests/unit/host_files.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ class WriteEmu : public ::testing::Test {
     sys_.pkg.clear();
     for (const PackageShape& s : shapes) sys_.pkg.push_back(make_package(s));
     sys_.pkgMax = static_cast<uint32_t>(shapes.size());
-    OutputFiles files(dir_, Encoding::mbcs);
+    OutputFiles files(dir_, Encoding::mbcs, host_files());
     write_emu(sys_, files, package_tag);
     EXPECT_TRUE(files.failures().empty());
     std::vector<std::string> names;
@@ -282,10 +283,10 @@ TEST_F(WriteEmu, FileIsTheTextInTheRunsEncoding) {
   write({PackageShape{}});
   const std::string bytes = read_file(dir_ / "Core_i7-4770_3400MHz_emu.h");
   EXPECT_EQ(bytes.substr(0, 17), "#ifndef CPU_EMU\r\n");
-  EXPECT_EQ(bytes, file_bytes(print_emu(*sys_.pkg[0], "Core_i7-4770_3400MHz"), Encoding::mbcs));
+  EXPECT_EQ(bytes, file_bytes(print_emu(*sys_.pkg[0], "Core_i7-4770_3400MHz"), Encoding::mbcs, host_files()));
 
   sys_.pkgMax = 1;
-  OutputFiles wide(dir_, Encoding::wide);
+  OutputFiles wide(dir_, Encoding::wide, host_files());
   write_emu(sys_, wide, package_tag);
   EXPECT_EQ(read_file(dir_ / "Core_i7-4770_3400MHz_emu.h").substr(0, 4), std::string("\xFF\xFE#\0", 4));
 }

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "base/text_file.h"
+#include "tests/unit/host_files.h"
 
 namespace {
 bool g_refuse_iconv = false;
@@ -38,7 +39,7 @@ TEST(EncodingFailure, AFileWhoseTextCannotBeConvertedIsAFailureAndTheEarlierFile
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::ofstream(dir / "x_summary.txt") << "earlier";
-  OutputFiles files(dir, Encoding::mbcs);
+  OutputFiles files(dir, Encoding::mbcs, host_files());
   g_refuse_iconv = true;
   const bool written = files.write("x_summary.txt", "名称\n");
   g_refuse_iconv = false;

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/fleet_run.h"
 #include "decode/feature_table.h"
+#include "decode/identity_table.h"
 #include "recording/recorded_machine.h"
 #include "report/baseline.h"
+#include "report/json_output.h"
 #include "report/machine_compare.h"
 #include "tests/unit/test_files.h"
 
@@ -20,6 +23,7 @@ namespace fs = std::filesystem;
 
 const fs::path kFixtures = LEAFSCOPE_FIXTURES;
 const fs::path kTestData = LEAFSCOPE_TESTDATA;
+using Key = std::pair<uint32_t, uint32_t>;
 
 CPU_SYS captured(const fs::path& path) {
   RecordedMachine machine = RecordedMachine::load(path.string());
@@ -28,15 +32,10 @@ CPU_SYS captured(const fs::path& path) {
   return sys;
 }
 
-std::vector<LEAF_ROW> leaf_rows(const RecordedRows& rows) {
-  std::vector<LEAF_ROW> out;
-  for (const RecordedRow& row : rows) out.push_back({row.leaf, row.sub, row.regs});
-  return out;
-}
-
+// As a run folds an input: through the capture a replay of it makes.
 void fold(BaselineFold& into, uint64_t number, const std::string& name, const RecordedMachine& machine) {
-  into.begin_input(number, name);
-  for (unsigned p = 0; p < machine.processor_count(); ++p) into.add_processor(leaf_rows(machine.rows(p)));
+  RecordedMachine replayed = machine;
+  fold_recording(into, number, name, replayed);
 }
 
 uint32_t reg_of(const REG32& r, unsigned reg) { return reg == 0 ? r.eax : reg == 1 ? r.ebx : reg == 2 ? r.ecx : r.edx; }
@@ -207,7 +206,10 @@ TEST(Baseline, HoldsTheBitsEveryInputSetsAndNoOther) {
     const uint32_t highest_basic = smallest(0), highest_extended = smallest(0x80000000u);
     EXPECT_EQ(result.answer(0, 0, 0).eax, highest_basic);
     EXPECT_EQ(result.answer(0, 0x80000000u, 0).eax, highest_extended);
-    EXPECT_EQ(result.answer(0, 1, 0).eax, machines[0].answer(0, 1, 0).eax);
+    // The signature is the closest input's.
+    const auto closest = std::find(inputs.begin(), inputs.end(), fs::path(baseline.closest_input()));
+    ASSERT_NE(closest, inputs.end()) << baseline.closest_input();
+    EXPECT_EQ(result.answer(0, 1, 0).eax, machines[closest - inputs.begin()].answer(0, 1, 0).eax);
 
     CPU_SYS sys;
     RecordedMachine replayed = result;
@@ -255,7 +257,7 @@ TEST(Baseline, RecomputesTheXsaveSizesOfTheStateItKeeps) {
   EXPECT_EQ(row(0xD, 1).ebx, 576u + 256u);            // the compacted area of x87, SSE and AVX
   EXPECT_EQ(row(0xD, 2), (REG32{256, 576, 0, 0}));
   EXPECT_EQ(row(0xD, 5).eax, 0xdeadu);                // a component not every input has is left out
-  EXPECT_EQ(row(1, 0).eax, 0x50654u);                 // the first input's signature
+  EXPECT_EQ(row(1, 0).eax, 0x306C3u);                 // the closest input's signature: the narrow one
   EXPECT_EQ(row(1, 0).ebx, 1u << 16);                 // one logical processor
 
   // A kept component that two inputs place differently refuses the baseline, naming both; one that
@@ -328,6 +330,167 @@ TEST(Baseline, FoldsMergedEqualOneFold) {
     EXPECT_EQ(a[i].r, b[i].r) << std::hex << a[i].leaf << "." << a[i].sub;
   }
   EXPECT_EQ(merged.inputs(), inputs.size());
-  // The first input's signature, whichever fold held it.
-  EXPECT_EQ(a[1].r.eax, RecordedMachine::load(inputs[0].string()).answer(0, 1, 0).eax);
+  // The closest input's signature, whichever fold held it.
+  EXPECT_EQ(merged.closest_input(), whole.closest_input());
+  EXPECT_EQ(a[1].r.eax, RecordedMachine::load(whole.closest_input()).answer(0, 1, 0).eax);
+}
+
+namespace {
+
+std::vector<LEAF_ROW> baseline_of(const std::vector<RecordedMachine>& machines) {
+  BaselineFold fold_of_all;
+  for (std::size_t i = 0; i < machines.size(); ++i) fold(fold_of_all, i, "input" + std::to_string(i), machines[i]);
+  return fold_of_all.result();
+}
+
+void expect_same_rows(const std::vector<LEAF_ROW>& a, const std::vector<LEAF_ROW>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(Key(a[i].leaf, a[i].sub), Key(b[i].leaf, b[i].sub));
+    EXPECT_EQ(a[i].r, b[i].r) << std::hex << a[i].leaf << "." << a[i].sub;
+  }
+}
+
+}  // namespace
+
+// A machine's JSON holds the package's rows on its first processor alone; folded as a replay reads it,
+// it gives the baseline its dump gives. Over every recording of the corpus, alone and beside another.
+TEST(Baseline, OfAJsonIsThatOfItsRecording) {
+  const std::vector<fs::path> inputs = recordings(kFixtures);
+  if (inputs.empty()) GTEST_SKIP() << "no fixtures at " << kFixtures;
+  int multi = 0;
+  for (const fs::path& path : inputs) {
+    SCOPED_TRACE(path.string());
+    RecordedMachine machine = RecordedMachine::load(path.string());
+    CPU_SYS sys;
+    capture_system(sys, machine);
+    if (sys.packages().empty()) continue;
+    const RecordedMachine json = RecordedMachine::json(json_output(sys, {}), "machine.json");
+    if (json.processor_count() > 1) ++multi;
+    expect_same_rows(baseline_of({json}), baseline_of({machine}));
+  }
+  EXPECT_GT(multi, 100);
+}
+
+// Gaps in a recording's processor numbers are processors it does not hold, and a state component that
+// an input states without its row of leaf 0Dh is not recorded there: neither refuses the baseline.
+TEST(Baseline, ReadsGapsAndComponentsWithoutTheirRow) {
+  const RecordedMachine haswell = RecordedMachine::load((kTestData / "fixtures/libcpuid/intel/x86-64/haswell/intel-core-i7-4770-cpu.raw").string());
+  // Processors 1 and 3 of it, as `taskset -c 1,3` records them.
+  const std::string whole = cpuid_r_text({haswell.rows(1), haswell.rows(3)});
+  std::string gapped = whole;
+  gapped.replace(gapped.find("CPU 1:"), 6, "CPU 3:");
+  gapped.replace(gapped.find("CPU 0:"), 6, "CPU 1:");
+  const RecordedMachine holes = RecordedMachine::parse(gapped, "holes.raw");
+  ASSERT_EQ(holes.processor_count(), 4u);
+  EXPECT_NO_THROW(expect_same_rows(baseline_of({holes}), baseline_of({haswell})));
+
+  // Component 2 (AVX) stated in 0Dh.0 EAX by both inputs, its row recorded by neither, one or both.
+  RecordedMachine without = haswell;
+  for (unsigned p = 0; p < without.processor_count(); ++p) without.set(p, 0xD, 2, {});
+  struct Case {
+    const char* name;
+    std::vector<const RecordedMachine*> inputs;
+    bool named, left_out;
+  };
+  const Case cases[] = {{"both recorded", {&haswell, &haswell}, false, false},
+                        {"one recorded", {&without, &haswell}, true, false},
+                        {"none recorded", {&without, &without}, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BaselineFold f;
+    for (std::size_t i = 0; i < c.inputs.size(); ++i) fold(f, i, "input" + std::to_string(i), *c.inputs[i]);
+    std::vector<LEAF_ROW> rows;
+    ASSERT_NO_THROW(rows = f.result());
+    const auto unrecorded = f.unrecorded();
+    ASSERT_EQ(unrecorded.size(), c.named ? 1u : 0u);
+    const auto row = [&](uint32_t sub) {
+      const auto at = std::find_if(rows.begin(), rows.end(), [&](const LEAF_ROW& r) { return r.leaf == 0xD && r.sub == sub; });
+      return at == rows.end() ? REG32{} : at->r;
+    };
+    if (c.named) {
+      EXPECT_EQ(unrecorded[0].component, 2u);
+      EXPECT_EQ(unrecorded[0].input, "input0");
+      EXPECT_EQ(unrecorded[0].left_out, c.left_out);
+    }
+    EXPECT_EQ(bit(row(0).eax, 2), !c.left_out);
+    EXPECT_EQ(row(2).eax, c.left_out ? 0u : haswell.answer(0, 0xD, 2).eax);
+    EXPECT_EQ(row(0).ebx, c.left_out ? 576u : 576u + 256u);
+  }
+}
+
+// Every package and kind is compared, and the verdict says which machine offers every feature of the
+// other: a two-package Nehalem whose package 1 lacks SSE4.2 differs there, named; a leaf one machine
+// lacks has no value there (the EPYC 9654's highest basic leaf is 10h, Cascade Lake states leaf 16h).
+TEST(Compare, EveryPackageAndNoValueForALeafASideLacks) {
+  const fs::path nehalem_path = kFixtures / "hwloc/Intel-Nehalem-2xXeon-X5550.raw";
+  const fs::path epyc_path = kFixtures / "hwloc/AMD-19h-Zen4-2xEpyc-9654.raw";
+  const fs::path cascade_path = kFixtures / "hwloc/Intel-CascadeLake-2xXeon6230.raw";
+  if (!fs::exists(nehalem_path) || !fs::exists(epyc_path)) GTEST_SKIP() << "no fixtures at " << kFixtures;
+  const RecordedMachine nehalem = RecordedMachine::load(nehalem_path.string());
+  const CPU_SYS whole = captured(nehalem_path);
+  ASSERT_EQ(whole.packages().size(), 2u);
+  RecordedMachine changed = nehalem;
+  const CPU_PKG& second = *whole.packages()[1];
+  for (uint32_t t = 0; t < second.threadMax; ++t) {
+    const auto p = static_cast<unsigned>(second.threadvec[t]);
+    REG32 leaf1 = changed.answer(p, 1, 0);
+    leaf1.ecx &= ~(1u << 20);  // SSE4.2
+    changed.set(p, 1, 0, leaf1);
+  }
+  CPU_SYS lacking;
+  capture_system(lacking, changed);
+  const MACHINE_COMPARISON got = compare_machines(whole, lacking);
+  EXPECT_FALSE(got.same());
+  EXPECT_EQ(got.verdict(), CompareVerdict::a_offers_b);
+  ASSERT_EQ(got.flags.size(), 1u);
+  ASSERT_EQ(got.flags[0].places.size(), 1u);
+  EXPECT_EQ(got.flags[0].places[0], (COMPARED_PLACE{{1, ""}, {1, ""}}));
+  EXPECT_EQ(got.flags[0].only_a, std::vector<std::string>{"sse4_2"});
+  const std::string text = compare_text(got, "a.raw", "b.raw");
+  EXPECT_EQ(text.rfind(verdict_text(CompareVerdict::a_offers_b) + "\n", 0), 0u) << text;
+  EXPECT_NE(text.find("  パッケージ 1 00000001h.0\n    A のみ: sse4_2\n"), std::string::npos) << text;
+  EXPECT_EQ(compare_machines(lacking, whole).verdict(), CompareVerdict::b_offers_a);
+  EXPECT_EQ(compare_machines(whole, whole).verdict(), CompareVerdict::same);
+  // Brief: the verdict and the flags alone.
+  const std::string brief = compare_text(got, "a.raw", "b.raw", true);
+  EXPECT_NE(brief.find("sse4_2"), std::string::npos);
+  EXPECT_EQ(brief.find("■ レジスター"), std::string::npos) << brief;
+
+  const MACHINE_COMPARISON far = compare_machines(captured(epyc_path), captured(cascade_path));
+  EXPECT_EQ(far.verdict(), CompareVerdict::neither);
+  // Two servers that differ alike on both packages list each difference once, with no place.
+  for (const FLAG_DIFFERENCE& f : far.flags) EXPECT_EQ(f.places.size(), 2u) << std::hex << f.leaf;
+  const auto leaf16 = std::find_if(far.values.begin(), far.values.end(), [](const VALUE_DIFFERENCE& v) { return v.leaf == 0x16; });
+  ASSERT_NE(leaf16, far.values.end());
+  EXPECT_TRUE(leaf16->a_absent);
+  EXPECT_TRUE(leaf16->only_a.empty());
+  EXPECT_FALSE(leaf16->only_b.empty());
+  const std::string far_text = compare_text(far, "epyc.raw", "cascade.raw");
+  EXPECT_EQ(far_text.find(" 0 MHz"), std::string::npos) << far_text;
+}
+
+// The baseline's signature is that of the input whose features are closest to it, whatever the order:
+// of Haswell and Cascade Lake machines, whose common flags are Haswell's, it is the Haswell's.
+TEST(Baseline, TakesTheSignatureOfTheClosestInput) {
+  const fs::path haswell = kTestData / "fixtures/libcpuid/intel/x86-64/haswell/intel-core-i7-4770-cpu.raw";
+  const fs::path cascade = kTestData / "fixtures/hwloc/Intel-CascadeLake-2xXeon6230.raw";
+  const fs::path raptor = kTestData / "fixtures/hwloc/Intel-RaptorLake-Corei7-1370P.raw";
+  const std::vector<std::vector<fs::path>> orders = {{haswell, cascade, raptor}, {cascade, raptor, haswell}, {raptor, haswell, cascade}};
+  for (const std::vector<fs::path>& order : orders) {
+    SCOPED_TRACE(order.front().string());
+    BaselineFold f;
+    for (std::size_t i = 0; i < order.size(); ++i) fold(f, i, order[i].string(), RecordedMachine::load(order[i].string()));
+    EXPECT_EQ(f.closest_input(), haswell.string());
+    const std::vector<LEAF_ROW> rows = f.result();
+    EXPECT_EQ(rows[1].r.eax, 0x306C3u);  // the i7-4770's 1 EAX
+    // A signature it borrows names no product: the baseline has no codename or microarchitecture.
+    RecordedRows recorded;
+    for (const LEAF_ROW& row : rows) recorded.push_back({row.leaf, row.sub, row.r});
+    RecordedMachine replayed(std::vector<RecordedRows>{recorded});
+    CPU_SYS sys;
+    capture_system(sys, replayed);
+    EXPECT_EQ(codename(*sys.packages()[0]), std::nullopt);
+    EXPECT_EQ(microarchitecture(*sys.packages()[0], *sys.packages()[0]), std::nullopt);
+  }
 }

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 
 #include "decode/package_kinds.h"
+#include "expect_file.h"
 #include "recording/recorded_machine.h"
 #include "decode/x86_64_level.h"
 #include "report/analysis.h"
@@ -79,6 +81,21 @@ TEST(Identity, RealRecordingsGetTheirMakersNames) {
       {"libcpuid/via/isaiah/via-nano-processor-l2200.raw", "Isaiah", {"Isaiah"}},
       {"libcpuid/zhaoxin/lujiazui/zhaoxin-kaixian-kx-6000g.raw", "LuJiaZui", {"LuJiaZui"}},
       {"hwloc/Zhaoxin-Shanghai-KaiSheng-ZXC+-FC1081.raw", "ZhangJiang", {"ZhangJiang"}},
+      // Products that share a die, told apart by what the brand, the caches and the cores state.
+      {"libcpuid/intel/ia-32/p6/intel-celeron-processor-600mhz.raw", "Shelton", {"Pentium M"}},
+      {"libcpuid/intel/ia-32/netburst/intel-xeon-cpu-2.40ghz.raw", "Prestonia", {"NetBurst"}},
+      {"libcpuid/intel/x86-64/netburst/intel-xeon-cpu-2.80ghz-nocona-dual.raw", "Nocona", {"NetBurst"}},
+      {"libcpuid/intel/x86-64/netburst/intel-xeon-cpu-3.20ghz-irwindale.raw", "Irwindale", {"NetBurst"}},
+      {"libcpuid/intel/x86-64/netburst/intel-xeon-7020-quad.raw", "Paxville", {"NetBurst"}},
+      {"libcpuid/intel/x86-64/netburst/intel-pentium-4-640.raw", "Prescott", {"NetBurst"}},
+      {"libcpuid/intel/x86-64/netburst/intel-pentium-extreme-edition-955.raw", "Presler", {"NetBurst"}},
+      {"libcpuid/intel/x86-64/netburst/intel-xeon-5060.raw", "Dempsey", {"NetBurst"}},
+      {"libcpuid/intel/x86-64/netburst/intel-xeon-cpu-3.00ghz-tulsa-dual.raw", "Tulsa", {"NetBurst"}},
+      {"libcpuid/intel/x86-64/netburst/intel-celeron-d-347.raw", "Cedar Mill", {"NetBurst"}},
+      {"libcpuid/intel/x86-64/raptor-cove/13th-gen-intel-core-i7-1365u.raw", "Raptor Lake-U", {"Raptor Cove"}},
+      {"libcpuid/amd/k10/amd-processor-model-unknown.raw", "Heka", {"K10"}},
+      {"libcpuid/amd/k5/amd-k5-pr133.raw", "5k86", {"K5"}},
+      {"libcpuid/amd/k6/amd-k6-iii-sharptooth.raw", "Sharptooth", {"K6"}},
   };
   const fs::path fixtures = LEAFSCOPE_FIXTURES;
   if (!fs::is_directory(fixtures)) GTEST_SKIP() << fixtures << " is not here";
@@ -92,9 +109,29 @@ TEST(Identity, RealRecordingsGetTheirMakersNames) {
   }
 }
 
-// Every recorded machine of the families the table covers is named; the few it leaves unknown are
-// listed, each with the reason.
-TEST(Identity, EveryCoveredMachineOfTheCorpusIsNamed) {
+// The codename that another decoder's expectation names: the text in parentheses of "Xeon
+// (Irwindale)", without a cache size ("Venice/512K"), or the whole value where it has none; folded to
+// lower case. Empty where the expectation names none.
+std::string expected_codename(const fs::path& expect) {
+  const std::map<std::string, std::string> keys = read_expect(expect);
+  const auto it = keys.find("codename");
+  if (it == keys.end()) return {};
+  std::string name = it->second;
+  const std::size_t open = name.find('('), close = name.rfind(')');
+  if (open != std::string::npos && close != std::string::npos && close > open)
+    name = name.substr(open + 1, close - open - 1);
+  const std::size_t slash = name.rfind('/');
+  if (slash != std::string::npos && name.size() > slash + 1 && name.back() == 'K' &&
+      std::isdigit(static_cast<unsigned char>(name[slash + 1])))
+    name.resize(slash);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// Every recorded machine is named, with the name that the other decoder's expectation gives it where
+// that names one (or a variant of it: "Merom" for its "Merom-2M", "Coppermine-128" for its
+// "Coppermine"); the few left unknown, and the few named otherwise, are listed with the reason.
+TEST(Identity, EveryMachineOfTheCorpusIsNamedAsItsExpectationSays) {
   const std::map<std::string, std::string> unknown = {
       {"libcpuid/intel/qemu/qemu-virtual-cpu-version.raw", "a hypervisor's made-up processor"},
       {"hwloc/Intel-CPUID.1F-Qemu-2p3d3c2t.raw", "a hypervisor's made-up processor"},
@@ -103,34 +140,54 @@ TEST(Identity, EveryCoveredMachineOfTheCorpusIsNamed) {
       {"libcpuid/amd/zen2/amd-4700s-8-core-processor-desktop-kit.raw", "a semi-custom die AMD gives no codename"},
       {"libcpuid/amd/zen2/amd-4800s-8-core-processor-desktop-kit.raw", "a semi-custom die AMD gives no codename"},
       {"libcpuid/amd/k8/amd-athlon-processor-tf-20.raw", "model 7Ch's products are not told apart by AMD's guides"},
+      {"libcpuid/amd/k6/amd-k6-iii+.raw", "AMD gave the K6-2+ and K6-III+ no codename"},
       {"hwloc/Zhaoxin-CentaurHauls-ZXD-4600.raw", "no published identification of this model"},
+  };
+  const std::map<std::string, std::string> named_otherwise = {
+      {"libcpuid/amd/k8/dual-core-amd-opteron-processor-165.raw", "its expectation names no codename: \"Dual Core\""},
+      {"libcpuid/amd/bulldozer/amd-pro-a12-8870-r7-12-compute-cores-4c+8g.raw",
+       "model 65h is Bristol Ridge; Carrizo is model 60h"},
+      {"libcpuid/amd/zen2/amd-ryzen-threadripper-pro-3975wx-32-cores.raw",
+       "a Threadripper of the Rome die is Castle Peak, the PRO parts too"},
+      {"libcpuid/amd/zen3/amd-ryzen-7-5825u-with-radeon-graphics.raw", "the same name, written Barcelo"},
+      {"libcpuid/intel/x86-64/haswell/intel-core-i7-4750hq-cpu.raw", "model 46h is Haswell's Crystal Well"},
+      {"libcpuid/intel/x86-atom/silvermont/genuine-intel-cpu-4000.raw", "model 5Ah is Moorefield, not a Pentium III"},
+      {"libcpuid/intel/x86-64/netburst/intel-xeon-cpu-3.40ghz-cranford-dual.raw",
+       "a 3.40 GHz Xeon with 1 MB of L2 is a Nocona: the Cranford came at 3.16 and 3.66 GHz"},
   };
   const fs::path fixtures = LEAFSCOPE_FIXTURES;
   if (!fs::is_directory(fixtures)) GTEST_SKIP() << fixtures << " is not here";
-  int named = 0, recordings = 0;
-  std::vector<std::string> left;
+  int named = 0, recordings = 0, agreeing = 0;
+  std::vector<std::string> left, differing;
   for (const auto& e : fs::recursive_directory_iterator(fixtures)) {
     if (e.path().extension() != ".raw") continue;
     ++recordings;
     const CPU_SYS sys = replay(e.path());
     const CPU_PKG& pkg = *sys.pkg.at(0);
-    const SIGNATURE sig = signature(pkg.cpuid_tbl[1].eax);
-    const std::string vendor = vendor_bytes(pkg);
-    // The K5 and K6 (family 5) and the Intel processors before the P6 lie outside the table.
-    if (sig.display_family == 5 || sig.display_family == 4) continue;
-    bool all = codename(pkg).has_value();
-    for (const PACKAGE_KIND& k : kinds_of(pkg)) all = all && microarchitecture(pkg, *k.capture).has_value();
     const std::string name = fs::relative(e.path(), fixtures).generic_string();
+    const std::optional<std::string> ours = codename(pkg);
+    bool all = ours.has_value();
+    for (const PACKAGE_KIND& k : kinds_of(pkg)) all = all && microarchitecture(pkg, *k.capture).has_value();
     if (all) {
       ++named;
       EXPECT_EQ(unknown.count(name), 0u) << name << " is named now: take it off the list";
     } else if (unknown.count(name) == 0) {
-      left.push_back(name + " (" + vendor + ")");
+      left.push_back(name + " (" + vendor_bytes(pkg) + ")");
     }
+    const std::string theirs = expected_codename(fs::path(e.path()).replace_extension(".expect"));
+    if (theirs.empty() || !ours) continue;
+    std::string folded = *ours;
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool agrees = theirs.starts_with(folded) || folded.starts_with(theirs);
+    if (agrees) ++agreeing;
+    if (agrees == (named_otherwise.count(name) == 0)) continue;
+    differing.push_back(name + ": " + *ours + (agrees ? " agrees now: take it off the list" : " against " + theirs));
   }
-  EXPECT_GT(named, 400);
+  EXPECT_GT(named, 500);
   EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
-  std::printf("%d of %d recordings named; %zu known to be unknown\n", named, recordings, unknown.size());
+  EXPECT_TRUE(differing.empty()) << ::testing::PrintToString(differing);
+  std::printf("%d of %d recordings named, %d as their expectation names them; %zu known to be unknown\n", named,
+              recordings, agreeing, unknown.size());
 }
 
 // Leaf 0 with its highest leaf and the vendor's twelve bytes in EBX, EDX, ECX.
@@ -168,7 +225,7 @@ TEST(Identity, RowsFitOnlyTheirOwnSignature) {
       {"AuthenticAMD", 0x00100F42, "Quad-Core AMD Opteron(tm) Processor 2378", "Shanghai", "K10"},
       {"AuthenticAMD", 0x00100F42, "AMD Phenom(tm) II X4 940 Processor", "Deneb", "K10"},
       {"AuthenticAMD", 0x00100F42, "", "Deneb", "K10"},
-      {"AuthenticAMD", 0x00020F71, "", std::nullopt, "K8"},  // model 27h: no codename, but every family 0Fh part is a K8
+      {"AuthenticAMD", 0x00070FC2, "", std::nullopt, "K8"},  // model 7Ch: no codename, but every family 0Fh part is a K8
       {"GenuineIntel", 0x00000663, "QEMU Virtual CPU version 2.5+", std::nullopt, std::nullopt},
       {"GenuineIntel", 0x00050654, "Intel(R) Xeon(R) Gold 6140 CPU @ 2.30GHz", "Skylake-SP", "Skylake"},
       {"GenuineIntel", 0x00050657, "INTEL(R) XEON(R) GOLD 6230", "Cascade Lake-SP", "Cascade Lake"},
@@ -178,7 +235,14 @@ TEST(Identity, RowsFitOnlyTheirOwnSignature) {
       {"GenuineIntel", 0x00010676, "Pentium(R) Dual-Core  CPU      E5200  @ 2.50GHz", "Wolfdale", "Penryn"},
       {"GenuineIntel", 0x00010676, "CPU E5420 Xeon", "Wolfdale", "Penryn"},  // the pieces in the wrong order
       {"HygonGenuine", 0x00900F01, "", "Dhyana", "Zen"},
+      {"CentaurHauls", 0x000607B1, "", "ShiJiDaDao", "ShiJiDaDao"},  // family 7 model 6Bh
+      {"  Shanghai  ", 0x000707B0, "", "ShiJiDaDao", "ShiJiDaDao"},  // model 7Bh
+      {"GenuineIntel", 0x00300F10, "", "Nova Lake-S", "Coyote Cove"},  // family 12h model 1
+      {"GenuineIntel", 0x00400F10, "", "Diamond Rapids", "Panther Cove"},  // family 13h model 1
+      {"GenuineIntel", 0x00300F20, "", std::nullopt, std::nullopt},  // family 12h model 2: no such product
+      {"AuthenticAMD", 0x00000562, "AMD-K6tm w/ multimedia extensions", "K6", "K6"},
       {"GenuineIntel", 0x00900F01, "", std::nullopt, std::nullopt},   // Hygon's signature from another vendor
+      {"NotAnyVendor", 0x000306C3, "", std::nullopt, std::nullopt},   // Haswell's, from a vendor no list has
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.vendor) + " " + std::to_string(c.eax1) + " " + c.brand);
@@ -189,6 +253,70 @@ TEST(Identity, RowsFitOnlyTheirOwnSignature) {
   }
   CPU_PKG empty;
   EXPECT_EQ(find_identity(empty), nullptr);
+}
+
+// Products that share a die are told apart by what the brand, the caches and the cores state, and a
+// part whose registers say nothing more keeps the die's name.
+TEST(Identity, ProductsOfOneDieByWhatTheRegistersState) {
+  struct Case {
+    const char vendor[13];
+    uint32_t eax1;
+    const char* brand;
+    uint32_t l2_kb, l3_kb, cores;  // 0: none stated
+    const char* codename;
+  };
+  const Case cases[] = {
+      {"GenuineIntel", 0x00000F29, "Intel(R) Xeon(TM) MP CPU 2.00GHz", 512, 1024, 1, "Gallatin"},
+      {"GenuineIntel", 0x00000F29, "Intel(R) Pentium(R) 4 CPU 3.20GHz", 512, 2048, 1, "Gallatin"},  // Extreme Edition
+      {"GenuineIntel", 0x00000F29, "Intel(R) Xeon(TM) CPU 2.80GHz", 512, 0, 1, "Prestonia"},
+      {"GenuineIntel", 0x00000F29, "Intel(R) Pentium(R) 4 CPU 2.80GHz", 512, 0, 1, "Northwood"},
+      {"GenuineIntel", 0x00000F41, "Intel(R) Xeon(TM) MP CPU 3.33GHz", 1024, 8192, 1, "Potomac"},
+      {"GenuineIntel", 0x00000F41, "Intel(R) Xeon(TM) CPU 3.66GHz", 1024, 0, 1, "Cranford"},
+      {"GenuineIntel", 0x00000F41, "Intel(R) Xeon(TM) CPU 3.60GHz", 1024, 0, 1, "Nocona"},
+      {"GenuineIntel", 0x00000F4A, "Intel(R) Xeon(TM) CPU 3.80GHz", 2048, 0, 1, "Irwindale"},
+      {"GenuineIntel", 0x00000F48, "Intel(R) Xeon(TM) CPU 2.80GHz", 2048, 0, 2, "Paxville"},
+      {"GenuineIntel", 0x00000F44, "Intel(R) Pentium(R) 4 Extreme Edition", 1024, 0, 2, "Smithfield"},
+      {"GenuineIntel", 0x00000F43, "Intel(R) Pentium(R) 4 CPU 3.73GHz", 2048, 0, 1, "Prescott"},
+      {"GenuineIntel", 0x00000F68, "Intel(R) Xeon(TM) CPU 3.40GHz", 1024, 16384, 2, "Tulsa"},
+      {"GenuineIntel", 0x00000F64, "Intel(R) Xeon(TM) CPU 3.20GHz", 2048, 0, 2, "Dempsey"},
+      {"GenuineIntel", 0x00000F62, "Genuine Intel(R) CPU 3.46GHz", 2048, 0, 2, "Presler"},
+      {"GenuineIntel", 0x00000F65, "Intel(R) Pentium(R) 4 CPU 3.60GHz", 2048, 0, 1, "Cedar Mill"},
+      {"GenuineIntel", 0x00000695, "Intel(R) Celeron(R) processor            600MHz", 0, 0, 1, "Shelton"},
+      {"GenuineIntel", 0x00000695, "Intel(R) Pentium(R) M processor 1300MHz", 1024, 0, 1, "Banias"},
+      {"GenuineIntel", 0x00000652, "", 0, 0, 1, "Covington"},
+      {"GenuineIntel", 0x00000652, "", 512, 0, 1, "Deschutes"},
+      {"GenuineIntel", 0x00000652, "", 2048, 0, 1, "Drake"},
+      {"GenuineIntel", 0x00000673, "", 1024, 0, 1, "Tanner"},
+      {"GenuineIntel", 0x00000673, "", 512, 0, 1, "Katmai"},
+      {"GenuineIntel", 0x00000665, "", 128, 0, 1, "Mendocino"},
+      {"GenuineIntel", 0x000006F6, "Intel(R) Xeon(R) CPU            5160  @ 3.00GHz", 4096, 0, 2, "Woodcrest"},
+      {"GenuineIntel", 0x000006FB, "Intel(R) Xeon(R) CPU           X7350  @ 2.93GHz", 4096, 0, 4, "Tigerton"},
+      {"GenuineIntel", 0x000006FB, "Intel(R) Xeon(R) CPU           L7345  @ 1.86GHz", 4096, 0, 4, "Tigerton"},
+      {"GenuineIntel", 0x000006F6, "Intel(R) Xeon(R) CPU            3060  @ 2.40GHz", 4096, 0, 2, "Conroe"},
+      {"GenuineIntel", 0x000006FB, "Intel(R) Core(TM)2 Extreme CPU X7900  @ 2.80GHz", 4096, 0, 2, "Merom"},
+      {"GenuineIntel", 0x000006EC, "Genuine Intel(R) CPU            L2400  @ 1.66GHz", 2048, 0, 2, "Yonah"},
+      {"GenuineIntel", 0x000006EC, "Intel(R) Xeon(R) CPU LV 2.00GHz", 2048, 0, 2, "Sossaman"},
+      {"AuthenticAMD", 0x000006A0, "AMD Athlon(tm) XP 2400+", 256, 0, 1, "Thorton"},
+      {"AuthenticAMD", 0x000006A0, "AMD Athlon(tm) XP 3200+", 512, 0, 1, "Barton"},
+      {"AuthenticAMD", 0x00A00F11, "AMD EPYC 7773X 64-Core Processor", 512, 98304, 64, "Milan-X"},
+      {"AuthenticAMD", 0x00A00F11, "AMD EPYC 7763 64-Core Processor", 512, 32768, 64, "Milan"},
+      {"AuthenticAMD", 0x00100F42, "AMD Processor model unknown", 512, 6144, 3, "Heka"},
+      {"AuthenticAMD", 0x00100F42, "AMD Processor model unknown", 512, 6144, 4, "Deneb"},
+      {"AuthenticAMD", 0x00100F42, "Quad-Core AMD Opteron(tm) Processor 1385", 512, 6144, 4, "Suzuka"},
+      {"AuthenticAMD", 0x00100F23, "Quad-Core AMD Opteron(tm) Processor 1354", 512, 2048, 4, "Budapest"},
+      {"AuthenticAMD", 0x00B40F40, "AMD Ryzen 9 9955HX 16-Core Processor", 1024, 65536, 16, "Fire Range"},
+      {"AuthenticAMD", 0x00B40F40, "AMD Ryzen 9 9950X 16-Core Processor", 1024, 65536, 16, "Granite Ridge"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.codename) + " " + c.brand);
+    CPU_PKG pkg;
+    with_leaves(pkg, c.vendor, c.eax1, c.brand);
+    pkg.coreMax = c.cores;
+    for (const auto& [level, kb] : {std::pair{2, c.l2_kb}, std::pair{3, c.l3_kb}})
+      if (kb != 0) pkg.cache.push_back({0xFF, kUnifiedCache, static_cast<uint8_t>(level), 8, kb, 64, 0, 0, 0, nullptr});
+    pkg.cacheMax = static_cast<uint32_t>(pkg.cache.size());
+    EXPECT_EQ(codename(pkg), std::optional<std::string>(c.codename));
+  }
 }
 
 // A package of one kind on a hybrid part: Intel's says which kind each core is, so one kind is the
@@ -204,20 +332,30 @@ TEST(Identity, OneKindOfAHybridProduct) {
 // Every row names a product or a core, is keyed by a vendor the capture knows, and stands before any
 // row of the same model that it would hide.
 TEST(Identity, TableRowsAreWellFormed) {
+  const auto asks_nothing = [](const IDENTITY_STATED& s) {
+    return s.l2_kb == kAnyCache && s.l3_kb == kAnyCache && s.cores == 0;
+  };
+  const auto same = [](const IDENTITY_STATED& a, const IDENTITY_STATED& b) {
+    return a.l2_kb == b.l2_kb && a.l3_kb == b.l3_kb && a.cores == b.cores;
+  };
   const auto rows = identity_rows();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const IDENTITY_ROW& r = rows[i];
     SCOPED_TRACE(i);
-    EXPECT_EQ(std::strlen(r.vendor), 12u);
+    EXPECT_NE(r.vendor, Vendor::other);
+    EXPECT_TRUE(r.codename != nullptr || r.core != nullptr || r.brand != nullptr);  // or a made-up one
     EXPECT_LE(r.model_first, r.model_last);
     EXPECT_LE(r.stepping_first, r.stepping_last);
     EXPECT_LE(r.stepping_last, 15);
     for (std::size_t j = 0; j < i; ++j) {
       const IDENTITY_ROW& e = rows[j];
-      // An earlier row without a brand that covers this row's models and steppings hides it.
-      const bool hides = std::strcmp(e.vendor, r.vendor) == 0 && e.family == r.family && e.brand == nullptr &&
-                         e.model_first <= r.model_first && e.model_last >= r.model_last &&
-                         e.stepping_first <= r.stepping_first && e.stepping_last >= r.stepping_last;
+      // An earlier row that covers this row's models and steppings, and asks no more of the brand,
+      // the caches and the cores, hides it.
+      const bool brand_covers = e.brand == nullptr || (r.brand != nullptr && std::strcmp(e.brand, r.brand) == 0);
+      const bool hides = e.vendor == r.vendor && e.family == r.family && brand_covers &&
+                         (asks_nothing(e.stated) || same(e.stated, r.stated)) && e.model_first <= r.model_first &&
+                         e.model_last >= r.model_last && e.stepping_first <= r.stepping_first &&
+                         e.stepping_last >= r.stepping_last;
       EXPECT_FALSE(hides) << "row " << i << " is hidden by row " << j;
     }
   }

@@ -15,8 +15,11 @@
 #include "app/startup.h"
 #include "capture/cpu_sys.h"
 #include "recording/recorded_machine.h"
+#include "report/analysis.h"
 #include "report/json_output.h"
+#include "ui/summary_list.h"
 #include "test_files.h"
+#include "tests/unit/host_files.h"
 
 namespace fs = std::filesystem;
 
@@ -36,6 +39,7 @@ void run(Machine& machine, const fs::path& dir, int status) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   Host host;
+  host.files = &host_files();
   host.encoding = Encoding::utf8;
   std::string failures;
   host.out = [](const std::string&) { return true; };
@@ -168,6 +172,11 @@ TEST(JsonReplay, TheSmallestJsonIsAMachine) {
   EXPECT_FALSE(gaps.run_on(1));
   EXPECT_TRUE(gaps.run_on(2));
   EXPECT_EQ(gaps.cpuid(1, 0).eax, 0x000906EAu);
+
+  // Parts no field names are passed over, whatever they hold; a key twice there is no refusal.
+  const std::string padded = replaced(kSmall, "\"unreachable\": [],",
+                                      "\"unreachable\": [], \"padding\": [{}, [[{\"format\": 1, \"format\": 2}]], \"x\"],");
+  EXPECT_EQ(RecordedMachine::parse(padded, "padded.json").answer(0, 1, 0).eax, 0x000906EAu);
 }
 
 
@@ -209,6 +218,26 @@ TEST(JsonReplay, HostileJsonsAreRefusedWithTheLineAndTheField) {
       {"a kind of another package's processor", replaced(kSmall, "\"processors\": [0]", "\"processors\": [7]"),
        "small.json:12: /packages/0/kinds/0/processors/0: "},
       {"a package without processors", replaced(kSmall, "\"package\": 0", "\"package\": 1"), "small.json:4: /processors/0/package: "},
+      {"no packages", replaced(kSmall, "\"packages\": [", "\"packages\": [], \"left\": ["),
+       "small.json:9: /packages: パッケージの記録がありません"},
+      {"a NUL after the text", kSmall + std::string("\0{}", 3), "small.json:15: NUL バイトがあります"},
+      {"a NUL in a string", replaced(kSmall, "leafscope/1", std::string("leafscope/1\0", 12)), "small.json:2: NUL バイトがあります"},
+      {"the format twice", replaced(kSmall, "\"format\": \"leafscope/1\",", "\"format\": \"leafscope/1\", \"format\": \"x\","),
+       "small.json:2: /: キー \"format\" が 2 度あります"},
+      {"a number twice", replaced(kSmall, "\"number\": 0", "\"number\": 0, \"number\": 1"),
+       "small.json:4: /processors/0: キー \"number\" が 2 度あります"},
+      {"a register twice", replaced(kSmall, "\"eax\": \"0x000906ea\"", "\"eax\": \"0x000906ea\", \"eax\": \"0x000906eb\""),
+       "small.json:11: /packages/0/leaves/0: キー \"eax\" が 2 度あります"},
+      {"a byte that is no UTF-8", replaced(kSmall, "\"unreachable\": []", "\"unreachable\": [\xFF]"),
+       "small.json:8: JSON として読めません"},
+      {"a microcode of seven digits", replaced(kSmall, "\"kinds\"", "\"microcode\": \"0x00000f4\", \"kinds\""),
+       "small.json:12: /packages/0/microcode: "},
+      {"a microcode as a number", replaced(kSmall, "\"kinds\"", "\"microcode\": 244, \"kinds\""),
+       "small.json:12: /packages/0/microcode: "},
+      {"an XSAVE state as a number", replaced(kSmall, "\"unreachable\": [],", "\"unreachable\": [], \"os\": {\"xstate_features\": 7},"),
+       "small.json:8: /os/xstate_features: "},
+      {"an XCR0 of eight digits", replaced(kSmall, "\"unreachable\": [],", "\"unreachable\": [], \"os\": {\"xcr0\": \"0x00000207\"},"),
+       "small.json:8: /os/xcr0: "},
   };
   for (const Case& c : cases) {
     try {
@@ -217,6 +246,80 @@ TEST(JsonReplay, HostileJsonsAreRefusedWithTheLineAndTheField) {
     } catch (const RecordingError& error) {
       const std::string message = error.what();
       EXPECT_NE(message.find("記録を読み取れません: " + c.where), std::string::npos) << c.name << ": " << message;
+      EXPECT_EQ(message.find_first_of("\xFF\xC3"), std::string::npos) << c.name << ": bytes that are no UTF-8 are shown escaped";
+    }
+  }
+}
+
+// What a Windows run's system said of its XSAVE state, beside XCR0, is kept by the replay and shown
+// beside it; a JSON without it shows no line.
+TEST(JsonReplay, TheSystemsXstateIsKeptBesideXcr0) {
+  const std::string with = replaced(kSmall, "\"unreachable\": [],",
+                                    "\"unreachable\": [], \"os\": {\"xcr0\": \"0x0000000000000007\", \"x86_64_level\": null, "
+                                    "\"xstate_features\": \"0x0000000000000807\"},");
+  for (const std::string& text : {with, std::string(kSmall)}) {
+    const bool held = text == with;
+    RecordedMachine machine = RecordedMachine::parse(text, "small.json");
+    CPU_SYS sys;
+    capture_system(sys, machine);
+    EXPECT_EQ(sys.os_xstate, held ? std::optional<uint64_t>(0x807) : std::nullopt);
+    std::string report;
+    print_analysis(sys, report);
+    EXPECT_EQ(report.find("\tGetEnabledXStateFeatures\t0x0000000000000807 (x87 SSE AVX CET_U)\n") != std::string::npos, held);
+    const std::string json = json_output(sys, {});
+    EXPECT_NE(json.find(held ? "\"xstate_features\": \"0x0000000000000807\"" : "\"xstate_features\": null"), std::string::npos);
+  }
+}
+
+// A package's microcode revision, where the JSON holds one, is what the replay gives each of the
+// package's processors, and the report, the summary list and the JSON show it; without it (a dump's
+// replay, older JSON, null) they are as before.
+TEST(JsonReplay, TheMicrocodeIsKeptPerPackageAndShownOnlyWhereKnown) {
+  RecordedMachine recorded = RecordedMachine::load(LEAFSCOPE_TESTDATA "/fixtures/hwloc/Intel-CascadeLake-2xXeon6230.raw");
+  CPU_SYS sys;
+  capture_system(sys, recorded);
+  ASSERT_EQ(sys.pkgMax, 2u);
+  const std::string plain = json_output(sys, {});
+  EXPECT_NE(plain.find("\"microcode\": null"), std::string::npos);
+  sys.pkg[0]->microcode = 0x05003006u;
+  sys.pkg[1]->microcode = 0xa0000001u;
+  RecordedMachine replay = RecordedMachine::parse(json_output(sys, {}), "capture.json");
+  CPU_SYS again;
+  capture_system(again, replay);
+  ASSERT_EQ(again.pkgMax, 2u);
+  EXPECT_EQ(again.pkg[0]->microcode, 0x05003006u);
+  EXPECT_EQ(again.pkg[1]->microcode, 0xa0000001u);
+  for (const std::unique_ptr<CPU_PKG>& pkg : again.pkg)
+    for (uint32_t j = 0; j < pkg->threadMax; ++j)
+      EXPECT_EQ(replay.microcode(static_cast<unsigned>(pkg->threadvec[j])), pkg->microcode) << "thread " << j;
+
+  struct Case {
+    std::string json;
+    std::optional<std::string> shown;  // the revision as each output writes it; none: no trace of it
+  };
+  const Case cases[] = {
+      {replaced(kSmall, "\"kinds\"", "\"microcode\": \"0x000000F4\", \"kinds\""), "0x000000f4"},
+      {replaced(kSmall, "\"kinds\"", "\"microcode\": null, \"kinds\""), std::nullopt},
+      {kSmall, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown.value_or("none"));
+    RecordedMachine machine = RecordedMachine::parse(c.json, "small.json");
+    CPU_SYS small;
+    capture_system(small, machine);
+    ASSERT_EQ(small.pkgMax, 1u);
+    std::string report;
+    print_analysis(small, report);
+    const std::string cell = summary_list(small).cells[0][10];
+    const std::string json = json_output(small, {});
+    if (c.shown) {
+      EXPECT_NE(report.find("\n\tマイクロコード\t" + *c.shown + "\n"), std::string::npos) << report;
+      EXPECT_EQ(cell.substr(cell.rfind(" / ")), " / マイクロコード " + *c.shown);
+      EXPECT_NE(json.find("\"microcode\": \"" + *c.shown + "\""), std::string::npos);
+    } else {
+      EXPECT_EQ(report.find("マイクロコード"), std::string::npos);
+      EXPECT_EQ(cell.find("マイクロコード"), std::string::npos);
+      EXPECT_NE(json.find("\"microcode\": null"), std::string::npos);
     }
   }
 }

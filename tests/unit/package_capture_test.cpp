@@ -168,7 +168,7 @@ TEST(RecordedMachine, ReadsTheRawFormat) {
 
 TEST(RecordedMachine, RefusesMalformedRecordingsNamingTheLine) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", "t:0: 記録が空です"},
+      {"", "t:1: 記録が空です"},
       {"   0x00000000 0x00: eax=0x0 ebx=0x0 ecx=0x0 edx=0x0\n", "t:1: 最初の「CPU n:」より前に"},
       {"CPU 0:\nhello\n", "t:2: リーフ"},
       {"CPU 0:\n 0x00000000 0x00: eax=0xZZ ebx=0x0 ecx=0x0 edx=0x0\n", "t:2: 「eax=0x…"},

@@ -6,6 +6,7 @@
 
 #include "base/text_encoding.h"
 #include "base/text_format.h"
+#include "tests/unit/host_files.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST(PlatformCodec, OwnUtf16EncoderGivesThePlatformsBytes) {
       expected += static_cast<char>(u >> 8);
     }
     std::string ours;
-    ASSERT_TRUE(encode_file(text, Encoding::wide, ours));
+    ASSERT_TRUE(encode_file(text, Encoding::wide, ours, host_files()));
     EXPECT_EQ(ours, expected) << text;
     EXPECT_EQ(to_wide(text), reference) << text;
   }

@@ -12,12 +12,14 @@
 #include "app/program.h"
 #include "app/startup.h"
 #include "recording/recorded_machine.h"
+#include "tests/unit/host_files.h"
 
 namespace {
 
 TEST(ProgramMain, RunningOutOfMemoryIsReportedNotThrown) {
   std::string failures;
   Host host;
+  host.files = &host_files();
   host.live_machine = []() -> std::unique_ptr<Machine> { throw std::bad_alloc(); };
   host.encoding = Encoding::wide;
   host.out = [](const std::string&) { return true; };
@@ -55,6 +57,7 @@ TEST(ProgramMain, UnreachableProcessorsAreNamedWithTheirOwnStatus) {
     std::filesystem::create_directories(dir);
     std::string failures;
     Host host;
+    host.files = &host_files();
     host.encoding = Encoding::wide;
     host.out = [](const std::string&) { return true; };
     host.report_failure = [&](const std::string& text) { failures += text + "\n"; };

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -282,6 +283,74 @@ TEST(RecordingReader, ReadsEveryDumpFormAsItsWritingToolMeansIt) {
        "5 4 0 1 0 => 1c004122 c0003f 7f 0\n1 6 0 9 0 => 3 2 1 0\n",
        {{{0, 0, regs(0xB, 0x756E6547, 0x6C65746E, 0x49656E69)}, {4, 1, regs(0x1C004122, 0xC0003F, 0x7F)},
          {6, 0, regs(3, 2, 1)}}}},
+      {"x86info -r: the tool's other lines skipped, sub-leaves past 0 stated, processors under headings "
+       "numbered from one or starting again at leaf 0",
+       "x86info v1.31pre\nFound 3 CPUs\n----\nCPU #1\n"
+       "eax in: 0x00000000, eax = 00000004 ebx = 756e6547 ecx = 6c65746e edx = 49656e69\n"
+       "eax in: 0x00000004, eax = 1c004121 ebx = 01c0003f ecx = 0000003f edx = 00000000\n"
+       "eax in: 0x00000004, ecx in: 0x1, eax = 1c004122 ebx = 01c0003f ecx = 0000003f edx = 00000000\n\n"
+       "Family: 6 Model: 158\nCPU #2\n"
+       "eax in: 0x00000000, eax = 00000004 ebx = 756e6547 ecx = 6c65746e edx = 49656e69\n"
+       "eax in: 0x00000000, eax = 00000001 ebx = 68747541 ecx = 444d4163 edx = 69746e65\n",
+       {{{0, 0, regs(4, 0x756E6547, 0x6C65746E, 0x49656E69)}, {4, 0, regs(0x1C004121, 0x01C0003F, 0x3F)},
+         {4, 1, regs(0x1C004122, 0x01C0003F, 0x3F)}},
+        {{0, 0, regs(4, 0x756E6547, 0x6C65746E, 0x49656E69)}},
+        {{0, 0, regs(1, 0x68747541, 0x444D4163, 0x69746E65)}}}},
+      {"VirtualBox's dump: the guest's lines, behind time stamps, among the log's other lines (one with an "
+       "arrow, as an hwloc row has it)",
+       "00:00:01.202204 VMMDev: Guest Additions capability report: (0x0 => 0x5) seamless: no\n"
+       "00:00:01.203661 CPUM: Logical host processors: 4 present\n"
+       "00:00:01.203941          Raw Standard CPUID Leaves\n"
+       "00:00:01.203942      Leaf/sub-leaf  eax      ebx      ecx      edx\n"
+       "00:00:01.203942 Gst: 00000000/0000  00000007 756e6547 6c65746e 49656e69\n"
+       "00:00:01.203943 Hst:                0000000d 756e6547 6c65746e 49656e69\n"
+       "00:00:01.203944 Gst: 00000004/0001  00000122 01c0003f 0000003f 00000001\n"
+       "00:00:01.203945 Hst: 00000015/0000  00000002 000000c0 00000000 00000000\n"
+       "00:00:01.203946                                Name: GenuineIntel\n"
+       "Gst: 40000000/0000  40000001 786f4256 786f4256 786f4256\n",
+       {{{0, 0, regs(7, 0x756E6547, 0x6C65746E, 0x49656E69)}, {4, 1, regs(0x122, 0x01C0003F, 0x3F, 1)},
+         {0x40000000, 0, regs(0x40000001, 0x786F4256, 0x786F4256, 0x786F4256)}}}},
+      {"VMware's log: the guest's lines behind either kind of date, sub-leaves in hex",
+       "Nov  2 09:14:04.214: vmx| CPUID[0] level 00000000, 0: 0x0000000d 0x756e6547 0x6c65746e 0x49656e69\n"
+       "Nov  2 09:14:04.215: vmx| hostCPUID vendor: GenuineIntel\n"
+       "Nov  2 09:14:04.215: vmx| hostCPUID level 00000000, 0: 0x0000000d 0x756e6547 0x6c65746e 0x49656e69\n"
+       "Nov  2 09:14:05.044: vmx| guestCPUID   name: Intel(R) Core(TM)2 Quad CPU    Q9450  @ 2.66GHz\n"
+       "Nov  2 09:14:05.045: vmx| guestCPUID level 00000000, 0: 0x0000000d 0x756e6547 0x6c65746e 0x49656e69\n"
+       "2026-11-02T09:14:03.416+01:00| vmx| I125: guestCPUID level 0000000d, 2e: 0x00000001 0x00000002 "
+       "0x00000003 0x00000004\n"
+       "2026-11-02T09:14:05.100+01:00| vmx| I005: guest vs. host CPUID       level eaxIn, ecxIn:        eax\n"
+       "2026-11-02T09:14:05.100+01:00| vmx| I005: guest vs. host CPUID guest level 00000001,  0: 0x00010677 "
+       "0x00010800 0x80082201 0x178bfbff\n"
+       "2026-11-02T09:14:05.100+01:00| vmx| I005: guest vs. host CPUID *host level 00000001,  0: 0x00010677 "
+       "0x01040800 0x0008e3fd 0xbfebfbff\n",
+       {{{0, 0, regs(0xD, 0x756E6547, 0x6C65746E, 0x49656E69)}, {1, 0, regs(0x10677, 0x10800, 0x80082201, 0x178BFBFF)},
+         {0xD, 0x2E, regs(1, 2, 3, 4)}}}},
+      {"pasted: quote marks of any depth and an indent before every form's lines",
+       "> CPU 0:\n>    " + row(0, 0, 1).substr(3) + "\n> > CPU 1:\n>>" + row(0, 0, 2) + "\n    CPU 2:\n    " + row(0, 0, 3) +
+           "\n",
+       {{{0, 0, regs(1)}}, {{0, 0, regs(2)}}, {{0, 0, regs(3)}}}},
+      {"pasted: rows wrapped where a blank stood, in each form",
+       "> CPUID 00000000:\n> 00000001-68747541-444D4163-69746E65\n"
+       "> CPUID 00000001: 00000F48 00000800\n> 00000000 178BFBFF [SL 00]\n",
+       {{{0, 0, regs(1, 0x68747541, 0x444D4163, 0x69746E65)}, {1, 0, regs(0xF48, 0x800, 0, 0x178BFBFF)}}}},
+      {"pasted: a cpuid -r row wrapped twice",
+       "CPU 0:\n   0x00000001 0x00: eax=0x00000001\n ebx=0x00000002 ecx=0x00000003\nedx=0x00000004\n",
+       {{{1, 0, regs(1, 2, 3, 4)}}}},
+      {"pasted: libcpuid's entry wrapped", "> basic_cpuid[0]=00000000 756e6547\n> 6c65746e 49656e69\n" +
+           libcpuid_block(0, "").substr(libcpuid_block(0, "").find('\n') + 1),
+       {{{0, 0, regs(0, 0x756E6547, 0x6C65746E, 0x49656E69)}, {0x80000000, 0, regs(0x80000001)}, {0x80000001, 0, regs(0x22)}}}},
+      {"pasted: x86info wrapped after \"edx =\" and inside a row, VirtualBox and VMware wrapped",
+       "> eax in: 0x00000000, eax = 00000001 ebx = 68747541 ecx = 444d4163 edx =\n> 69746e65\n"
+       "> eax in: 0x80000000, eax = 80000008 ebx = 68747541\n> ecx = 444d4163 edx = 69746e65\n",
+       {{{0, 0, regs(1, 0x68747541, 0x444D4163, 0x69746E65)}, {0x80000000, 0, regs(0x80000008, 0x68747541, 0x444D4163, 0x69746E65)}}}},
+      {"pasted: VirtualBox's and VMware's rows wrapped",
+       "  00:00:01.204118 Gst: 00000000/0000  0000000a 756e6547\n  6c65746e 49656e69\n"
+       "  00:00:01.204119 Hst:                0000000a 756e6547 6c65746e\n  49656e69\n"
+       "  00:00:01.204120 Gst: 00000001/0000  00010677 00010800 80082201 178bfbff\n",
+       {{{0, 0, regs(0xA, 0x756E6547, 0x6C65746E, 0x49656E69)}, {1, 0, regs(0x10677, 0x10800, 0x80082201, 0x178BFBFF)}}}},
+      {"pasted: VMware's rows wrapped",
+       "> Nov  2 09:14:05.045: vmx| guestCPUID level 00000000, 0: 0x0000000d 0x756e6547\n> 0x6c65746e 0x49656e69\n",
+       {{{0, 0, regs(0xD, 0x756E6547, 0x6C65746E, 0x49656E69)}}}},
   };
   for (const FormCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -332,6 +401,28 @@ TEST(RecordingReader, RefusesCutOffAndUnknownDumpsNamingTheLine) {
       {"# mask e[abcd]x => e[abcd]x\n1 0 0 0 0 => b 756e6547 6c65746e\n", "t:2: 「マスク EAX EBX ECX EDX => EAX EBX ECX EDX」"},
       {"2 0 0 0 0 => b 756e6547 6c65746e 49656e69\n", "t:1: マスクが"},
       {"hello\nCPU 0:\n" + row(0, 0, 1) + "\n", "t:1: cpuid -r 形式の記録として読めない行です"},
+      {"x86info\neax in: 0x00000000, eax = 00000001 ebx = 68747541 ecx = 444d4163 edx = 69746e6\n",
+       "t:2: x86info の行が途中で切れているか"},
+      {"eax in: 0x00000000, eax = 00000001 ebx = 68747541\n", "t:1: x86info の行が途中で切れているか"},
+      {"eax in: 0x00000000, eax = 00000001 ebx = 68747541\n\necx = 444d4163 edx = 69746e65\n", "t:1: x86info の行が"},
+      {"eax in: 0x00000000, eax = 00000001 ebx = 68747541\necx = 444d4163\n"
+       "eax in: 0x00000001, eax = 00000001 ebx = 68747541 ecx = 444d4163 edx = 69746e65\n",
+       "t:1: x86info の行が"},
+      {"00:00:00.1 Gst: 00000000/0000  0000000d 756e6547 6c65746e 49656e69\n00:00:00.2 Gst: 00000001/0000  00010677 "
+       "00010800 80082201\n00:00:00.3 Hst:                00010677 01040800 0008e3fd bfebfbff\n",
+       "t:2: VirtualBox の CPUID の行が途中で切れているか"},
+      {"00:00:00.1 Raw Standard CPUID Leaves\n00:00:00.2 Hst:                0000000d 756e6547 6c65746e 49656e69\n",
+       "t:2: ホストの「Hst:」の行の上に、同じリーフのゲストの「Gst:」の行がありません"},
+      {"Gst:                0000000d 756e6547 6c65746e 49656e69\n", "t:1: VirtualBox の CPUID の行が"},
+      {"Gst: 00000000/0000  0000000d 756e6547 6c65746e 49656e69\nGst: 00000000/0000  0000000e 756e6547 6c65746e 49656e69\n",
+       "t:2: リーフ 0x0 サブリーフ 0x0 が同じプロセッサに違う値で 2 度あります（最初は 1 行目）"},
+      {"Nov  2 09:14:04.214: vmx| guestCPUID level 00000000, 0: 0x0000000d 0x756e6547\nNov  2 09:14:04.215: vmx| "
+       "guestCPUID level 00000001, 0: 0x00040f12 0x00020800 0x00002001 0x178bfbff\n",
+       "t:1: VMware の CPUID の行が途中で切れているか"},
+      {"vmx| CPUID[x] level 00000000, 0: 0x0000000d 0x756e6547 0x6c65746e 0x49656e69\n", "t:1: プロセッサ番号が"},
+      {"vmx| CPUID[0] level 00000000, 0: 0x0000000d 0x756e6547 0x6c65746e 0x49656e69\nvmx| CPUID[1] level 00000000, 0: "
+       "0x0000000d 0x756e6547 0x6c65746e 0x49656e69\nvmx| CPUID[0] level 00000001, 0: 0x00000001 0x00000002 0x00000003 0x00000004\n",
+       "t:3: プロセッサ 0 の見出しが 2 度目です（最初は 1 行目）"},
       {"CPU 0:\n" + row(0, 0, 1) + "\n" + row(0, 0, 2) + "\n",
        "t:3: リーフ 0x0 サブリーフ 0x0 が同じプロセッサに違う値で 2 度あります（最初は 2 行目）"},
   };
@@ -587,6 +678,107 @@ TEST(RecordingPairs, EveryMachineOfTheCorpusReadsAsItsConvertedForm) {
   const fs::path corpus = LEAFSCOPE_FIXTURES;
   if (!fs::is_directory(corpus)) GTEST_SKIP() << corpus << " is not here";
   EXPECT_EQ(compare_pairs(corpus, "corpus"), 525);
+}
+
+}  // namespace
+
+namespace {
+
+// The logs and pasted dumps of tests/data/crafted/logs, each written by hand from a machine's `cpuid -r`
+// recording: each side of each reads as the recording it was made from.
+TEST(RecordingPairs, TheHandWrittenLogsAndPastesReadAsTheirRecordings) {
+  const fs::path data = kData.parent_path();
+  struct Pair {
+    const char* file;
+    std::optional<Side> side;
+    const char* raw;
+  };
+  const Pair pairs[] = {
+      {"core2-quad-q9450-VBox.log", std::nullopt, "crafted/logs/core2-quad-q9450-virtualbox-guest.raw"},
+      {"core2-quad-q9450-VBox.log", Side::host, "fixtures/libcpuid/intel/x86-64/core/intel-core2-quad-cpu-q9450.raw"},
+      {"opteron-2218-vmware.log", Side::guest, "crafted/logs/opteron-2218-vmware-guest.raw"},
+      {"opteron-2218-vmware.log", Side::host, "fixtures/hwloc/AMD-K8-SantaRosa-2xOpteron-2218.raw"},
+      {"atom-e3827-x86info-quoted.txt", std::nullopt, "fixtures/libcpuid/intel/x86-atom/silvermont/intel-atom-cpu-e3827.raw"},
+      {"opteron-2218-cpuid-r-quoted.txt", std::nullopt, "fixtures/hwloc/AMD-K8-SantaRosa-2xOpteron-2218.raw"},
+  };
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(std::string(p.file) + (p.side == Side::host ? " (host)" : ""));
+    try {
+      const auto raw = answers(RecordedMachine::load((data / p.raw).string()));
+      const auto read = answers(RecordedMachine::load((data / "crafted/logs" / p.file).string(), p.side));
+      EXPECT_EQ(read, raw) << describe(read, raw);
+    } catch (const RecordingError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+}
+
+// Each case fails the reader that took a log's host for its guest, the hostCPUID block over the
+// processors' blocks, lost the host's processor numbers, or let a side be asked of any other recording.
+TEST(RecordingReader, ALogOfTwoMachinesIsItsGuestAndItsHostAndNothingElseHasSides) {
+  const fs::path dir = temp_dir("sides");
+  const auto file = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+    return (dir / name).string();
+  };
+  const auto level = [](const std::string& who, uint32_t eax) {
+    char text[160];
+    std::snprintf(text, sizeof text, "Nov  2 09:14:04.214: vmx| %s level 00000000, 0: 0x%08x 0x756e6547 0x6c65746e 0x49656e69\n",
+                  who.c_str(), eax);
+    return std::string(text);
+  };
+  const std::string vmware = file("vmware.log", level("CPUID[0]", 0xA) + level("CPUID[2]", 0xB) + level("hostCPUID", 0xC) +
+                                                    "Nov  2 09:14:05.000: vmx| NumVCPUs 1\n" + level("guestCPUID", 0xD));
+  const std::string host_once = file("host-once.log", level("hostCPUID", 0xC) + level("guestCPUID", 0xD));
+  const std::string host_only = file("host-only.log", level("CPUID[0]", 0xA));
+  const std::string vbox_guest_only = file("VBox.log", "00:00:00.1 Gst: 00000000/0000  0000000d 756e6547 6c65746e 49656e69\n");
+  const std::string raw = file("one.raw", "CPU 0:\n" + row(0, 0, 1) + "\n");
+
+  const auto leaf0 = [](const RecordedMachine& m) {
+    std::vector<long> eax;
+    for (unsigned p = 0; p < m.processor_count(); ++p) eax.push_back(m.present(p) ? static_cast<long>(m.answer(p, 0, 0).eax) : -1L);
+    return eax;
+  };
+  struct Case {
+    std::string path;
+    std::optional<Side> side;
+    std::vector<long> leaf0;  // leaf 0's EAX by processor number, -1 for a gap; empty: refused
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {vmware, std::nullopt, {0xD}, nullptr},
+      {vmware, Side::guest, {0xD}, nullptr},
+      {vmware, Side::host, {0xA, -1, 0xB}, nullptr},
+      {host_once, Side::host, {0xC}, nullptr},
+      {host_only, Side::host, {0xA}, nullptr},
+      {host_only, std::nullopt, {}, "host-only.log:1: ゲストに見せた CPUID の記録がありません"},
+      {vbox_guest_only, Side::host, {}, "VBox.log:1: ホストの CPUID の記録がありません"},
+      {raw, std::nullopt, {1}, nullptr},
+      {raw, Side::guest, {}, "ゲストとホストの 2 台を記録したログではありません"},
+      {raw, Side::host, {}, "ゲストとホストの 2 台を記録したログではありません"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + (c.side ? c.side == Side::host ? " host" : " guest" : ""));
+    try {
+      const RecordedMachine m = RecordedMachine::load(c.path, c.side);
+      EXPECT_EQ(leaf0(m), c.leaf0);
+      EXPECT_EQ(c.refusal, nullptr);
+    } catch (const SideError& e) {
+      EXPECT_NE(c.refusal, nullptr) << e.what();
+      if (c.refusal != nullptr) {
+        EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+      }
+      EXPECT_TRUE(c.side.has_value()) << "only a side asked is a fault of the command";
+    } catch (const RecordingError& e) {
+      ASSERT_NE(c.refusal, nullptr) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+    }
+  }
+  const auto sides = RecordedMachine::load_sides(vmware);
+  ASSERT_TRUE(sides.has_value());
+  EXPECT_EQ(leaf0(sides->first), std::vector<long>{0xD});
+  EXPECT_EQ(leaf0(sides->second), (std::vector<long>{0xA, -1, 0xB}));
+  EXPECT_FALSE(RecordedMachine::load_sides(raw).has_value());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "capture/cpu_pkg.h"
 #include "base/text_encoding.h"
 #include "base/text_format.h"
+#include "tests/unit/host_files.h"
 
 namespace {
 
@@ -14,8 +15,8 @@ std::string bytes(std::initializer_list<int> list) {
 }
 
 TEST(TextEncoding, WideIsBomThenUtf16LeWithCrLf) {
-  EXPECT_EQ(file_bytes("現A\n", Encoding::wide), bytes({0xFF, 0xFE, 0xFE, 0x73, 0x41, 0x00, 0x0D, 0x00, 0x0A, 0x00}));
-  EXPECT_EQ(file_bytes("", Encoding::wide), bytes({0xFF, 0xFE}));
+  EXPECT_EQ(file_bytes("現A\n", Encoding::wide, host_files()), bytes({0xFF, 0xFE, 0xFE, 0x73, 0x41, 0x00, 0x0D, 0x00, 0x0A, 0x00}));
+  EXPECT_EQ(file_bytes("", Encoding::wide, host_files()), bytes({0xFF, 0xFE}));
 }
 
 // The wide file takes runs of ASCII eight bytes at a time: a newline, a mark, a malformed sequence or a
@@ -32,7 +33,7 @@ TEST(TextEncoding, WideGivesTheSameUnitsWhereverARunOfAsciiStops) {
         expected += static_cast<char>(u & 0xFF);
         expected += static_cast<char>(u >> 8);
       }
-      EXPECT_EQ(file_bytes(text, Encoding::wide), expected) << offset << " " << stop;
+      EXPECT_EQ(file_bytes(text, Encoding::wide, host_files()), expected) << offset << " " << stop;
     }
   }
   // A sequence cut short by an ASCII byte is one U+FFFD, and the byte follows.
@@ -41,22 +42,22 @@ TEST(TextEncoding, WideGivesTheSameUnitsWhereverARunOfAsciiStops) {
 
 TEST(TextEncoding, MultibyteIsCodePage932WithCrLfAndNoBom) {
   // 現システム in code page 932, then "kμOPs" whose μ is the Greek letter of that code page.
-  EXPECT_EQ(file_bytes("現システム\n", Encoding::mbcs),
+  EXPECT_EQ(file_bytes("現システム\n", Encoding::mbcs, host_files()),
             bytes({0x8C, 0xBB, 0x83, 0x56, 0x83, 0x58, 0x83, 0x65, 0x83, 0x80, 0x0D, 0x0A}));
-  EXPECT_EQ(file_bytes("kμOPs・", Encoding::mbcs), bytes({'k', 0x83, 0xCA, 'O', 'P', 's', 0x81, 0x45}));
-  EXPECT_EQ(file_bytes("a\n\nb", Encoding::mbcs), "a\r\n\r\nb");
+  EXPECT_EQ(file_bytes("kμOPs・", Encoding::mbcs, host_files()), bytes({'k', 0x83, 0xCA, 'O', 'P', 's', 0x81, 0x45}));
+  EXPECT_EQ(file_bytes("a\n\nb", Encoding::mbcs, host_files()), "a\r\n\r\nb");
 }
 
 TEST(TextEncoding, BrandBytesBecomeTheSameCodePointWideAndTheSameByteMultibyte) {
   const char brand[] = "Caf\xE9 \x82\xA0 CPU";  // a Latin-1 é and a code page 932 pair, as a hypervisor may set
   const std::string text = "名称 " + brand_bytes_to_text(brand, sizeof brand - 1);
   EXPECT_EQ(to_wide(text), std::u16string(u"名称 Caf\u00e9 \u0082\u00a0 CPU"));
-  EXPECT_EQ(to_cp932(text), bytes({0x96, 0xBC, 0x8F, 0xCC}) + " Caf\xE9 \x82\xA0 CPU");
+  EXPECT_EQ(to_cp932(text, host_files()), bytes({0x96, 0xBC, 0x8F, 0xCC}) + " Caf\xE9 \x82\xA0 CPU");
 }
 
 TEST(TextEncoding, Utf8IsTheTextWithLfAndNoBom) {
-  EXPECT_EQ(file_bytes("現A\n\n", Encoding::utf8), "現A\n\n");
-  EXPECT_EQ(file_bytes("", Encoding::utf8), "");
+  EXPECT_EQ(file_bytes("現A\n\n", Encoding::utf8, host_files()), "現A\n\n");
+  EXPECT_EQ(file_bytes("", Encoding::utf8, host_files()), "");
   // Brand bytes as the wide file and the JSON give them (U+0080 to U+00FF), a malformed, overlong or
   // surrogate sequence as U+FFFD: read back by the platform's converter, the UTF-8 file is the wide
   // file's text.
@@ -65,10 +66,10 @@ TEST(TextEncoding, Utf8IsTheTextWithLfAndNoBom) {
                                "\xED\xA0\x80", "\xF0\x9F\x98\x80\n"};
   for (const std::string& text : texts) {
     std::u16string back;
-    ASSERT_TRUE(platform_utf8_to_utf16(file_bytes(text, Encoding::utf8), back)) << text;
+    ASSERT_TRUE(platform_utf8_to_utf16(file_bytes(text, Encoding::utf8, host_files()), back)) << text;
     EXPECT_EQ(back, to_wide(text)) << text;
   }
-  EXPECT_EQ(file_bytes(brand_bytes_to_text(brand, sizeof brand - 1), Encoding::utf8),
+  EXPECT_EQ(file_bytes(brand_bytes_to_text(brand, sizeof brand - 1), Encoding::utf8, host_files()),
             "Caf\xC3\xA9 \xC2\x82\xC2\xA0\xC3\xBF");
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,11 +16,13 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include "base/text_file.h"
 #include "test_files.h"
+#include "tests/unit/host_files.h"
 
 namespace fs = std::filesystem;
 
@@ -76,7 +79,7 @@ class TextFileTest : public ::testing::Test {
 
 TEST_F(TextFileTest, ALongerEarlierFileIsReplacedWhole) {
   std::ofstream(dir_ / "a_summary.txt") << std::string(100000, 'x');
-  OutputFiles files(dir_, Encoding::mbcs);
+  OutputFiles files(dir_, Encoding::mbcs, host_files());
   ASSERT_TRUE(files.write("a_summary.txt", "名称\n")) << files.failures()[0];
   EXPECT_EQ(slurp(dir_ / "a_summary.txt"), "\x96\xBC\x8F\xCC\r\n");
   EXPECT_EQ(names_in(dir_), std::vector<std::string>{"a_summary.txt"}) << "no temporary file is left";
@@ -85,13 +88,13 @@ TEST_F(TextFileTest, ALongerEarlierFileIsReplacedWhole) {
 }
 
 TEST(TemporaryName, EachIsTheRunsOwnAndKnownByItsForm) {
-  const fs::path first = temporary_path_of("d/a_cpuid.txt"), second = temporary_path_of("d/a_cpuid.txt");
+  const fs::path first = temporary_path_of("d/a_cpuid.txt", host_files()), second = temporary_path_of("d/a_cpuid.txt", host_files());
   EXPECT_NE(first, second);
   const std::string own = first.filename().string();
-  EXPECT_TRUE(own.starts_with("a_cpuid.txt.leafscope-" + std::string(1, kTemporaryHost) +
-                              std::to_string(platform_process_id()) + "-"))
+  EXPECT_TRUE(own.starts_with("a_cpuid.txt.leafscope-" + std::string(1, host_files().temporary_host()) +
+                              std::to_string(host_files().process_id()) + "-"))
       << own;
-  EXPECT_EQ(temporary_host_of(first.filename()), kTemporaryHost);
+  EXPECT_EQ(temporary_host_of(first.filename()), host_files().temporary_host());
   struct Case {
     const char* name;
     char host;
@@ -113,19 +116,19 @@ TEST(TemporaryName, EachIsTheRunsOwnAndKnownByItsForm) {
 // A killed run's temporary file (nobody holds it) goes with the next write into the folder; one that
 // a writer holds, a directory of that form, the other host's recent one and names of other forms stay.
 TEST_F(TextFileTest, KilledRunsLeftoversGoAndNothingElse) {
-  const char other = kTemporaryHost == 'l' ? 'w' : 'l';
-  const std::string stale = temporary_path_of("b_emu.h").string();
-  const std::string held = temporary_path_of("b_emu.h").string();
+  const char other = host_files().temporary_host() == 'l' ? 'w' : 'l';
+  const std::string stale = temporary_path_of("b_emu.h", host_files()).string();
+  const std::string held = temporary_path_of("b_emu.h", host_files()).string();
   const std::string foreign_recent = std::string("c.h.leafscope-") + other + "1-00000000000000aa.tmp";
   const std::string foreign_old = std::string("c.h.leafscope-") + other + "1-00000000000000bb.tmp";
-  const std::string directory = temporary_path_of("d.h").string();
+  const std::string directory = temporary_path_of("d.h", host_files()).string();
   for (const std::string& name : {stale, held, foreign_recent, foreign_old, std::string("a_summary.txt.tmp")})
     std::ofstream(dir_ / name) << "left";
   fs::last_write_time(dir_ / foreign_old, fs::file_time_type::clock::now() - std::chrono::hours(2));
   fs::create_directory(dir_ / directory);
   const HeldFile holder(dir_ / held);
 
-  OutputFiles files(dir_, Encoding::mbcs);
+  OutputFiles files(dir_, Encoding::mbcs, host_files());
   ASSERT_TRUE(files.write("a_summary.txt", "x\n")) << files.failures()[0];
   std::vector<std::string> expected = {"a_summary.txt", "a_summary.txt.tmp", directory, foreign_recent, held};
   std::sort(expected.begin(), expected.end());
@@ -136,7 +139,7 @@ TEST_F(TextFileTest, KilledRunsLeftoversGoAndNothingElse) {
 // stop the write: each run's temporary name is its own.
 TEST_F(TextFileTest, ADirectoryAtATemporaryNameDoesNotBlockTheFile) {
   fs::create_directory(dir_ / "a_cpuid.txt.tmp");
-  OutputFiles files(dir_, Encoding::mbcs);
+  OutputFiles files(dir_, Encoding::mbcs, host_files());
   EXPECT_TRUE(files.write("a_cpuid.txt", "text\n")) << files.failures()[0];
   EXPECT_EQ(slurp(dir_ / "a_cpuid.txt"), "text\r\n");
   EXPECT_TRUE(fs::is_directory(dir_ / "a_cpuid.txt.tmp"));
@@ -145,7 +148,7 @@ TEST_F(TextFileTest, ADirectoryAtATemporaryNameDoesNotBlockTheFile) {
 TEST_F(TextFileTest, ADirectoryAtTheNameIsAFailureThatLeavesIt) {
   fs::create_directory(dir_ / "a_cpuid.txt");
   std::ofstream(dir_ / "a_cpuid.txt" / "inside") << "kept";
-  OutputFiles files(dir_, Encoding::wide);
+  OutputFiles files(dir_, Encoding::wide, host_files());
   EXPECT_FALSE(files.write("a_cpuid.txt", "text\n"));
   ASSERT_EQ(files.failures().size(), 1u);
   EXPECT_NE(files.failures()[0].find("a_cpuid.txt (同じ名前のディレクトリがあります)"), std::string::npos)
@@ -173,7 +176,7 @@ TEST_F(TextFileTest, AReaderHoldingTheFileDelaysTheMoveOrIsReported) {
       Sleep(static_cast<DWORD>(c.held_ms));
       CloseHandle(reader);
     });
-    OutputFiles files(dir_, Encoding::mbcs);
+    OutputFiles files(dir_, Encoding::mbcs, host_files());
     const bool written = files.write("a_cpuid.txt", "new\n");
     closer.join();
     EXPECT_EQ(written, c.written) << c.held_ms;
@@ -187,5 +190,110 @@ TEST_F(TextFileTest, AReaderHoldingTheFileDelaysTheMoveOrIsReported) {
   }
 }
 #endif
+
+}  // namespace
+
+#ifndef _WIN32
+namespace {
+
+// The readers' open cannot block, whatever stands at the name: a FIFO without a writer (where an
+// ordinary open waits for one) and a device are told by their kind, a file opens.
+TEST(OpenForReading, NeverBlocksAndTellsWhatIsNoFile) {
+  const fs::path dir = fs::temp_directory_path() / ("leafscope-open-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
+  std::ofstream(dir / "file") << "CPU 0:\n";
+  fs::create_symlink("fifo", dir / "fifo-link");
+  struct Case {
+    fs::path path;
+    Files::Kind kind;
+    bool opened;
+  };
+  const Case cases[] = {
+      {dir / "file", Files::Kind::regular, true},
+      {dir / "fifo", Files::Kind::fifo, false},
+      {dir / "fifo-link", Files::Kind::fifo, false},
+      {"/dev/null", Files::Kind::device, false},
+      {dir, Files::Kind::directory, false},
+  };
+  for (const Case& c : cases) {
+    auto opening = std::async(std::launch::async, [&] {
+      std::error_code error;
+      Files::Kind kind = Files::Kind::other;
+      const bool opened = host_files().open_for_reading(c.path, error, kind) != nullptr;
+      return std::pair{opened, kind};
+    });
+    ASSERT_EQ(opening.wait_for(std::chrono::seconds(5)), std::future_status::ready) << c.path << " blocked";
+    const auto [opened, kind] = opening.get();
+    EXPECT_EQ(opened, c.opened) << c.path;
+    EXPECT_EQ(kind, c.kind) << c.path;
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+#endif
+
+namespace {
+
+// The writer sees the disk only through its Files: one whose disk is full makes every file a failure
+// that names it and why, and the writer goes on to the next file.
+class FullDisk final : public Files {
+ public:
+  bool replace(const fs::path&, std::string_view, std::string& reason) const override {
+    reason = host_files().error_words(std::make_error_code(std::errc::no_space_on_device));
+    return false;
+  }
+  void remove_abandoned(const fs::path& path) const override { host_files().remove_abandoned(path); }
+  bool create_folder(const fs::path& dir, std::string& reason) const override { return host_files().create_folder(dir, reason); }
+  std::optional<FileIdentity> identity(const fs::path& path) const override { return host_files().identity(path); }
+  std::unique_ptr<std::istream> open_for_reading(const fs::path& path, std::error_code& error, Kind& kind) const override {
+    return host_files().open_for_reading(path, error, kind);
+  }
+  bool utf16_to_cp932(std::u16string_view utf16, std::string& out) const override { return host_files().utf16_to_cp932(utf16, out); }
+  std::string error_words(const std::error_code& error) const override { return host_files().error_words(error); }
+  char temporary_host() const override { return host_files().temporary_host(); }
+  unsigned long process_id() const override { return host_files().process_id(); }
+};
+
+TEST_F(TextFileTest, AFullDiskFailsEachFileNamingItAndGoesOn) {
+  const FullDisk full;
+  OutputFiles files(dir_, Encoding::mbcs, full);
+  ASSERT_TRUE(files.prepare());
+  EXPECT_FALSE(files.write("a_cpuid.txt", "名称\n"));
+  EXPECT_FALSE(files.write_utf8("a.json", "{}\n"));
+  ASSERT_EQ(files.failures().size(), 2u);
+  EXPECT_NE(files.failures()[0].find("a_cpuid.txt (空き容量がありません)"), std::string::npos) << files.failures()[0];
+  EXPECT_NE(files.failures()[1].find("a.json (空き容量がありません)"), std::string::npos) << files.failures()[1];
+  EXPECT_TRUE(files.written().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A folder that cannot be made is a failure that says why, in the same words on either host.
+TEST_F(TextFileTest, AFolderThatCannotBeMadeSaysWhy) {
+  std::ofstream(dir_ / "taken") << "a file";
+  const struct {
+    fs::path dir;
+    const char* why;
+  } cases[] = {
+      {dir_ / "taken", "(同じ名前のファイルがあります)"},
+      {dir_ / "missing" / "cpuid", "(ディレクトリがありません)"},
+  };
+  for (const auto& c : cases) {
+    OutputFiles files(c.dir, Encoding::utf8, host_files());
+    EXPECT_FALSE(files.prepare()) << c.dir;
+    ASSERT_EQ(files.failures().size(), 1u);
+    EXPECT_NE(files.failures()[0].find(std::string("ディレクトリを作成できません: ") + path_text(c.dir) + " " + c.why),
+              std::string::npos)
+        << files.failures()[0];
+  }
+  OutputFiles made(dir_ / "cpuid", Encoding::utf8, host_files());
+  EXPECT_TRUE(made.prepare());
+  EXPECT_TRUE(made.prepare()) << "a folder that is there already is fine";
+}
 
 }  // namespace

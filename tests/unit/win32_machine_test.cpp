@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -24,6 +25,25 @@ TEST(ProcessorPlaces, NumbersRunAcrossGroupsAndSkipHoles) {
       {0, {0, 0}}, {63, {0, 63}}, {64, {1, 0}}, {127, {1, 63}}, {128, {2, 0}}, {129, {2, 1}}, {130, {2, 3}},
   };
   for (const auto& [index, place] : cases) EXPECT_EQ(places[index], place) << "processor " << index;
+}
+
+// "Update Revision" holds the revision register whole: the revision is its upper four bytes; a value
+// of any other size gives none.
+TEST(UpdateRevision, IsTheUpperFourBytesOfEight) {
+  struct Case {
+    std::vector<unsigned char> bytes;
+    std::optional<uint32_t> revision;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0, 0xf4, 0, 0, 0}, 0x000000f4u},
+      {{0, 0, 0, 0, 0x10, 0x12, 0x20, 0x0a}, 0x0a201210u},
+      {{0xff, 0xff, 0xff, 0xff, 0x06, 0x30, 0x00, 0x05}, 0x05003006u},
+      {{0, 0, 0, 0, 0, 0, 0, 0}, 0u},
+      {{0x10, 0x12, 0x20, 0x0a}, std::nullopt},
+      {{0, 0, 0, 0, 1, 0, 0, 0, 0}, std::nullopt},
+      {{}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(update_revision(c.bytes.data(), c.bytes.size()), c.revision) << c.bytes.size() << " bytes";
 }
 
 TEST(Win32Machine, RefusesAProcessorBeyondTheLast) {

@@ -39,9 +39,13 @@
 #include "ui/win32/dpi.h"
 #include "ui/win32/tchar_text.h"
 #include "ui/win32/topology_area.h"
+#include "tests/unit/host_files.h"
 #include "ui/win32/topology_paint.h"
 
 namespace {
+
+// The dialogs convert their texts through the host's files, as the program lends them.
+[[maybe_unused]] const bool kFilesLent = (dialog_files() = &host_files(), true);
 
 #ifdef UNICODE
 constexpr bool kWide = true;

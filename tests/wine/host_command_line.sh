@@ -5,7 +5,8 @@
 # what the file does, and "--" ends the options; a recording whose name lies outside ASCII and outside
 # code page 932 is read, which only a program that takes the wide command line can do; the same for
 # the JSON's name, and --json - prints that JSON alone; a JSON name that is empty or lands on the run's
-# own file is refused, and a full stdout is a failure.
+# own file is refused, and a full stdout is a failure. A device's name (NUL, CON) is written in place,
+# as on the Linux host: never a file of that name.
 #   host_command_line.sh EXE wide|mbcs RECORDING
 source "$(dirname "$0")/host_common.sh"
 exe=$1 encoding=$2 recording=$3
@@ -74,6 +75,31 @@ for bad in '' "CPUID\\${report^^}" "./cpuid/../cpuid/$report"; do
   [ $status -eq 2 ] || fail "--json '$bad' gave status $status: $(as_utf8 err)"
   as_utf8 err | grep -q -- '--json' || fail "--json '$bad': stderr: $(as_utf8 err)"
   [ ! -e cpuid ] || fail "--json '$bad' wrote files"
+done
+
+# The recording itself, under another case of its name, is refused as an output before anything is
+# written: Windows names it by its identity, as the Linux host does.
+cp "$recording" same.raw
+run_exe "$exe" --no-ui --replay same.raw --json SAME.RAW > out 2> err
+status=$?
+[ $status -eq 2 ] || fail "--json onto the recording gave status $status: $(as_utf8 err)"
+cmp -s same.raw "$recording" || fail "--json onto the recording replaced it"
+[ ! -e cpuid ] || fail "--json onto the recording wrote files"
+
+# The devices are written through, as a redirection writes them: NUL takes the JSON; CON is this run's
+# console, which a run with its streams redirected has not, so it may be refused, saying why. Neither
+# is ever replaced by a file.
+for device in NUL nul CON; do
+  run_exe "$exe" --no-ui --replay "$name" --json "$device" > out 2> err
+  status=$?
+  if [ "$device" = CON ]; then
+    [ $status -eq 0 ] || { [ $status -eq 1 ] && as_utf8 err | grep -q "ファイルを書き込めません: .*CON ("; } ||
+      fail "--json CON gave status $status: $(as_utf8 err)"
+  else
+    [ $status -eq 0 ] || fail "--json $device gave status $status: $(as_utf8 err)"
+  fi
+  ls -A | grep -qix "$device" && fail "--json $device left a file of that name"
+  ls -A | grep -qi "leafscope-w" && fail "--json $device left a temporary file"
 done
 
 # Standard output that cannot take the files' names fails the run, and stderr says so.

@@ -67,9 +67,9 @@ names=$(names_in "$scratch/linux")
 [ -n "$names" ] || fail "the Linux host wrote no files under cpuid/"
 for build in wide mbcs; do
   [ "$(names_in "$scratch/$build")" = "$names" ] || fail "$build wrote other files: $(names_in "$scratch/$build")"
-  for name in base.raw base.json $(sed 's|^|cpuid/|' <<< "$names"); do
+  for name in base.raw base.json base.qemu base.libvirt.xml base.xl $(sed 's|^|cpuid/|' <<< "$names"); do
     cmp "$scratch/linux/$name" "$scratch/$build/$name" || fail "$build: $name differs from the Linux host's"
   done
 done
-echo "baseline: base.raw, base.json and $(echo $names) alike"
+echo "baseline: base.raw, base.json, its hypervisor forms and $(echo $names) alike"
 echo "PASS"

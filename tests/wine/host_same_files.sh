@@ -42,6 +42,34 @@ if [ -z "$recording" ]; then
     echo "SKIP: Wine shows other processors than the Linux host reads: the files cannot be alike"
     exit 77
   fi
+  # What only a Windows system says (GetEnabledXStateFeatures) and the microcode revision, which Wine's
+  # registry does not hold where Linux gives the kernel's: where the runs differ in them, their lines
+  # and values are left out of every run's files, and all the rest must be alike.
+  host_facts() {
+    python3 -c 'import json, sys; j = json.load(open(sys.argv[1])); print(j["os"]["xstate_features"], *(p["microcode"] for p in j["packages"]))' "$1/capture.json"
+  }
+  if [ "$(host_facts "$scratch/linux-own")" != "$(host_facts "$scratch/wide-own")" ]; then
+    echo "left out: Linux host $(host_facts "$scratch/linux-own"); leafscope.exe $(host_facts "$scratch/wide-own")"
+    for run in $all_encodings; do
+      python3 - "$scratch/$run" <<'PYTHON' || fail "$run: its host facts could not be left out"
+import pathlib, re, sys
+run = pathlib.Path(sys.argv[1])
+json_file = run / "capture.json"
+data = re.sub(rb'"microcode": "0x[0-9a-f]{8}"', b'"microcode": null', json_file.read_bytes())
+json_file.write_bytes(re.sub(rb'"xstate_features": "0x[0-9a-f]{16}"', b'"xstate_features": null', data))
+labels = ("\tマイクロコード\t", "\tGetEnabledXStateFeatures\t")
+for path in (run / "cpuid").iterdir():
+    data = path.read_bytes()
+    if data.startswith(b"\xff\xfe"):
+        lines = re.split(r"(?<=\n)", data[2:].decode("utf-16-le"))
+        path.write_bytes(b"\xff\xfe" + "".join(l for l in lines if not any(m in l for m in labels)).encode("utf-16-le"))
+    else:  # UTF-8 or code page 932, whose bytes a tab never ends: a label's bytes match only it
+        marks = [m.encode(e) for m in labels for e in ("utf-8", "cp932")]
+        lines = re.split(rb"(?<=\n)", data)
+        path.write_bytes(b"".join(l for l in lines if not any(m in l for m in marks)))
+PYTHON
+    done
+  fi
 fi
 
 names=$(names_in "$scratch/linux-own")

@@ -1,6 +1,6 @@
 # The ZIP a Windows user takes away: built by the package target, it holds both programs stripped of
-# their debugging data, the README and the licences; each program runs and carries its version block
-# and its icon.
+# their debugging data (as the build's own are, with that data beside them), the README and the
+# licences; each program runs and carries its version block and its icon.
 #   package_test.sh BUILD_DIR VERSION_PROBE.exe VERSION
 source "$(dirname "$0")/host_common.sh"
 build=$1 probe=$2 version=$3
@@ -19,6 +19,11 @@ got=$(find "$top" -type f | LC_ALL=C sort)
 [ "$got" = "$want" ] || fail "the ZIP holds: $got"
 
 for exe in leafscope leafscope-mbcs; do
+  # The build's own programs are stripped too, their debugging data beside them behind a debug link.
+  built=$build/app/host_win32/$exe.exe
+  if x86_64-w64-mingw32-objdump -h "$built" | grep -q '\.debug'; then fail "the build's $exe.exe keeps debugging sections"; fi
+  x86_64-w64-mingw32-objdump -h "$built" | grep -q '\.gnu_debuglink' || fail "the build's $exe.exe has no debug link"
+  x86_64-w64-mingw32-objdump -h "$built.debug" | grep -q '\.debug_info' || fail "$exe.exe.debug holds no debugging data"
   file=$top/$exe.exe
   if x86_64-w64-mingw32-objdump -h "$file" | grep -q '\.debug'; then fail "$exe.exe keeps debugging sections"; fi
   run_exe "$file" --version > out 2> err || fail "$exe.exe --version exited with $?"

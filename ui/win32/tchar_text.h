@@ -6,9 +6,17 @@
 
 #include <string>
 
+#include "base/files.h"
 #include "base/text_encoding.h"
 
 using tstring = std::basic_string<TCHAR>;
+
+// The host's files, whose converter the multibyte build's texts go through: lent by the host before
+// any dialog opens.
+inline const Files*& dialog_files() {
+  static const Files* files = nullptr;
+  return files;
+}
 
 inline tstring to_tchar(const std::string& text) {
 #ifdef UNICODE
@@ -16,6 +24,6 @@ inline tstring to_tchar(const std::string& text) {
   const std::u16string wide = to_wide(text);
   return tstring(wide.begin(), wide.end());
 #else
-  return to_cp932(text);
+  return to_cp932(text, *dialog_files());
 #endif
 }
