@@ -62,6 +62,8 @@ enum class Text : unsigned short {
   baseline_unrecorded,     // %u, %s, %s: the component, the input, and what followed
   baseline_unrecorded_left_out,
   baseline_out_stem,       // %s: OUT
+  baseline_vendors_differ, // %s, %s, %s, %s: each recording and its vendor
+  baseline_component_differs,// %u, then %s, %u, %u for each recording: the component, the recording, its size and offset
   // The summary list and the drawing (the console and the main dialog), the register list.
   label_name,
   label_cores,
@@ -197,6 +199,13 @@ enum class Text : unsigned short {
   text_dump_row_shape,
   text_dump_sub_mark,
   text_dump_state_component,
+  virtualbox_row_shape,
+  virtualbox_host_without_guest,
+  vmware_row_shape,
+  x86info_row_shape,
+  side_not_two_machines,   // %s: the recording
+  log_no_guest,
+  log_no_host,
   json_unreadable,
   json_format,
   json_no_processors,

@@ -62,14 +62,14 @@ RecordedMachine RecordedMachine::parse(const std::string& text, const std::strin
 
 RecordedMachine RecordedMachine::parse_side(const std::string& text, const std::string& source, std::optional<Side> side) {
   if (recording::is_json_text(text)) {
-    if (side) throw SideError("ゲストとホストの 2 台を記録したログではありません: " + source);
+    if (side) throw SideError(trf(Text::side_not_two_machines, source.c_str()));
     return json(text, source);
   }
   std::size_t budget = kRecordingByteLimit;
   recording::LineReader lines(std::string_view(text), source, budget);
   recording::Recording read = recording::read(lines, nullptr, false);
   if (read.two_machines) return side_of(read, side.value_or(Side::guest), source);
-  if (side) throw SideError("ゲストとホストの 2 台を記録したログではありません: " + source);
+  if (side) throw SideError(trf(Text::side_not_two_machines, source.c_str()));
   return RecordedMachine(std::move(read.processors), read.numbers);
 }
 
@@ -77,8 +77,7 @@ RecordedMachine RecordedMachine::side_of(recording::Recording& read, Side side, 
   std::vector<RecordedRows>& processors = side == Side::guest ? read.processors : read.host;
   if (processors.empty())
     recording::fail(source, read.last_line,
-                    side == Side::guest ? "ゲストに見せた CPUID の記録がありません（ホストの記録だけのログです）"
-                                        : "ホストの CPUID の記録がありません（ゲストの記録だけのログです）");
+                    tr(side == Side::guest ? Text::log_no_guest : Text::log_no_host));
   return RecordedMachine(std::move(processors), side == Side::guest ? read.numbers : read.host_numbers);
 }
 
@@ -125,7 +124,7 @@ RecordedMachine RecordedMachine::load(const std::string& path, std::optional<Sid
   recording::Recording read;
   std::optional<RecordedMachine> whole = read_path(path, read);
   if (whole || !read.two_machines) {
-    if (side) throw SideError("ゲストとホストの 2 台を記録したログではありません: " + path);
+    if (side) throw SideError(trf(Text::side_not_two_machines, path.c_str()));
     if (whole) return std::move(*whole);
     return RecordedMachine(std::move(read.processors), read.numbers);
   }

@@ -55,7 +55,7 @@ for page in man/man1/leafscope.1:-ww man/ja/man1/leafscope.1:-ww\ -Wbreak; do
   groff $flags -man -Kutf8 -Tutf8 -P-cbou "$file" > "$scratch/page.txt" 2> "$scratch/warnings" || fail "groff $file"
   [ ! -s "$scratch/warnings" ] || fail "$file: $(cat "$scratch/warnings")"
   [ "$(grep -c '^\.SH' "$file")" -ge 10 ] || fail "$file: sections: $(grep '^\.SH' "$file")"
-  for option in --replay --json --encoding --lang --no-ui --compare --baseline --help --version; do
+  for option in --replay --side --json --encoding --lang --no-ui --compare --brief --baseline --help --version; do
     grep -q -- "$option" "$scratch/page.txt" || fail "$file says nothing of $option"
   done
 done

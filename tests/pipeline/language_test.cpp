@@ -46,9 +46,11 @@ TEST(Language, TheLocaleOrLangChoosesWhatIsSaid) {
       {"LC_ALL=C", "--lang en --no-ui --no-ui", "leafscope: --no-ui may be given only once\n"},
       {"LC_ALL=C", "--no-ui --lang fr", "leafscope: --lang には ja か en を指定してください: fr\n"},
       {"LC_ALL=C", "--lang en --lang ja", "leafscope: --lang may be given only once"},
+      {"LC_ALL=en_US.UTF-8", "--side host", "leafscope: --side applies only to a log read with --replay"},
+      {"LC_ALL=en_US.UTF-8", "--replay x.raw --brief", "leafscope: --brief applies only with --compare\nTry 'leafscope --help'"},
       {"LC_ALL=en_US.UTF-8", "--no-ui --replay missing.raw", "leafscope: cannot open the recording: missing.raw: no such file\n"},
-      {"LC_ALL=C", "--lang en --no-ui --replay - < /dev/null", "leafscope: cannot read the recording: standard input:0: the recording is empty\n"},
-      {"LC_ALL=C", "--no-ui --replay - < /dev/null", "leafscope: 記録を読み取れません: 標準入力:0: 記録が空です\n"},
+      {"LC_ALL=C", "--lang en --no-ui --replay - < /dev/null", "leafscope: cannot read the recording: standard input:1: the recording is empty\n"},
+      {"LC_ALL=C", "--no-ui --replay - < /dev/null", "leafscope: 記録を読み取れません: 標準入力:1: 記録が空です\n"},
   };
   for (const Case& c : cases) {
     const std::string cmd = "cd '" + dir.string() + "' && env " + c.env + " '" LEAFSCOPE_EXE "' " + c.args +
@@ -87,7 +89,7 @@ TEST(Language, TheComparisonsJsonIsTheSameInEveryLanguage) {
     const int status = status_of(std::system(cmd.c_str()));
     EXPECT_TRUE(status == 0 || status == 1) << env << " " << lang << ": " << slurp(dir / "err.txt");
     const std::string json = slurp(dir / "out.txt");
-    EXPECT_NE(json.find("\"format\": \"leafscope-compare/1\""), std::string::npos) << env << " " << lang;
+    EXPECT_NE(json.find("\"format\": \"leafscope-compare/2\""), std::string::npos) << env << " " << lang;
     if (first.empty()) first = json;
     EXPECT_TRUE(json == first) << env << " " << lang << ": the JSON differs";
   }

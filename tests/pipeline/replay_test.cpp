@@ -129,11 +129,16 @@ TEST(CommandLine, StatusAndMessages) {
       {"--replay bad.raw --replay=bad.raw", 2, "", "--replay は一度だけ指定できます", true},
       {"--compare bad.raw --compare bad.raw", 2, "", "--compare は一度だけ指定できます", true},
       {"-h --help", 2, "", "--help は一度だけ指定できます", true},
+      {"--replay bad.raw --side host --side=guest", 2, "", "--side は一度だけ指定できます", true},
+      {"--compare bad.raw --brief --brief", 2, "", "--brief は一度だけ指定できます", true},
       // An option that would do nothing in the chosen mode, named with the mode.
       {"--compare bad.raw --encoding cp932", 2, "", "--encoding は --compare と同時に指定できません", true},
       {"--replay bad.raw --help", 2, "", "--replay は --help と同時に指定できません", true},
       {"--version --no-ui", 2, "", "--no-ui は --version と同時に指定できません", true},
       {"--help --version", 2, "", "--version は --help と同時に指定できません", true},
+      {"--brief --replay bad.raw", 2, "", "--brief は --compare と一緒に指定してください", true},
+      {"--baseline out bad.raw --side host", 2, "", "--side は --replay で読み取るログ", true},
+      {"--side host --help", 2, "", "--side は --help と同時に指定できません", true},
       // --no-ui, which a comparison implies, is accepted: the recording is read, and refused.
       {"--compare bad.raw bad.raw --no-ui", 2, "", "bad.raw:2:"},
       {"--no-ui --replay bad.raw", 1, "", "bad.raw:2:"},
