@@ -272,7 +272,6 @@ constexpr CatalogueRow kCatalogue[] = {
     {Text::reader_name_too_long, "名前が長すぎます", "file name too long"},
     {Text::reader_is_directory, "ディレクトリです", "is a directory"},
     {Text::reader_io_error, "入出力エラーです", "input/output error"},
-    {Text::reader_open_refused, "システムが開くのを拒みました", "the system refused to open it"},
     {Text::reader_is_fifo, "名前付きパイプです", "is a named pipe"},
     {Text::reader_is_device, "デバイスです", "is a device"},
     {Text::reader_is_socket, "ソケットです", "is a socket"},

@@ -149,7 +149,6 @@ enum class Text : unsigned short {
   reader_name_too_long,
   reader_is_directory,
   reader_io_error,
-  reader_open_refused,
   reader_is_fifo,
   reader_is_device,
   reader_is_socket,
