@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/catalogue.h"
 #include "base/text_encoding.h"
 
 struct Options {
@@ -22,11 +23,13 @@ struct Options {
   // from OUT).
   std::string file_tag;
   std::vector<std::string> inputs;
+  std::optional<Lang> lang;  // the language of everything said and written, instead of the environment's
   bool help = false;
   bool version = false;
   std::string error;   // set when the arguments are not understood
 };
 
-Options parse_command_line(const std::vector<std::string>& args);  // args without the program name
-extern const char* const kUsage;    // ends in "\n"
+// `args` without the program name. A refusal is said in the language --lang names, else in the shown
+// language (the environment's, which the host sets before parsing).
+Options parse_command_line(const std::vector<std::string>& args);
 extern const char* const kVersion;  // ends in "\n"

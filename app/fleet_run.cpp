@@ -12,6 +12,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "base/catalogue.h"
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -32,7 +33,7 @@ namespace fs = std::filesystem;
 
 void capture_recording(CPU_SYS& sys, RecordedMachine& recording, const std::string& name) {
   capture_system(sys, recording);
-  if (sys.packages().empty()) throw std::invalid_argument("読み取れたプロセッサがありません: " + name);
+  if (sys.packages().empty()) throw std::invalid_argument(trf(Text::no_processor_in, name.c_str()));
 }
 
 void fold_recording(BaselineFold& fold, uint64_t number, const std::string& name, RecordedMachine& recording) {
@@ -63,7 +64,6 @@ uint64_t recorded_digest(const CPU_SYS& sys) {
 
 namespace {
 
-constexpr const char* kThisMachine = "このマシン";
 constexpr unsigned kMostThreads = 64;  // past this, the disk, not the folding, sets the pace
 constexpr auto kProgressEvery = std::chrono::milliseconds(100);
 
@@ -108,8 +108,7 @@ class InputWalk {
         const fs::path path = folder.walk->path();
         folder.walk.increment(error);
         if (error) {
-          failure = strf("フォルダーを最後まで読み取れません: %s (%s)", generic_text(folder.path).c_str(),
-                         files_.error_words(error).c_str());
+          failure = trf(Text::folder_unfinished, generic_text(folder.path).c_str(), files_.error_words(error).c_str());
           open_.pop_back();
           return std::nullopt;
         }
@@ -139,8 +138,7 @@ class InputWalk {
     if (identity) {
       for (const Folder& outer : open_)
         if (outer.identity == identity) {
-          failure = strf("フォルダーのリンクが循環しています: %s (%s の中)", generic_text(path).c_str(),
-                         generic_text(outer.path).c_str());
+          failure = trf(Text::folder_loop, generic_text(path).c_str(), generic_text(outer.path).c_str());
           return false;
         }
       if (!walked_.insert(*identity).second) return true;
@@ -148,7 +146,7 @@ class InputWalk {
     std::error_code error;
     fs::directory_iterator walk(path, error);
     if (error) {
-      failure = strf("フォルダーを読み取れません: %s (%s)", generic_text(path).c_str(), files_.error_words(error).c_str());
+      failure = trf(Text::folder_unreadable, generic_text(path).c_str(), files_.error_words(error).c_str());
       return false;
     }
     open_.push_back({path, identity, std::move(walk)});
@@ -186,7 +184,7 @@ struct FleetRead {
     const auto time = std::chrono::steady_clock::now();
     if (!now && time - shown < kProgressEvery) return;
     shown = time;
-    host.progress(strf("記録を読み取り中: %llu 件 (使用 %llu、除外 %llu)", static_cast<unsigned long long>(done),
+    host.progress(trf(Text::fleet_progress, static_cast<unsigned long long>(done),
                        static_cast<unsigned long long>(used), static_cast<unsigned long long>(left_out)));
   }
 };
@@ -288,8 +286,9 @@ bool guest_and_host(const std::vector<std::string>& compare, std::unique_ptr<Mac
   if (!sides) return false;
   guest = std::make_unique<RecordedMachine>(std::move(sides->first));
   host = std::make_unique<RecordedMachine>(std::move(sides->second));
-  name_guest = compare[0] + " のゲスト";
-  name_host = compare[0] + " のホスト";
+  // The names stand in the comparison's JSON too, which is the same in every language.
+  name_guest = trf_in(Lang::ja, Text::guest_of, compare[0].c_str());
+  name_host = trf_in(Lang::ja, Text::host_of, compare[0].c_str());
   return true;
 }
 
@@ -302,8 +301,9 @@ int run_compare(const Host& host, const Options& options, const fs::path& work_d
   // With one recording, it is A and this machine is B: what a move from the recorded machine to this
   // one needs; a hypervisor's log alone is its guest (A) and its host (B).
   const bool against_this = options.compare.size() == 1;
+  // The names stand in the comparison's JSON too, which is the same in every language.
   std::string name_a = options.compare[0];
-  std::string name_b = against_this ? kThisMachine : options.compare[1];
+  std::string name_b = against_this ? tr_in(Text::this_machine, Lang::ja) : options.compare[1];
   CPU_SYS a, b;
   try {
     std::unique_ptr<Machine> ma, mb;
@@ -319,14 +319,14 @@ int run_compare(const Host& host, const Options& options, const fs::path& work_d
   }
   for (const auto& [sys, name] : {std::pair<const CPU_SYS&, const std::string&>{a, name_a}, {b, name_b}})
     if (sys.packages().empty()) {
-      host.report_failure(strf("読み取れたプロセッサがありません: %s", name.c_str()));
+      host.report_failure(trf(Text::no_processor_in, name.c_str()));
       return 2;
     }
   const MACHINE_COMPARISON comparison = compare_machines(a, b);
   const int status = comparison.same() ? 0 : 1;
   if (options.json == "-") {
     if (host.write_stdout && host.write_stdout(compare_json(comparison, name_a, name_b))) return status;
-    host.report_failure("標準出力に JSON を書き込めません");
+    host.report_failure(tr(Text::stdout_json_failure));
     return 2;
   }
   if (!print_out(host, compare_text(comparison, name_a, name_b, options.brief))) return 2;
@@ -352,8 +352,7 @@ std::string baseline_tag(const std::string& out) {
 int run_baseline(const Host& host, const Options& options, const fs::path& work_dir) {
   const std::string tag = baseline_tag(options.baseline);
   if (tag.empty()) {
-    host.report_failure(strf("--baseline の OUT はファイル名の元を指定してください (フォルダーや - は指定できません): %s",
-                             options.baseline.c_str()));
+    host.report_failure(trf(Text::baseline_out_stem, options.baseline.c_str()));
     return 2;
   }
   // Its files: OUT.raw, OUT.json, the hypervisors' forms and those under cpuid/ (whose names the
@@ -398,7 +397,7 @@ int run_baseline(const Host& host, const Options& options, const fs::path& work_
     return 2;
   }
   if (read.used == 0) {
-    host.report_failure(strf("使える記録がないため、基準を作れません (%llu 件を除きました)", count(read.left_out)));
+    host.report_failure(trf(Text::no_baseline, count(read.left_out)));
     return 2;
   }
 
@@ -431,20 +430,20 @@ int run_baseline(const Host& host, const Options& options, const fs::path& work_
   run.file_tag = tag;
   run.no_ui = true;
   if (run_startup(host, machine, work_dir, run) != 0) return 2;
-  std::string said = strf("%llu 件の記録から基準を作りました", count(read.used));
-  if (read.left_out > 0) said += strf(" (読み取れない %llu 件を除きました)", count(read.left_out));
+  std::string said = trf(Text::baseline_made, count(read.used));
+  if (read.left_out > 0) said += trf(Text::baseline_left_out, count(read.left_out));
   said += "\n";
-  said += strf("基準のファミリー/モデル/ステッピングは、機能が基準に最も近い %s のものです\n", closest.c_str());
+  said += trf(Text::baseline_closest, closest.c_str());
   if (!forms.left_out.empty()) {
-    said += "ゲストに与えられないため、ハイパーバイザーの形式から外した機能:";
+    said += tr(Text::baseline_forms_left_out);
     for (const std::string& name : forms.left_out) said += " " + name;
     said += "\n";
   }
-  if (read.duplicates > 0) said += strf("同じ記録が重なった %llu 件は一度だけ数えました\n", count(read.duplicates));
-  if (read.skipped > 0) said += strf("フォルダーの中の記録ではないファイル %llu 件を読み飛ばしました\n", count(read.skipped));
+  if (read.duplicates > 0) said += trf(Text::baseline_duplicates, count(read.duplicates));
+  if (read.skipped > 0) said += trf(Text::baseline_skipped, count(read.skipped));
   for (const BaselineFold::Unrecorded& u : unrecorded)
-    said += strf("XSAVE の状態コンポーネント %u は %s に 0Dh の行が記録されていません%s\n", u.component, u.input.c_str(),
-                 u.left_out ? " (どの記録にもないため、基準から外しました)" : "");
+    said += trf(Text::baseline_unrecorded, u.component, u.input.c_str(),
+                u.left_out ? tr(Text::baseline_unrecorded_left_out) : "");
   if (!print_out(host, said)) return 2;
   return read.left_out > 0 ? 1 : 0;
 }

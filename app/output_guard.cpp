@@ -3,6 +3,7 @@
 #include <optional>
 #include <system_error>
 
+#include "base/catalogue.h"
 #include "base/path_text.h"
 #include "base/text_format.h"
 
@@ -47,7 +48,7 @@ std::string output_on_input(const Files& files, const std::vector<fs::path>& out
     if (const std::optional<FileIdentity> identity = files.identity(output))
       for (const Input& input : found)
         if (input.identity == *identity)
-          return strf("出力先がこの実行の入力です: %s (%s)", path_text(output).c_str(), input.name->c_str());
+          return trf(Text::output_on_input, path_text(output).c_str(), input.name->c_str());
     if (!baseline) continue;
     // Where the writer puts it: beside the name, or beside the file a link there names.
     std::vector<fs::path> places = {output};
@@ -59,8 +60,7 @@ std::string output_on_input(const Files& files, const std::vector<fs::path>& out
         if (!identity) continue;
         for (const Input& input : found)
           if (input.folder && input.identity == *identity)
-            return strf("--baseline の出力先が入力のフォルダー %s の中です: %s", input.name->c_str(),
-                        path_text(output).c_str());
+            return trf(Text::baseline_output_in_input, input.name->c_str(), path_text(output).c_str());
       }
   }
   return {};

@@ -10,6 +10,7 @@
 #include "report/emulation_header.h"
 #include "report/json_output.h"
 #include "report/summary_line.h"
+#include "base/catalogue.h"
 #include "base/text_file.h"
 #include "base/text_format.h"
 #include "report/analysis.h"
@@ -17,15 +18,13 @@
 
 namespace {
 
-constexpr const char* kStdoutFailure = "標準出力に書き込めません";
-
 // The JSON after the other files, so that it can name those that were written. A file goes through
 // the same writer as they do, relative to the working directory; a failure joins theirs.
 void write_json(const CPU_SYS& sys, const Host& host, const std::filesystem::path& work_dir,
                 const std::string& json_path, std::vector<std::string>& failures, std::vector<std::string>& written) {
   const std::string json = json_output(sys, json_files(written));
   if (json_path == "-") {
-    if (!host.write_stdout || !host.write_stdout(json)) failures.push_back("標準出力に JSON を書き込めません");
+    if (!host.write_stdout || !host.write_stdout(json)) failures.push_back(tr(Text::stdout_json_failure));
     return;
   }
   OutputFiles here(work_dir, Encoding::utf8, *host.files);  // the JSON is stored as it is, whatever the files' encoding
@@ -61,7 +60,7 @@ bool same_place(const std::filesystem::path& a, const std::filesystem::path& b) 
 
 bool print_out(const Host& host, const std::string& text) {
   if (host.out(text)) return true;
-  host.report_failure(kStdoutFailure);
+  host.report_failure(tr(Text::stdout_failure));
   return false;
 }
 
@@ -81,10 +80,10 @@ int run_startup(const Host& host, Machine& machine, const std::filesystem::path&
   CPU_SYS sys;
   capture_system(sys, machine);
   for (const unsigned cpu : sys.unreachable)
-    host.report_failure(strf("プロセッサ %u に移動できないため、読み取りませんでした", cpu));
+    host.report_failure(trf(Text::unreachable_processor, cpu));
   const auto packages = sys.packages();
   if (packages.empty()) {
-    host.report_failure("読み取れたプロセッサがありません");
+    host.report_failure(tr(Text::no_processor_read));
     return 1;
   }
 
@@ -103,7 +102,7 @@ int run_startup(const Host& host, Machine& machine, const std::filesystem::path&
     const std::filesystem::path json = OutputFiles(work_dir, host.encoding, *host.files).path_of(options.json);
     for (const std::filesystem::path& output : outputs)
       if (same_place(json, output)) {
-        host.report_failure(strf("--json の書き出し先がこの実行の出力ファイルと同じです: %s", path_text(output).c_str()));
+        host.report_failure(trf(Text::json_on_own_file, path_text(output).c_str()));
         return 2;
       }
     outputs.push_back(json);
@@ -121,7 +120,7 @@ int run_startup(const Host& host, Machine& machine, const std::filesystem::path&
     print_analysis(sys, report);
     files.write(report_name, report);
     write_emu(sys, files, file_tag);
-    files.write(summary_name, strf("%s%s\n", kSummaryHeading, print_summary(*packages[0]).c_str()));
+    files.write(summary_name, strf("%s%s\n", summary_heading(), print_summary(*packages[0]).c_str()));
   }
   std::vector<std::string> failures = files.failures();
   std::vector<std::string> written = files.written();
@@ -135,7 +134,7 @@ int run_startup(const Host& host, Machine& machine, const std::filesystem::path&
       if (!(said = print_out(host, path + "\n"))) break;
 
   if (!options.no_ui && host.show && !host.show(sys) && said) {
-    host.report_failure(kStdoutFailure);
+    host.report_failure(tr(Text::stdout_failure));
     said = false;
   }
   // A file that could not be written weighs more than a processor left out: the files hold the rest.
@@ -144,6 +143,6 @@ int run_startup(const Host& host, Machine& machine, const std::filesystem::path&
 }
 
 std::string exception_message(const std::exception& error) {
-  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return "メモリが足りないため、終了します";
-  return strf("予期しないエラーのため、終了します: %s", error.what());
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return tr(Text::out_of_memory);
+  return trf(Text::unexpected_error, error.what());
 }

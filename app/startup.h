@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "capture/cpu_sys.h"
 #include "capture/machine.h"
+#include "base/catalogue.h"
 #include "base/files.h"
 #include "base/text_encoding.h"
 
@@ -19,11 +20,15 @@ struct Host {
   std::function<std::unique_ptr<Machine>()> live_machine;  // the processor underneath
   const Files* files = nullptr;  // how a file is replaced, locked and converted (never null once filled)
   Encoding encoding;  // the text files' encoding unless --encoding names another
+  Lang language = Lang::ja;  // the user's language, for what a person reads unless --lang names one
   // Each writer of standard output answers false when standard output is there and cannot take the text.
   std::function<bool(const std::string& text)> out;             // --help, --version, where the files went
   std::function<void(const std::string& message)> report_failure;  // stderr line or message box
   std::function<bool(const CPU_SYS& sys)> show;                    // the dialog or the console view
   std::function<bool(const std::string& ascii)> write_stdout;      // --json -
+  // Reads standard input to its end, or `limit` bytes when it holds more, into `text` as it is
+  // (binary); false when it cannot be read.
+  std::function<bool(std::string& text, std::size_t limit)> read_input;
   // Rewrites the one progress line of a long run (empty: clears it); null where standard error is no
   // terminal, so that a log or a pipe never holds one.
   std::function<void(const std::string& line)> progress;

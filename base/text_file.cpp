@@ -4,6 +4,7 @@
 #include <random>
 #include <system_error>
 
+#include "base/catalogue.h"
 #include "base/text_format.h"
 
 namespace {
@@ -85,13 +86,13 @@ void clear_abandoned_temporaries(const std::filesystem::path& dir, const Files& 
 bool OutputFiles::prepare() {
   std::string reason;
   if (files_.create_folder(dir_, reason)) return true;
-  failures_.push_back(strf("ディレクトリを作成できません: %s (%s)", path_text(dir_).c_str(), reason.c_str()));
+  failures_.push_back(trf(Text::cannot_make_folder, path_text(dir_).c_str(), reason.c_str()));
   return false;
 }
 
 bool OutputFiles::write(const std::string& name, std::string_view text) {
   std::string bytes;
-  if (!encode_file(text, encoding_, bytes, files_)) return fail(name, "文字コードを変換できません");
+  if (!encode_file(text, encoding_, bytes, files_)) return fail(name, tr(Text::cannot_encode));
   return store(name, bytes);
 }
 
@@ -107,6 +108,6 @@ bool OutputFiles::store(const std::string& name, std::string_view bytes) {
 }
 
 bool OutputFiles::fail(const std::string& name, const std::string& reason) {
-  failures_.push_back(strf("ファイルを書き込めません: %s (%s)", path_text(path_of(name)).c_str(), reason.c_str()));
+  failures_.push_back(trf(Text::cannot_write_file, path_text(path_of(name)).c_str(), reason.c_str()));
   return false;
 }

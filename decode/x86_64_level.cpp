@@ -61,7 +61,7 @@ std::optional<int> usable_x86_64_level(const CPU_PKG& pkg) {
   return level;
 }
 
-std::string x86_64_level_text(const CPU_PKG& pkg) {
+std::string x86_64_level_text(const CPU_PKG& pkg, Lang lang) {
   const std::optional<int> level = x86_64_level(pkg);
-  return level ? "x86-64-v" + std::to_string(*level) : std::string("なし");
+  return level ? "x86-64-v" + std::to_string(*level) : std::string(tr_in(Text::none, lang));
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "base/catalogue.h"
 #include "capture/cpu_pkg.h"
 
 // The highest level from 1 to 4 whose features, and those of every level below it, the package's
@@ -17,5 +18,5 @@ std::optional<int> x86_64_level(const CPU_PKG& pkg);
 // loader holds it back; none where XCR0 is not known (pkg.xcr0) or the package has no level.
 std::optional<int> usable_x86_64_level(const CPU_PKG& pkg);
 
-// "x86-64-v3", or "なし" where the package has no level.
-std::string x86_64_level_text(const CPU_PKG& pkg);
+// "x86-64-v3", or "なし" ("none") where the package has no level, in `lang`.
+std::string x86_64_level_text(const CPU_PKG& pkg, Lang lang = file_language());

@@ -25,15 +25,15 @@ bool is_row(std::string_view text) {
 // Reads a register row; returns what is wrong with it, or null.
 const char* parse_row(std::string_view p, uint32_t& leaf, uint32_t& sub, REG32& r) {
   skip_blanks(p);
-  if (!read_hex(p, leaf, true)) return "リーフ（0x00000000 の形）がありません";
+  if (!read_hex(p, leaf, true)) return tr(Text::cpuid_r_no_leaf);
   skip_blanks(p);
-  if (!read_hex(p, sub, true)) return "サブリーフ（0x00 の形）がありません";
-  if (p.empty() || p[0] != ':') return "サブリーフの後に「:」がありません";
+  if (!read_hex(p, sub, true)) return tr(Text::cpuid_r_no_sub);
+  if (p.empty() || p[0] != ':') return tr(Text::cpuid_r_no_colon);
   p.remove_prefix(1);
   if (!expect(p, "eax=") || !read_hex(p, r.eax, true) || !expect(p, "ebx=") || !read_hex(p, r.ebx, true) ||
       !expect(p, "ecx=") || !read_hex(p, r.ecx, true) || !expect(p, "edx=") || !read_hex(p, r.edx, true))
-    return "「eax=0x… ebx=0x… ecx=0x… edx=0x…」の形ではありません";
-  if (!is_blank(p)) return "edx の後に余分な文字があります";
+    return tr(Text::cpuid_r_row_shape);
+  if (!is_blank(p)) return tr(Text::cpuid_r_after_edx);
   return nullptr;
 }
 
@@ -52,15 +52,15 @@ class CpuidR : public FrontEnd {
     if (starts_with(text, kHeading)) {
       const std::string_view rest = text.substr(kHeading.size());
       const std::size_t colon = rest.find(':');
-      if (colon == std::string_view::npos) out_.fail(n, "「CPU n:」の形ではありません");
+      if (colon == std::string_view::npos) out_.fail(n, tr(Text::cpuid_r_not_heading));
       const long number = heading_number(rest.substr(0, colon));
       if (number < 0) out_.fail(n, not_a_processor_number());
       if (rest.find_first_not_of(' ', colon + 1) != std::string_view::npos)
-        out_.fail(n, "「CPU n:」のコロンの後に空白以外の文字があります");
+        out_.fail(n, tr(Text::cpuid_r_after_colon));
       out_.begin(n, number);
       return;
     }
-    if (!out_.in_block()) out_.fail(n, "最初の「CPU n:」より前にレジスタの行があります");
+    if (!out_.in_block()) out_.fail(n, tr(Text::cpuid_r_row_before_heading));
     uint32_t leaf, sub;
     REG32 r;
     if (const char* wrong = parse_row(p, leaf, sub, r)) out_.fail(n, wrong);

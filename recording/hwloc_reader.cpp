@@ -11,23 +11,21 @@ namespace {
 constexpr std::string_view kArchitecture = "Architecture: ";  // hwloc-cpuid-info's first line
 constexpr std::string_view kMaskComment = "# mask ";          // hwloc-gather-cpuid's first line
 
-constexpr const char* kShape = "「マスク EAX EBX ECX EDX => EAX EBX ECX EDX」（16 進数）の形ではありません";
-
 // Reads a row: the five inputs and the four registers. Returns what is wrong with it, or null.
 const char* parse_row(std::string_view p, uint32_t (&in)[5], REG32& r) {
   for (uint32_t& v : in) {
     skip_blanks(p);
-    if (!read_hex(p, v, false)) return kShape;
+    if (!read_hex(p, v, false)) return tr(Text::hwloc_row_shape);
   }
   skip_blanks(p);
-  if (p.substr(0, 2) != "=>") return kShape;
+  if (p.substr(0, 2) != "=>") return tr(Text::hwloc_row_shape);
   p.remove_prefix(2);
   for (uint32_t* v : {&r.eax, &r.ebx, &r.ecx, &r.edx}) {
-    if (p.empty() || (p[0] != ' ' && p[0] != '\t')) return kShape;
+    if (p.empty() || (p[0] != ' ' && p[0] != '\t')) return tr(Text::hwloc_row_shape);
     skip_blanks(p);
-    if (!read_hex(p, *v, false)) return kShape;
+    if (!read_hex(p, *v, false)) return tr(Text::hwloc_row_shape);
   }
-  if (!is_blank(p)) return kShape;
+  if (!is_blank(p)) return tr(Text::hwloc_row_shape);
   return nullptr;
 }
 
@@ -51,13 +49,13 @@ class Hwloc : public FrontEnd {
   void line(std::string_view text, long n) override {
     if (text.empty() || text[0] == '#') return;
     if (starts_with(text, kArchitecture)) {
-      if (text != "Architecture: x86") out_.fail(n, "x86 の記録ではありません");
+      if (text != "Architecture: x86") out_.fail(n, tr(Text::hwloc_not_x86));
       return;
     }
     uint32_t in[5];
     REG32 r;
     if (const char* wrong = parse_row(text, in, r)) out_.fail(n, wrong);
-    if (in[0] > 0xF || (in[0] & 1) == 0) out_.fail(n, "マスクが 1 から F までの、EAX（1）を含む値ではありません");
+    if (in[0] > 0xF || (in[0] & 1) == 0) out_.fail(n, tr(Text::hwloc_mask));
     if (!out_.in_block()) out_.begin(n);
     out_.add(in[1], (in[0] & 4) != 0 ? in[3] : 0, r, n);
   }

@@ -164,17 +164,17 @@ class JsonRecording {
     furthest_ = &furthest;
     Reader reader(*this);
     Json::sax_parse(Tracked{text_.data(), &furthest}, Tracked{text_.data() + text_.size(), &furthest}, &reader);
-    if (!error_.empty()) fail(source_, line_at(text_, error_at_), "JSON として読めません（" + shown(error_) + "）");
+    if (!error_.empty()) fail(source_, line_at(text_, error_at_), trf(Text::json_unreadable, shown(error_).c_str()));
     at("", root_, Json::value_t::object);
     const Json& format = field(root_, "", "format", Json::value_t::string);
-    if (format.get<std::string>() != "leafscope/1") refuse("/format", "leafscope/1 の JSON ではありません");
+    if (format.get<std::string>() != "leafscope/1") refuse("/format", tr(Text::json_format));
 
     const Json& processors = field(root_, "", "processors", Json::value_t::array);
     const Json& unreachable = field(root_, "", "unreachable", Json::value_t::array);
     const Json& packages = field(root_, "", "packages", Json::value_t::array);
     if (processors.size() + unreachable.size() > kRecordingProcessorLimit) refuse("/processors", too_many_processors());
-    if (processors.empty()) refuse("/processors", "プロセッサの記録がありません");
-    if (packages.empty()) refuse("/packages", "パッケージの記録がありません");
+    if (processors.empty()) refuse("/processors", tr(Text::json_no_processors));
+    if (packages.empty()) refuse("/packages", tr(Text::json_no_packages));
     const std::optional<uint64_t> xcr0 = os_value("xcr0"), os_xstate = os_value("xstate_features");
 
     // Processor numbers, each once: the read ones, then the ones the run could not reach.
@@ -194,7 +194,7 @@ class JsonRecording {
       package_places[package].push_back({core, thread, number});
       const std::size_t before = rows_of(number).size();
       add_rows(number, path, p);
-      if (rows_of(number).size() == before) refuse(path + "/leaves", "プロセッサのレジスタの行がありません");
+      if (rows_of(number).size() == before) refuse(path + "/leaves", tr(Text::json_no_rows));
     }
     for (std::size_t i = 0; i < unreachable.size(); ++i)
       claim("/unreachable/" + std::to_string(i), unreachable[i], false);
@@ -204,7 +204,7 @@ class JsonRecording {
     for (std::size_t i = 0; i < packages.size(); ++i) {
       const std::string path = "/packages/" + std::to_string(i);
       const Json& pkg = at(path, packages[i], Json::value_t::object);
-      if (package_places[i].empty()) refuse(path, "このパッケージのプロセッサが processors にありません");
+      if (package_places[i].empty()) refuse(path, tr(Text::json_package_without_processors));
       const uint32_t first = std::min_element(package_places[i].begin(), package_places[i].end())->number;
       add_rows(first, path, pkg);
       // "microcode": every processor of the package answers with it; absent in older JSON, null where
@@ -218,11 +218,11 @@ class JsonRecording {
         const std::string kpath = path + "/kinds/" + std::to_string(k);
         const Json& kind = at(kpath, kinds[k], Json::value_t::object);
         const Json& members = field(kind, kpath, "processors", Json::value_t::array);
-        if (members.empty()) refuse(kpath + "/processors", "プロセッサがありません");
+        if (members.empty()) refuse(kpath + "/processors", tr(Text::json_kind_without_processors));
         const std::string mpath = kpath + "/processors/0";
         const uint32_t kind_first = count(mpath, at(mpath, members[0], Json::value_t::number_unsigned), kRecordingProcessorLimit);
         if (std::none_of(package_places[i].begin(), package_places[i].end(), [&](const Place& p) { return p.number == kind_first; }))
-          refuse(mpath, "このパッケージのプロセッサではありません");
+          refuse(mpath, tr(Text::json_not_in_package));
         add_rows(kind_first, kpath, kind);
       }
     }
@@ -350,7 +350,7 @@ class JsonRecording {
       return true;
     }
     const Part part = child_part();
-    if (part == Part::row) refuse_now(pointer(true), offset(), "オブジェクトではありません");
+    if (part == Part::row) refuse_now(pointer(true), offset(), tr(Text::json_not_object));
     Frame& parent = frames_.back();
     count_element(parent);
     if (part != Part::dropped) place(std::move(value));
@@ -360,7 +360,7 @@ class JsonRecording {
 
   bool open(bool object) {
     Part part = frames_.empty() ? Part::root : child_part();
-    if (part == Part::row && !object) refuse_now(pointer(true), offset(), "オブジェクトではありません");
+    if (part == Part::row && !object) refuse_now(pointer(true), offset(), tr(Text::json_not_object));
     if (part != Part::dropped && (part == Part::value || is_object_part(part) != object)) part = Part::emptied;
     if (!frames_.empty()) count_element(frames_.back());
     Json* node = part == Part::dropped ? nullptr : place(object ? Json::object() : Json::array());
@@ -375,11 +375,11 @@ class JsonRecording {
     frame.key = std::move(name);
     if (part_in(frame, frame.key) == Part::dropped) return true;
     if (std::find(frame.keys.begin(), frame.keys.end(), frame.key) != frame.keys.end())
-      refuse_now(pointer(false), offset(), "キー \"" + shown(frame.key) + "\" が 2 度あります");
+      refuse_now(pointer(false), offset(), trf(Text::json_key_twice, shown(frame.key).c_str()));
     frame.keys.push_back(frame.key);
     // A row holds six keys: the seventh already refuses it, before its value is kept.
     if (frame.part == Part::row && frame.keys.size() > 6)
-      refuse_at(pointer(false), frame.start, "leaf、subleaf、eax、ebx、ecx、edx の 6 つだけではありません");
+      refuse_at(pointer(false), frame.start, tr(Text::json_row_fields));
     return true;
   }
 
@@ -425,29 +425,29 @@ class JsonRecording {
     if (parent.part == Part::processors || parent.part == Part::unreachable) {
       if (++listed_ > kRecordingProcessorLimit) refuse("/processors", too_many_processors());
     } else if ((parent.part == Part::packages || parent.part == Part::kinds) && parent.index >= kRecordingProcessorLimit) {
-      refuse_now(pointer(false), parent.start, "パッケージと種類は " + std::to_string(kRecordingProcessorLimit) + " 個までです");
+      refuse_now(pointer(false), parent.start, trf(Text::json_too_many_packages, std::to_string(kRecordingProcessorLimit).c_str()));
     }
   }
 
   // A row just read, checked and added to the list of its "leaves".
   void read_row(const Json& row, const Frame& frame, std::size_t list) {
     const std::string path = pointer(false);
-    if (row.size() != 6) refuse_at(path, frame.start, "leaf、subleaf、eax、ebx、ecx、edx の 6 つだけではありません");
+    if (row.size() != 6) refuse_at(path, frame.start, tr(Text::json_row_fields));
     uint32_t values[6];
     for (int k = 0; k < 6; ++k) {
       const auto found = row.find(kRowKeys[k]);
-      if (found == row.end()) refuse_at(path, frame.start, std::string("\"") + kRowKeys[k] + "\" がありません");
+      if (found == row.end()) refuse_at(path, frame.start, trf(Text::json_missing, kRowKeys[k]));
       values[k] = hex_value(*found, path + "/" + kRowKeys[k]);
     }
     lists_[list].push_back({values[0], values[1], REG32{values[2], values[3], values[4], values[5]}});
   }
 
   uint32_t hex_value(const Json& value, const std::string& path) const {
-    if (!value.is_string()) refuse(path, "文字列ではありません");
+    if (!value.is_string()) refuse(path, tr(Text::json_not_string));
     const std::string& text = value.get_ref<const std::string&>();
     std::string_view digits = text;
     uint32_t n = 0;
-    if (text.size() != 10 || !read_hex(digits, n, true) || !digits.empty()) refuse(path, "\"0x\" と 16 進 8 桁ではありません");
+    if (text.size() != 10 || !read_hex(digits, n, true) || !digits.empty()) refuse(path, tr(Text::json_hex));
     return n;
   }
 
@@ -458,7 +458,7 @@ class JsonRecording {
     bool in_string = false, escaped = false;
     for (std::size_t i = 0; i < text_.size(); ++i) {
       const char c = text_[i];
-      if (c == '\0') fail(source_, line_at(text_, i), "NUL バイトがあります");
+      if (c == '\0') fail(source_, line_at(text_, i), tr(Text::json_nul_byte));
       if (in_string) {
         if (escaped) escaped = false;
         else if (c == '\\') escaped = true;
@@ -466,7 +466,7 @@ class JsonRecording {
       } else if (c == '"') {
         in_string = true;
       } else if (c == '{' || c == '[') {
-        if (++depth > kDepthLimit) fail(source_, line_at(text_, i), "入れ子が深すぎます（" + std::to_string(kDepthLimit) + " 段まで）");
+        if (++depth > kDepthLimit) fail(source_, line_at(text_, i), trf(Text::json_too_deep, std::to_string(kDepthLimit).c_str()));
       } else if (c == '}' || c == ']') {
         --depth;
       }
@@ -499,30 +499,30 @@ class JsonRecording {
     fail(source_, line_at(text_, place), shown(path.empty() ? "/" : path) + ": " + what);
   }
 
-  static const char* type_word(Json::value_t type) {
+  static Text not_of_type(Json::value_t type) {
     switch (type) {
-      case Json::value_t::object: return "オブジェクト";
-      case Json::value_t::array: return "配列";
-      case Json::value_t::string: return "文字列";
-      default: return "0 以上の整数";
+      case Json::value_t::object: return Text::json_not_object;
+      case Json::value_t::array: return Text::json_not_array;
+      case Json::value_t::string: return Text::json_not_string;
+      default: return Text::json_not_count;
     }
   }
 
   const Json& at(const std::string& path, const Json& value, Json::value_t type) const {
-    if (value.type() != type) refuse(path, std::string(type_word(type)) + "ではありません");
+    if (value.type() != type) refuse(path, tr(not_of_type(type)));
     return value;
   }
 
   const Json& field(const Json& object, const std::string& path, const char* name, Json::value_t type) const {
     const auto found = object.find(name);
-    if (found == object.end()) refuse(path, std::string("\"") + name + "\" がありません");
+    if (found == object.end()) refuse(path, trf(Text::json_missing, name));
     return at(path + "/" + name, *found, type);
   }
 
   uint32_t count(const std::string& path, const Json& value, uint64_t end) const {
     at(path, value, Json::value_t::number_unsigned);
     const auto n = value.get<uint64_t>();
-    if (n >= end) refuse(path, "大きすぎます（" + std::to_string(end - 1) + " まで）");
+    if (n >= end) refuse(path, trf(Text::json_too_large, std::to_string(end - 1).c_str()));
     return static_cast<uint32_t>(n);
   }
 
@@ -530,7 +530,7 @@ class JsonRecording {
   uint32_t claim(const std::string& path, const Json& value, bool read) {
     const uint32_t number = count(path, value, kRecordingProcessorLimit);
     const auto seen = claimed_.find(number);
-    if (seen != claimed_.end()) refuse(path, "プロセッサ " + std::to_string(number) + " が 2 度目です（最初は " + seen->second + "）");
+    if (seen != claimed_.end()) refuse(path, trf(Text::json_processor_twice, std::to_string(number).c_str(), seen->second.c_str()));
     claimed_[number] = path;
     if (read) rows_[number];
     return number;
@@ -557,7 +557,7 @@ class JsonRecording {
       hex = d >= 0;
       n = n << 4 | static_cast<uint64_t>(d < 0 ? 0 : d);
     }
-    if (!hex) refuse(path, "\"0x\" と 16 進 16 桁ではありません");
+    if (!hex) refuse(path, tr(Text::json_hex64));
     return n;
   }
 
@@ -567,7 +567,7 @@ class JsonRecording {
     std::string_view digits = text;
     uint32_t n = 0;
     if (text.size() != 10 || !read_hex(digits, n, true) || !digits.empty())
-      refuse(path + "/" + name, "\"0x\" と 16 進 8 桁ではありません");
+      refuse(path + "/" + name, tr(Text::json_hex));
     return n;
   }
 
@@ -575,8 +575,8 @@ class JsonRecording {
   void add_rows(uint32_t number, const std::string& object_path, const Json& object) {
     const std::string path = object_path + "/leaves";
     const auto found = object.find("leaves");
-    if (found == object.end()) refuse(object_path, "\"leaves\" がありません");
-    if (!found->is_binary()) refuse(path, "配列ではありません");  // every array there became its list
+    if (found == object.end()) refuse(object_path, trf(Text::json_missing, "leaves"));
+    if (!found->is_binary()) refuse(path, tr(Text::json_not_array));  // every array there became its list
     const std::vector<ReadRow>& list = lists_[static_cast<std::size_t>(found->get_binary().subtype())];
     Rows& rows = rows_of(number);
     const std::size_t which = leaves_paths_.size();
@@ -586,11 +586,8 @@ class JsonRecording {
       const auto [entry, added] =
           rows.try_emplace({read.leaf, read.sub}, Entry{read.regs, static_cast<uint32_t>(i), which});
       if (!added && !(entry->second.regs == read.regs)) {
-        char what[160];
-        std::snprintf(what, sizeof what, "リーフ 0x%X サブリーフ 0x%X がプロセッサ %u に違う値で 2 度あります（最初は ",
-                      read.leaf, read.sub, number);
-        refuse(path + "/" + std::to_string(i),
-               what + leaves_paths_[entry->second.leaves] + "/" + std::to_string(entry->second.index) + "）");
+        const std::string first = leaves_paths_[entry->second.leaves] + "/" + std::to_string(entry->second.index);
+        refuse(path + "/" + std::to_string(i), trf(Text::json_leaf_twice, read.leaf, read.sub, number, first.c_str()));
       }
     }
   }
@@ -620,7 +617,7 @@ bool is_json_text(std::string_view head) {
 
 JsonMachine read_json(std::string_view text, const std::string& source) {
   if (text.size() > kRecordingByteLimit)
-    fail(source, line_at(text, kRecordingByteLimit), "記録が大きすぎます（" + std::to_string(kRecordingByteLimit >> 20) + " MiB まで）");
+    fail(source, line_at(text, kRecordingByteLimit), trf(Text::reader_too_large, kRecordingByteLimit >> 20));
   if (starts_with(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
   return JsonRecording(text, source).read();
 }

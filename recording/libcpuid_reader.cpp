@@ -51,23 +51,23 @@ std::string parse_entry(std::string_view text, std::size_t& a, long& index, REG3
   a = 0;
   while (a < kArrays.size() && kArrays[a].name != name) ++a;
   if (bracket == std::string_view::npos || a == kArrays.size())
-    return "libcpuid の raw 形式にない行です: " + std::string(text.substr(0, 40));
+    return trf(Text::libcpuid_stray_line, std::string(text.substr(0, 40)).c_str());
   std::string_view p = text.substr(bracket + 1);
   std::size_t len = 0;
   while (len < p.size() && p[len] >= '0' && p[len] <= '9') ++len;
   index = len > 0 && len <= 2 ? std::stol(std::string(p.substr(0, len))) : -1;
   if (index < 0 || static_cast<std::size_t>(index) >= kEntryLimit)
-    return "添字が 0 から " + std::to_string(kEntryLimit - 1) + " までの数ではありません";
+    return trf(Text::libcpuid_index, std::to_string(kEntryLimit - 1).c_str());
   p.remove_prefix(len);
-  if (p.substr(0, 2) != "]=") return "「名前[添字]=」の形ではありません";
+  if (p.substr(0, 2) != "]=") return tr(Text::libcpuid_entry_shape);
   p.remove_prefix(2);
   uint32_t* regs[] = {&r.eax, &r.ebx, &r.ecx, &r.edx};
   for (int k = 0; k < 4; ++k) {
-    if (k > 0 && (p.empty() || p[0] != ' ')) return "4 つのレジスタ（16 進数）が揃っていません";
+    if (k > 0 && (p.empty() || p[0] != ' ')) return tr(Text::libcpuid_registers);
     skip_blanks(p);
-    if (!read_hex(p, *regs[k], false)) return "4 つのレジスタ（16 進数）が揃っていません";
+    if (!read_hex(p, *regs[k], false)) return tr(Text::libcpuid_registers);
   }
-  if (!p.empty()) return "4 つのレジスタの後に余分な文字があります";
+  if (!p.empty()) return tr(Text::libcpuid_after_registers);
   return {};
 }
 
@@ -94,9 +94,9 @@ class Libcpuid : public FrontEnd {
       std::string_view d = text.substr(kHeading.size());
       const std::size_t end = d.find(' ');
       const long number = heading_number(d.substr(0, end));
-      if (end == std::string_view::npos || d.substr(end) != kHeadingEnd) out_.fail(n, "ブロックの見出しが読めません");
+      if (end == std::string_view::npos || d.substr(end) != kHeadingEnd) out_.fail(n, tr(Text::libcpuid_heading));
       if (number < 0) out_.fail(n, not_a_processor_number());
-      if (headless_) out_.fail(n, "見出しのない行の後にブロックの見出しがあります");
+      if (headless_) out_.fail(n, tr(Text::libcpuid_heading_after_headless));
       close(n);
       out_.begin(n, number);
       open_ = true;
@@ -136,8 +136,8 @@ class Libcpuid : public FrontEnd {
     auto& slot = block_[a];
     if (slot.size() <= static_cast<std::size_t>(index)) slot.resize(static_cast<std::size_t>(index) + 1);
     if (slot[static_cast<std::size_t>(index)])
-      out_.fail(n, std::string(name) + "[" + std::to_string(index) + "] が同じプロセッサに 2 度あります（最初は " +
-                       std::to_string(slot[static_cast<std::size_t>(index)]->line) + " 行目）");
+      out_.fail(n, trf(Text::libcpuid_entry_twice, std::string(name).c_str(), std::to_string(index).c_str(),
+                       std::to_string(slot[static_cast<std::size_t>(index)]->line).c_str()));
     slot[static_cast<std::size_t>(index)] = Entry{r, n};
     last_line_ = n;
   }
@@ -155,11 +155,11 @@ class Libcpuid : public FrontEnd {
       const std::size_t want = kArrays[a].complete ? kComplete : slot.size();
       for (std::size_t i = 0; i < want; ++i)
         if (i >= slot.size() || !slot[i])
-          out_.fail(at, name + "[" + std::to_string(i) + "] がありません（記録が途中で切れています）");
+          out_.fail(at, trf(Text::libcpuid_entry_missing, name.c_str(), std::to_string(i).c_str()));
       if (blocks_ == 1) {
         sizes_[a] = slot.size();
       } else if (slot.size() != sizes_[a]) {
-        out_.fail(at, name + " の数が最初のプロセッサと違います（記録が途中で切れています）");
+        out_.fail(at, trf(Text::libcpuid_count_differs, name.c_str()));
       }
     }
     const auto highest = [&](std::size_t a, uint32_t base) -> std::optional<uint32_t> {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/catalogue.h"
 #include "base/path_text.h"
 #include "recording/recording_reader.h"
 
@@ -61,14 +62,14 @@ RecordedMachine RecordedMachine::parse(const std::string& text, const std::strin
 
 RecordedMachine RecordedMachine::parse_side(const std::string& text, const std::string& source, std::optional<Side> side) {
   if (recording::is_json_text(text)) {
-    if (side) throw SideError("ゲストとホストの 2 台を記録したログではありません: " + source);
+    if (side) throw SideError(trf(Text::side_not_two_machines, source.c_str()));
     return json(text, source);
   }
   std::size_t budget = kRecordingByteLimit;
   recording::LineReader lines(std::string_view(text), source, budget);
   recording::Recording read = recording::read(lines, nullptr, false);
   if (read.two_machines) return side_of(read, side.value_or(Side::guest), source);
-  if (side) throw SideError("ゲストとホストの 2 台を記録したログではありません: " + source);
+  if (side) throw SideError(trf(Text::side_not_two_machines, source.c_str()));
   return RecordedMachine(std::move(read.processors), read.numbers);
 }
 
@@ -76,14 +77,13 @@ RecordedMachine RecordedMachine::side_of(recording::Recording& read, Side side, 
   std::vector<RecordedRows>& processors = side == Side::guest ? read.processors : read.host;
   if (processors.empty())
     recording::fail(source, read.last_line,
-                    side == Side::guest ? "ゲストに見せた CPUID の記録がありません（ホストの記録だけのログです）"
-                                        : "ホストの CPUID の記録がありません（ゲストの記録だけのログです）");
+                    tr(side == Side::guest ? Text::log_no_guest : Text::log_no_host));
   return RecordedMachine(std::move(processors), side == Side::guest ? read.numbers : read.host_numbers);
 }
 
 std::optional<RecordedMachine> RecordedMachine::read_path(const std::string& path, recording::Recording& read) {
   const fs::path file_path = text_path(path);
-  if (path.empty()) throw RecordingError("記録を読み取れません: ファイル名が空です");
+  if (path.empty()) throw RecordingError(tr(Text::reader_empty_name));
   std::error_code error;
   const bool folder = fs::is_directory(file_path, error);
   if (error) recording::cannot_open(path, error);
@@ -112,7 +112,7 @@ std::optional<RecordedMachine> RecordedMachine::read_path(const std::string& pat
   recording::Form form = recording::Form::none;
   read = recording::read(lines, &form, name != recording::PuName::none);
   if (form == recording::Form::hwloc && name == recording::PuName::other)
-    throw RecordingError("記録を読み取れません: " + path + ": " + recording::not_a_pu_name());
+    throw RecordingError(trf(Text::reader_cannot_read_file, path.c_str(), recording::not_a_pu_name().c_str()));
   if (form == recording::Form::hwloc && name == recording::PuName::canonical) {
     const fs::path parent = file_path.has_parent_path() ? file_path.parent_path() : fs::path(".");
     return RecordedMachine(recording::read_hwloc_folder(path_text(parent)));
@@ -124,7 +124,7 @@ RecordedMachine RecordedMachine::load(const std::string& path, std::optional<Sid
   recording::Recording read;
   std::optional<RecordedMachine> whole = read_path(path, read);
   if (whole || !read.two_machines) {
-    if (side) throw SideError("ゲストとホストの 2 台を記録したログではありません: " + path);
+    if (side) throw SideError(trf(Text::side_not_two_machines, path.c_str()));
     if (whole) return std::move(*whole);
     return RecordedMachine(std::move(read.processors), read.numbers);
   }

@@ -38,13 +38,13 @@ std::string hex_byte(int c) {
 
 // The forms, in the order their tests are tried: a line that two tests could claim is the first's.
 constexpr FormReader kForms[] = {
-    {Form::cpuid_r, is_cpuid_r_line, cpuid_r_reader, "cpuid -r 形式の記録として読めない行です"},
-    {Form::libcpuid, is_libcpuid_line, libcpuid_reader, "libcpuid の raw 形式の記録として読めない行です"},
-    {Form::hwloc, is_hwloc_line, hwloc_reader, "hwloc-gather-cpuid の記録として読めない行です"},
-    {Form::virtualbox_log, is_virtualbox_log_line, virtualbox_log_reader, nullptr},
-    {Form::vmware_log, is_vmware_log_line, vmware_log_reader, nullptr},
-    {Form::x86info, is_x86info_line, x86info_reader, nullptr},
-    {Form::text_dump, is_text_dump_line, text_dump_reader, nullptr},
+    {Form::cpuid_r, is_cpuid_r_line, cpuid_r_reader, Text::reader_not_cpuid_r},
+    {Form::libcpuid, is_libcpuid_line, libcpuid_reader, Text::reader_not_libcpuid},
+    {Form::hwloc, is_hwloc_line, hwloc_reader, Text::reader_not_hwloc},
+    {Form::virtualbox_log, is_virtualbox_log_line, virtualbox_log_reader, std::nullopt},
+    {Form::vmware_log, is_vmware_log_line, vmware_log_reader, std::nullopt},
+    {Form::x86info, is_x86info_line, x86info_reader, std::nullopt},
+    {Form::text_dump, is_text_dump_line, text_dump_reader, std::nullopt},
 };
 
 // The most lines below a broken row that its join takes: pasted text wraps a row of any form at 72 or
@@ -104,9 +104,13 @@ void join_wrapped(std::string& line, PastedLines& pasted, const FrontEnd& reader
 
 // "65,536": a count as the messages write it, with thousands separated.
 std::string grouped(std::size_t n) {
-  std::string digits = std::to_string(n);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
 }
 
 const FormReader* form_of(std::string_view line) {
@@ -118,7 +122,7 @@ const FormReader* form_of(std::string_view line) {
 }  // namespace
 
 void fail(const std::string& source, long line, const std::string& what) {
-  throw RecordingError("記録を読み取れません: " + source + ":" + std::to_string(line) + ": " + what);
+  throw RecordingError(trf(Text::reader_cannot_read, source.c_str(), line, what.c_str()));
 }
 
 LineReader::LineReader(std::istream& in, const std::string& source, std::size_t& budget)
@@ -138,7 +142,7 @@ bool LineReader::fill() {
 
 void LineReader::consume(std::size_t bytes) {
   if (bytes > budget_)
-    fail(source_, number_ + 1, "記録が大きすぎます（" + std::to_string(kRecordingByteLimit >> 20) + " MiB まで）");
+    fail(source_, number_ + 1, trf(Text::reader_too_large, kRecordingByteLimit >> 20));
   budget_ -= bytes;
   at_ += bytes;
 }
@@ -150,7 +154,7 @@ bool LineReader::next(std::string& line) {
     started_ = true;
     if (!fill()) return false;
     const auto byte = [&](std::size_t i) { return i < size_ ? static_cast<unsigned char>(data()[i]) : -1; };
-    if (byte(0) == 0xFF || byte(0) == 0xFE) fail(source_, 1, "UTF-16 で書かれています（UTF-8 か ASCII のテキストにしてください）");
+    if (byte(0) == 0xFF || byte(0) == 0xFE) fail(source_, 1, tr(Text::reader_utf16));
     if (byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) consume(3);
   }
   bool any = false;
@@ -169,9 +173,9 @@ bool LineReader::next(std::string& line) {
     std::size_t end = at_;
     while (end < stop && kByteKind[static_cast<unsigned char>(text[end])] == kText) ++end;
     if (end - at_ + line.size() > kLineLimit)
-      fail(source_, number_ + 1, "行が長すぎます（" + std::to_string(kLineLimit) + " バイトまで）");
+      fail(source_, number_ + 1, trf(Text::reader_line_too_long, kLineLimit));
     if (end < size_ && kByteKind[static_cast<unsigned char>(text[end])] == kBinary)
-      fail(source_, number_ + 1, "テキストではないバイト " + hex_byte(static_cast<unsigned char>(text[end])) + " があります");
+      fail(source_, number_ + 1, trf(Text::reader_not_text, hex_byte(static_cast<unsigned char>(text[end])).c_str()));
     line.append(text + at_, end - at_);
     consume(end - at_);
     if (end < size_) {
@@ -192,8 +196,7 @@ void Builder::begin(long line, long number) {
     const auto n = static_cast<std::size_t>(number);
     if (seen_.size() <= n) seen_.resize(n + 1, 0);
     if (seen_[n] != 0)
-      fail(line, "プロセッサ " + std::to_string(number) + " の見出しが 2 度目です（最初は " + std::to_string(seen_[n]) +
-                     " 行目）");
+      fail(line, trf(Text::reader_heading_twice, number, seen_[n]));
     seen_[n] = line;
   }
   open_ = true;
@@ -208,8 +211,8 @@ void Builder::close() {
   open_ = false;
   if (block_.empty()) {
     if (drop_empty_) return;
-    fail(block_line_, "プロセッサ" + (block_number_ >= 0 ? " " + std::to_string(block_number_) : std::string()) +
-                          " の見出しの後にレジスタの行がありません");
+    fail(block_line_, block_number_ >= 0 ? trf(Text::reader_heading_without_rows, block_number_)
+                                         : std::string(tr(Text::reader_unnumbered_heading_without_rows)));
   }
   std::stable_sort(block_.begin(), block_.end(), [](const Row& a, const Row& b) {
     return a.row.leaf != b.row.leaf ? a.row.leaf < b.row.leaf : a.row.sub < b.row.sub;
@@ -220,10 +223,7 @@ void Builder::close() {
     const Row& r = block_[i];
     if (i > 0 && block_[i - 1].row.leaf == r.row.leaf && block_[i - 1].row.sub == r.row.sub) {
       if (block_[i - 1].row.regs == r.row.regs) continue;  // a row written twice says nothing new
-      char what[256];
-      std::snprintf(what, sizeof what, "リーフ 0x%X サブリーフ 0x%X が同じプロセッサに違う値で 2 度あります（最初は %ld 行目）",
-                    r.row.leaf, r.row.sub, block_[i - 1].line);
-      fail(r.line, what);
+      fail(r.line, trf(Text::reader_leaf_twice, r.row.leaf, r.row.sub, block_[i - 1].line));
     }
     rows.push_back(r.row);
   }
@@ -248,10 +248,10 @@ long heading_number(std::string_view digits) {
 }
 
 std::string not_a_processor_number() {
-  return "プロセッサ番号が 0 から " + std::to_string(kRecordingProcessorLimit - 1) + " までの 10 進数ではありません";
+  return trf(Text::reader_not_processor_number, kRecordingProcessorLimit - 1);
 }
 
-std::string too_many_processors() { return "プロセッサが多すぎます（" + grouped(kRecordingProcessorLimit) + " 個まで）"; }
+std::string too_many_processors() { return trf(Text::reader_too_many_processors, grouped(kRecordingProcessorLimit).c_str()); }
 
 bool read_hex(std::string_view& text, uint32_t& value, bool prefixed) {
   if (prefixed) {
@@ -327,7 +327,7 @@ Recording read(LineReader& lines, Form* form, bool form_only) {
       }
       if (form != nullptr) *form = f->form;
       if (form_only && f->form == Form::hwloc) return {};
-      if (first_free != 0 && f->stray_line != nullptr) fail(lines.source(), first_free, f->stray_line);
+      if (first_free != 0 && f->stray_line) fail(lines.source(), first_free, tr(*f->stray_line));
       reader = f->reader(lines.source());
     }
     if (reader->shape(line) == RowShape::broken) join_wrapped(line, pasted, *reader);
@@ -335,10 +335,8 @@ Recording read(LineReader& lines, Form* form, bool form_only) {
     if (reader->ended()) break;
   }
   if (!reader) {
-    if (first_free == 0) fail(lines.source(), std::max(1L, lines.number()), "記録が空です");
-    fail(lines.source(), first_free,
-         "記録の形式が分かりません（cpuid -r、CPU 情報ツールのテキストダンプ、libcpuid の raw 形式、"
-         "hwloc-gather-cpuid、x86info -r、VirtualBox か VMware のログのどれでもありません）");
+    if (first_free == 0) fail(lines.source(), std::max(1L, lines.number()), tr(Text::reader_empty));
+    fail(lines.source(), first_free, tr(Text::reader_unknown_form));
   }
   Recording out;
   out.last_line = lines.number();
@@ -346,7 +344,7 @@ Recording read(LineReader& lines, Form* form, bool form_only) {
   out.numbers = reader->numbers();
   out.two_machines = reader->two_machines();
   if (out.two_machines) out.host = reader->host(out.host_numbers);
-  if (out.processors.empty() && out.host.empty()) fail(lines.source(), lines.number(), "プロセッサの記録がありません");
+  if (out.processors.empty() && out.host.empty()) fail(lines.source(), lines.number(), tr(Text::reader_no_processors));
   return out;
 }
 
@@ -358,18 +356,22 @@ PuName pu_name(std::string_view filename) {
 }
 
 std::string not_a_pu_name() {
-  return "hwloc-gather-cpuid のプロセッサのファイル名ではありません（pu の後は 0 から " +
-         std::to_string(kRecordingProcessorLimit - 1) + " までの、0 で始まらない 10 進数です）";
+  return trf(Text::reader_not_pu_name, kRecordingProcessorLimit - 1);
 }
 
 void cannot_open(const std::string& source, const std::error_code& error) {
   // What the user named is what is missing, or a folder; any other failure in the writers' words.
   const auto why = [&]() -> std::string {
-    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) return "ファイルがありません";
-    if (error == std::errc::is_a_directory) return "ディレクトリです";
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) return tr(Text::reader_no_such_file);
+    if (error == std::errc::is_a_directory) return tr(Text::reader_is_directory);
+    if (error == std::errc::too_many_symbolic_link_levels) return tr(Text::reader_link_loop);
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
+      return tr(Text::reader_access_denied);
+    if (error == std::errc::filename_too_long) return tr(Text::reader_name_too_long);
+    if (error == std::errc::io_error) return tr(Text::reader_io_error);
     return error_words(error);
   };
-  throw RecordingError("記録を開けません: " + source + ": " + why());
+  throw RecordingError(trf(Text::reader_cannot_open, source.c_str(), why().c_str()));
 }
 
 namespace {
@@ -377,12 +379,12 @@ namespace {
 const Files* g_lent_files = nullptr;
 
 [[noreturn]] void not_a_file(const std::string& source, Files::Kind kind) {
-  const char* what = kind == Files::Kind::directory ? "ディレクトリです"
-                     : kind == Files::Kind::fifo     ? "名前付きパイプです"
-                     : kind == Files::Kind::device   ? "デバイスです"
-                     : kind == Files::Kind::socket   ? "ソケットです"
-                                                     : "通常のファイルではありません";
-  throw RecordingError("記録を開けません: " + source + ": " + what + "（記録は通常のファイルで渡してください）");
+  const Text what = kind == Files::Kind::directory ? Text::reader_is_directory
+                    : kind == Files::Kind::fifo     ? Text::reader_is_fifo
+                    : kind == Files::Kind::device   ? Text::reader_is_device
+                    : kind == Files::Kind::socket   ? Text::reader_is_socket
+                                                    : Text::reader_not_regular_file;
+  throw RecordingError(trf(Text::reader_not_regular, source.c_str(), tr(what)));
 }
 
 Files::Kind kind_of(fs::file_type type) {
@@ -430,7 +432,7 @@ std::vector<RecordedRows> read_hwloc_folder(const std::string& folder) {
       const std::string name = path_text(it->path().filename());
       const PuName kind = pu_name(name);
       if (kind == PuName::none) continue;
-      if (kind == PuName::other) throw RecordingError("記録を読み取れません: " + path_text(it->path()) + ": " + not_a_pu_name());
+      if (kind == PuName::other) throw RecordingError(trf(Text::reader_cannot_read_file, path_text(it->path()).c_str(), not_a_pu_name().c_str()));
       found.emplace_back(heading_number(std::string_view(name).substr(2)), it->path());
     }
     if (error) cannot_open(path_text(dir), error);
@@ -445,9 +447,7 @@ std::vector<RecordedRows> read_hwloc_folder(const std::string& folder) {
     found = pu_files(dir);
   }
   if (found.empty())
-    throw RecordingError("記録を読み取れません: " + folder +
-                         ": ディレクトリです（hwloc-gather-cpuid のフォルダーなら pu0、pu1、… のファイルがありますが、"
-                         "このディレクトリにも、その中の cpuid にもありません）");
+    throw RecordingError(trf(Text::reader_folder_without_pu, folder.c_str()));
 
   std::size_t budget = kRecordingByteLimit;
   std::vector<RecordedRows> processors;
@@ -461,7 +461,7 @@ std::vector<RecordedRows> read_hwloc_folder(const std::string& folder) {
     while (lines.next(line))
       if (!is_blank(line)) reader->line(line, lines.number());
     std::vector<RecordedRows> one = reader->finish(lines.number());
-    if (one.empty()) fail(source, lines.number(), "レジスタの行がありません");
+    if (one.empty()) fail(source, lines.number(), tr(Text::reader_no_rows));
     processors.push_back(std::move(one.front()));
   }
   return processors;

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/catalogue.h"
 #include "base/files.h"
 #include "recording/recorded_machine.h"
 
@@ -160,7 +161,7 @@ struct FormReader {
   std::unique_ptr<FrontEnd> (*reader)(const std::string& source);
   // The refusal of free text before the form's first line; null for a form whose dumps hold free
   // text beside their rows.
-  const char* stray_line;
+  std::optional<Text> stray_line;
 };
 
 // The form that `line` (not blank) belongs to: the first row of the table whose test claims it; none

@@ -58,8 +58,7 @@ std::string_view digits(std::string_view& text) {
   return d;
 }
 
-constexpr const char* kShape =
-    "CPUID の行が途中で切れているか、「CPUID 00000000: 00000000-00000000-00000000-00000000」の形ではありません";
+const char* shape_words() { return tr(Text::text_dump_row_shape); }
 
 bool is_row(std::string_view line) {
   if (!starts_with(line, kRow) || line.size() <= kRow.size() || !is_hex(line[kRow.size()])) return false;
@@ -73,13 +72,13 @@ bool is_row(std::string_view line) {
 // is wrong with it, or null.
 const char* parse_row(std::string_view p, uint32_t& leaf, REG32& r, std::optional<uint32_t>& sub) {
   p.remove_prefix(kRow.size());
-  if (!hex8(p, leaf)) return kShape;
+  if (!hex8(p, leaf)) return shape_words();
   // After the leaf a colon, blanks or both, in any order the tools write them.
   const std::size_t before = p.size();
   skip_blanks(p);
   take(p, ":");
   skip_blanks(p);
-  if (p.size() == before) return kShape;
+  if (p.size() == before) return shape_words();
   // The registers apart by dashes, or by blanks in some tools' dumps; one or the other in a row.
   const bool dashes = p.size() > 8 && p[8] == '-';
   const auto apart = [&](std::string_view& q) {
@@ -89,13 +88,13 @@ const char* parse_row(std::string_view p, uint32_t& leaf, REG32& r, std::optiona
     return true;
   };
   if (!hex8(p, r.eax) || !apart(p) || !hex8(p, r.ebx) || !apart(p) || !hex8(p, r.ecx) || !apart(p) || !hex8(p, r.edx))
-    return kShape;
-  if (!p.empty() && p[0] != ' ' && p[0] != '\t') return kShape;
+    return shape_words();
+  if (!p.empty() && p[0] != ' ' && p[0] != '\t') return shape_words();
   skip_blanks(p);
   sub.reset();
   if (take(p, "[SL ")) {
     uint32_t s = 0;
-    if (!read_hex(p, s, false) || !take(p, "]")) return "サブリーフの印「[SL nn]」が読めません";
+    if (!read_hex(p, s, false) || !take(p, "]")) return tr(Text::text_dump_sub_mark);
     sub = s;
   }
   return nullptr;
@@ -114,7 +113,7 @@ class TextDump : public FrontEnd {
     }
     long number;
     if (heading(text, n, number)) {
-      if (headless_) out_.fail(n, "見出しのないレジスタの行の後にブロックの見出しがあります");
+      if (headless_) out_.fail(n, tr(Text::text_dump_heading_after_headless));
       out_.begin(n, number);
       has_prev_ = false;
       section_line_ = 0;
@@ -127,7 +126,7 @@ class TextDump : public FrontEnd {
     }
     if (recognise(text) != Form::text_dump) return;  // the tools' other lines
     if (section_line_ != 0)
-      out_.fail(n, "CPUID の行がプロセッサのブロックの外（" + std::to_string(section_line_) + " 行目からの節）にあります");
+      out_.fail(n, trf(Text::text_dump_row_outside, std::to_string(section_line_).c_str()));
     row(text, n);
   }
 
@@ -157,7 +156,7 @@ class TextDump : public FrontEnd {
         (h->affinity ? !(take(p, "0x") || take(p, "0X")) || p.empty() || !is_hex(p[0]) ||
                            p.find_first_not_of("0123456789abcdefABCDEF:") != std::string_view::npos
                      : !p.empty()))
-      out_.fail(n, "ブロックの見出しが読めません");
+      out_.fail(n, tr(Text::libcpuid_heading));
     number = heading_number(d);
     if (number < 0) out_.fail(n, not_a_processor_number());
     // Some tools write "CPU#000" above every block and tell them apart by the mask alone.
@@ -201,7 +200,7 @@ class TextDump : public FrontEnd {
     const uint64_t components = (uint64_t{first->row.regs.edx} << 32) | first->row.regs.eax;
     for (uint32_t c = std::max(prev_sub_ + 1, 2u); c < 64; ++c)
       if ((components >> c) & 1) return c;
-    out_.fail(n, "リーフ 0Dh のこの行がどの状態成分のものか決められません（サブリーフ 0 の示す成分より行が多い）");
+    out_.fail(n, tr(Text::text_dump_state_component));
   }
 
   Builder out_;

@@ -37,9 +37,7 @@ struct Row {
 
 // Reads a row behind its time stamp; returns what is wrong with it, or null.
 const char* parse_row(std::string_view p, Row& row) {
-  constexpr const char* kShape =
-      "VirtualBox の CPUID の行が途中で切れているか、「Gst: 00000000/0000  00000000 00000000 00000000 "
-      "00000000」の形ではありません";
+  const char* const kShape = tr(Text::virtualbox_row_shape);
   row.guest = starts_with(p, kGuest);
   p.remove_prefix(kGuest.size());
   if (p.empty() || (p[0] != ' ' && p[0] != '\t')) return kShape;
@@ -87,7 +85,7 @@ class VirtualBoxLog : public FrontEnd {
       return;
     }
     if (!row.key && !last_guest_)
-      host_.fail(n, "ホストの「Hst:」の行の上に、同じリーフのゲストの「Gst:」の行がありません");
+      host_.fail(n, tr(Text::virtualbox_host_without_guest));
     const auto key = row.key ? *row.key : *last_guest_;
     last_guest_.reset();
     if (!host_.in_block()) host_.begin(n);

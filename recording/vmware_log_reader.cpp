@@ -58,9 +58,7 @@ bool is_row(std::string_view p, Block* block = nullptr, long* number = nullptr) 
 
 // Reads a row behind its date; returns what is wrong with it, or null.
 const char* parse_row(std::string_view p, uint32_t& leaf, uint32_t& sub, REG32& r) {
-  constexpr const char* kShape =
-      "VMware の CPUID の行が途中で切れているか、「level 00000000, 0: 0x00000000 0x00000000 0x00000000 "
-      "0x00000000」の形ではありません";
+  const char* const kShape = tr(Text::vmware_row_shape);
   p.remove_prefix(p.find(kLevel) + kLevel.size());
   if (!hex8(p, leaf) || !take(p, ",")) return kShape;
   skip_blanks(p);

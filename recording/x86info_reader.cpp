@@ -32,9 +32,7 @@ bool register_named(std::string_view& p, std::string_view name, uint32_t& value)
 
 // Reads a row; returns what is wrong with it, or null.
 const char* parse_row(std::string_view p, uint32_t& leaf, uint32_t& sub, REG32& r) {
-  constexpr const char* kShape =
-      "x86info の行が途中で切れているか、「eax in: 0x00000000, eax = 00000000 ebx = 00000000 ecx = 00000000 "
-      "edx = 00000000」の形ではありません";
+  const char* const kShape = tr(Text::x86info_row_shape);
   p.remove_prefix(kRow.size());
   skip_blanks(p);
   if (!take(p, "0x") || !hex8(p, leaf) || !take(p, ",")) return kShape;

@@ -12,6 +12,7 @@
 #include "decode/feature_names.h"
 #include "decode/feature_table.h"
 #include "decode/hypervisor.h"
+#include "base/catalogue.h"
 #include "base/text_format.h"
 #include "decode/feature_summary.h"
 #include "decode/identity_table.h"
@@ -41,7 +42,7 @@ uint64_t os_off(const CPU_PKG& pkg) { return pkg.xcr0 ? ~*pkg.xcr0 : 0; }
 
 // Under a feature whose register state the operating system leaves off, a line saying so.
 void print_os_off(std::string& out, const FEATURE_ROW* row, uint64_t off) {
-  if (row != nullptr && (xcr0_needed(row->name) & off) != 0) out += "\t\t\tOS が状態を有効にしていないため使えません (XCR0)\n";
+  if (row != nullptr && (xcr0_needed(row->name) & off) != 0) out += tr_file(Text::analysis_os_off);
 }
 
 bool reserved_text(const char* text) {
@@ -49,14 +50,17 @@ bool reserved_text(const char* text) {
 }
 
 // One line per set bit, from bit 31 down, each with its name. A bit the fixed table still calls
-// reserved takes its name from the feature table where a manual has since defined it.
+// reserved takes its name from the feature table where a manual has since defined it. The fixed
+// tables' names are the Japanese report's own: an English report names every bit from the feature
+// table, the vendors' names, and a bit that no row defines as reserved.
 void print_set_bits(std::string& out, uint32_t reg, const BIT_NAME (&names)[32], const REGISTER_ROWS& rows,
                     uint64_t off = 0) {
+  const bool english = file_language() == Lang::en;
   for (int b = 31; b >= 0; --b) {
     if (!bit(reg, static_cast<unsigned>(b))) continue;
     const char* text = bit_name(names, static_cast<uint32_t>(b));
-    if (reserved_text(text) && rows.bit[b] != nullptr) print_row_line(out, b, *rows.bit[b]);
-    else print_bit_line(out, b, text);
+    if ((english || reserved_text(text)) && rows.bit[b] != nullptr) print_row_line(out, b, *rows.bit[b]);
+    else print_bit_line(out, b, english && reserved_text(text) ? "Reserved" : text);
     print_os_off(out, rows.bit[b], off);
   }
 }
@@ -122,7 +126,7 @@ void print_kind_features(const CPU_PKG& pkg, std::string& out) {
   const CPU_PKG* own = pkg.kind_of(0);
   for (const PACKAGE_KIND& k : kinds_of(pkg)) {
     if (k.capture == own || k.capture == nullptr) continue;
-    appendf(out, "    機能ビット (%s)\n", k.name.c_str());
+    out += trf_file(Text::analysis_kind_features, k.name.c_str());
     const std::vector<LEAF_ROW> rows = recorded_rows(*k.capture);
     const uint16_t vendors = feature_vendors(*k.capture);
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -133,8 +137,8 @@ void print_kind_features(const CPU_PKG& pkg, std::string& out) {
 // A package of several kinds also names each thread's kind.
 void print_topology(const CPU_PKG& pkg, std::string& out) {
   const bool kinds = !pkg.kinds.empty();
-  out += "    CPUトポロジー\n";
-  out += kinds ? "\t論理CPU コア スレッド(Windows割り付け) 種類\n" : "\t論理CPU コア スレッド(Windows割り付け)\n";
+  out += tr_file(Text::analysis_topology);
+  out += tr_file(kinds ? Text::analysis_topology_columns_kinds : Text::analysis_topology_columns);
   for (uint32_t j = 0; j < pkg.threadMax; ++j) {
     appendf(out, "\t %7d %10d %10d", static_cast<int>(j), pkg.corevec ? pkg.corevec[j] : 0,
             pkg.threadvec ? pkg.threadvec[j] : 0);
@@ -147,34 +151,35 @@ void print_topology(const CPU_PKG& pkg, std::string& out) {
 // own registers were read on, so that no reader takes that one kind for the whole package.
 void print_kinds(const CPU_PKG& pkg, std::string& out) {
   if (pkg.kinds.empty()) return;
-  appendf(out, "\tコアの種類\t%s\n", kind_counts(pkg, true).c_str());
+  out += trf_file(Text::analysis_core_kinds, kind_counts(pkg, true).c_str());
   for (const PACKAGE_KIND& k : kinds_of(pkg))
-    appendf(out, "\t  %s\tCore\t%d 個\tThread\t%d 個\n", k.name.c_str(), static_cast<int>(k.cores),
+    out += trf_file(Text::analysis_kind_counts, k.name.c_str(), static_cast<int>(k.cores),
             static_cast<int>(k.threads.size()));
-  appendf(out, "\tレジスタ値\t論理CPU %d (%s) で読み取り\n", pkg.threadvec ? pkg.threadvec[0] : 0,
+  out += trf_file(Text::analysis_read_on, pkg.threadvec ? pkg.threadvec[0] : 0,
           kind_name(pkg.kind_of(0)->kind).c_str());
 }
 
 // Which processor this is: the product's codename, each kind's microarchitecture and the x86-64
 // level, each said to be unknown where the table does not know it.
 void print_identity(const CPU_PKG& pkg, std::string& out) {
-  appendf(out, "\tコードネーム\t%s\n", codename(pkg).value_or(kUnknownName).c_str());
+  out += trf_file(Text::analysis_codename, codename(pkg).value_or(tr_file(Text::unknown)).c_str());
   for (const PACKAGE_KIND& k : kinds_of(pkg)) {
-    const std::string core = microarchitecture(pkg, *k.capture).value_or(kUnknownName);
-    if (k.name.empty()) appendf(out, "\tマイクロアーキテクチャ\t%s\n", core.c_str());
-    else appendf(out, "\tマイクロアーキテクチャ (%s)\t%s\n", k.name.c_str(), core.c_str());
+    const std::string core = microarchitecture(pkg, *k.capture).value_or(tr_file(Text::unknown));
+    if (k.name.empty()) out += trf_file(Text::analysis_microarchitecture, core.c_str());
+    else out += trf_file(Text::analysis_kind_microarchitecture, k.name.c_str(), core.c_str());
   }
-  appendf(out, "\tx86-64レベル\t%s\n", x86_64_level_text(pkg).c_str());
+  out += trf_file(Text::analysis_level, x86_64_level_text(pkg).c_str());
   // What the operating system enables, where the capture read it: lines only a live run adds.
   if (pkg.xcr0) {
     const std::optional<int> usable = usable_x86_64_level(pkg);
-    appendf(out, "\tx86-64レベル (OS で使用可)\t%s\n", usable ? ("x86-64-v" + std::to_string(*usable)).c_str() : "なし");
+    out += trf_file(Text::analysis_usable_level,
+                    usable ? ("x86-64-v" + std::to_string(*usable)).c_str() : tr_file(Text::none));
     appendf(out, "\tXCR0\t0x%.16llx (%s)\n", static_cast<unsigned long long>(*pkg.xcr0), xcr0_components(*pkg.xcr0).c_str());
   }
   if (pkg.os_xstate)
     appendf(out, "\tGetEnabledXStateFeatures\t0x%.16llx (%s)\n", static_cast<unsigned long long>(*pkg.os_xstate),
             xcr0_components(*pkg.os_xstate).c_str());
-  if (pkg.microcode) appendf(out, "\tマイクロコード\t0x%.8x\n", *pkg.microcode);
+  if (pkg.microcode) out += trf_file(Text::analysis_microcode, *pkg.microcode);
 }
 
 // The rows of a cache table; `threads` numbers its record's threads in the Thread line.
@@ -225,20 +230,20 @@ void print_tlbs(const CPU_PKG& pkg, std::string& out) {
     if (k.capture == nullptr) continue;
     const std::vector<TLB_INFO> tlbs = tlb_table(*k.capture);
     if (tlbs.empty()) continue;
-    out += k.name.empty() ? std::string("    TLB構成\n") : strf("    TLB構成 (%s)\n", k.name.c_str());
+    out += k.name.empty() ? std::string(tr_file(Text::analysis_tlbs)) : trf_file(Text::analysis_kind_tlbs, k.name.c_str());
     for (const TLB_INFO& t : tlbs) appendf(out, "\t%s\n", tlb_line(t).c_str());
   }
 }
 
 void print_cache(const CPU_PKG& pkg, std::string& out) {
   if (pkg.kinds.empty()) {
-    out += "    キャッシュ構成\n";
+    out += tr_file(Text::analysis_caches);
     print_cache_rows(pkg, {}, out);
     return;
   }
   // One block per kind, over that kind's threads, numbered as the package numbers them.
   for (const PACKAGE_KIND& k : kinds_of(pkg)) {
-    appendf(out, "    キャッシュ構成 (%s)\n", k.name.c_str());
+    out += trf_file(Text::analysis_kind_caches, k.name.c_str());
     print_cache_rows(*k.capture, k.threads, out);
   }
 }
@@ -251,9 +256,9 @@ void print_leaf1(const CPU_PKG& pkg, std::string& out) {
   appendf(out, "\t\tFamily %x,Model %x,Stepping %x\n", sig.family, sig.model, sig.stepping);
   appendf(out, "\t\tExt Family %.2x,Ext Model %.2x\n", sig.display_family, sig.display_model);
   appendf(out, "\tAPIC\t0x%.2x\n", bits(r.ebx, 31, 24));
-  appendf(out, "\tブランドindex\t0x%.2x\n", bits(r.ebx, 7, 0));
-  appendf(out, "\tラインサイズ %d\n", static_cast<int>(bits(r.ebx, 15, 8) * 8));
-  appendf(out, "\t論理プロセッサ\t%d\n", static_cast<int>(bits(r.ebx, 23, 16)));
+  out += trf_file(Text::analysis_brand_index, bits(r.ebx, 7, 0));
+  out += trf_file(Text::analysis_line_size, static_cast<int>(bits(r.ebx, 15, 8) * 8));
+  out += trf_file(Text::analysis_logical_processors, static_cast<int>(bits(r.ebx, 23, 16)));
   const uint16_t vendors = feature_vendors(pkg);
   appendf(out, "\tECX\t0x%.8x\n", r.ecx);
   print_set_bits(out, r.ecx, cpuid1_ecx_names, register_rows(vendors, 1, 0, 2), os_off(pkg));
@@ -273,7 +278,7 @@ void print_leaf2(const CPU_PKG& pkg, std::string& out) {
   const std::span<const REG32> results = leaf2_results(pkg);
   for (uint32_t e = 1; e <= results.size(); ++e) {
     const REG32& r = results[e - 1];
-    appendf(out, "\t%d回目\t", static_cast<int>(e));
+    out += trf_file(Text::analysis_leaf2_execution, static_cast<int>(e));
     append_registers(out, r);
     out += "\n";
     for (uint8_t d : leaf2_descriptors(r)) {
@@ -329,13 +334,13 @@ void print_leaf10(const CPU_PKG& pkg, std::string& out) {
   const REG32 r = answer(pkg, 10);
   out += "    CPUID in EAX=0x0000000A\n";
   appendf(out, "\tEAX\t0x%.8x\n", r.eax);
-  appendf(out, "\t\tリビジョン %d\n", static_cast<int>(bits(r.eax, 7, 0)));
-  appendf(out, "\t\t1論理プロセッサーに対するPeMoカウンター数 %d\n", static_cast<int>(bits(r.eax, 15, 8)));
-  appendf(out, "\t\tPeMoカウンターのビット幅 %d\n", static_cast<int>(bits(r.eax, 23, 16)));
-  appendf(out, "\t\tEBXビットベクター長 %d\n", static_cast<int>(bits(r.eax, 31, 24)));
+  out += trf_file(Text::analysis_pmu_version, static_cast<int>(bits(r.eax, 7, 0)));
+  out += trf_file(Text::analysis_pmu_counters, static_cast<int>(bits(r.eax, 15, 8)));
+  out += trf_file(Text::analysis_pmu_width, static_cast<int>(bits(r.eax, 23, 16)));
+  out += trf_file(Text::analysis_pmu_vector, static_cast<int>(bits(r.eax, 31, 24)));
   print_set_bits(out, r.ebx, cpuid10_ebx_names, register_rows(feature_vendors(pkg), 10, 0, 1));
-  appendf(out, "\t\t固定機能PeMoカウンターの数 %d\n", static_cast<int>(bits(r.edx, 4, 0)));
-  appendf(out, "\t\t固定機能PeMoカウンターのビット幅 %d\n", static_cast<int>(bits(r.edx, 12, 5)));
+  out += trf_file(Text::analysis_pmu_fixed, static_cast<int>(bits(r.edx, 4, 0)));
+  out += trf_file(Text::analysis_pmu_fixed_width, static_cast<int>(bits(r.edx, 12, 5)));
 }
 
 void print_leaf11(const CPU_PKG& pkg, std::string& out) {
@@ -344,7 +349,7 @@ void print_leaf11(const CPU_PKG& pkg, std::string& out) {
     const REG32& r = row.r;
     appendf(out, "    CPUID in EAX=0x0000000B ECX=0x%.8x\n", k);
     appendf(out, "\tEAX\t0x%.8x\n", r.eax);
-    appendf(out, "\t\tシフト長%d\n", static_cast<int>(bits(r.eax, 4, 0)));
+    out += trf_file(Text::analysis_shift, static_cast<int>(bits(r.eax, 4, 0)));
     appendf(out, "\tEBX\t0x%.8x\n", r.ebx);
     appendf(out, "\t\tlevel %d\n", static_cast<int>(bits(r.ebx, 15, 0)));
     appendf(out, "\tECX\t0x%.8x\n", r.ecx);
@@ -359,27 +364,27 @@ void print_leaf80000008(const CPU_PKG& pkg, std::string& out) {
   if (!sizes) return;
   const uint32_t eax = sizes->eax;
   out += "    CPUID in EAX=0x80000008\n";
-  appendf(out, "\t\t仮想アドレスサイズ %dbit\n", static_cast<int>(bits(eax, 15, 8)));
-  appendf(out, "\t\t物理アドレスサイズ %dbit\n", static_cast<int>(bits(eax, 7, 0)));
+  out += trf_file(Text::analysis_virtual_size, static_cast<int>(bits(eax, 15, 8)));
+  out += trf_file(Text::analysis_physical_size, static_cast<int>(bits(eax, 7, 0)));
 }
 
 void print_hypervisor(const CPU_PKG& pkg, std::string& out) {
   const std::optional<std::string> signature = hypervisor_signature(pkg);
   if (!signature) {
     if (hypervisor_bit_without_leaves(pkg))
-      out += "    CPUID in EAX=0x40000000\n\t\tハイパーバイザーのリーフなし (リーフ1 ECX ビット31 のみ)\n";
+      out += std::string("    CPUID in EAX=0x40000000\n") + tr_file(Text::analysis_no_hypervisor_leaves);
     return;
   }
   out += "    CPUID in EAX=0x40000000\n";
   // A hypervisor that gives no signature is still one, named as the summary list names it.
-  appendf(out, "\t\tハイパーバイザー %s\n", signature->empty() ? "不明" : signature->c_str());
-  appendf(out, "\t\t最大リーフ 0x%.8x\n", *hypervisor_highest_leaf(pkg));
+  out += trf_file(Text::analysis_hypervisor, signature->empty() ? tr_file(Text::unknown) : signature->c_str());
+  out += trf_file(Text::analysis_highest_leaf, *hypervisor_highest_leaf(pkg));
 }
 
 void print_package_analysis(const CPU_PKG& pkg, uint32_t index, std::string& out) {
-  appendf(out, "  パッケージ %d\n", static_cast<int>(index));
-  out += "    詳細\n";
-  appendf(out, "\tCore\t%d 個\n\tThread\t%d 個\n", static_cast<int>(pkg.coreMax), static_cast<int>(pkg.threadMax));
+  out += trf_file(Text::analysis_package, static_cast<int>(index));
+  out += tr_file(Text::analysis_details);
+  out += trf_file(Text::analysis_counts, static_cast<int>(pkg.coreMax), static_cast<int>(pkg.threadMax));
   print_kinds(pkg, out);
   print_identity(pkg, out);
   appendf(out, "\t%s\n", print_features(pkg).c_str());
@@ -411,7 +416,7 @@ void print_package_analysis(const CPU_PKG& pkg, uint32_t index, std::string& out
 }
 
 void print_analysis(const CPU_SYS& sys, std::string& out) {
-  out += "CPUID命令の出力の解析結果\n";
+  out += tr_file(Text::analysis_title);
   const auto in_use = sys.packages();
   for (std::size_t i = 0; i < in_use.size(); ++i) print_package_analysis(*in_use[i], static_cast<uint32_t>(i), out);
 }

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 
+#include "base/catalogue.h"
 #include "base/text_format.h"
 #include "capture/cpu_sys.h"
 #include "capture/recorded_rows.h"
@@ -158,8 +159,8 @@ void BaselineFold::check_vendor(const First& a, const First& b) const {
   if (same_vendor(a.leaf0, b.leaf0)) return;
   const First& earlier = a.before(b) ? a : b;
   const First& later = a.before(b) ? b : a;
-  throw BaselineError(strf("ベンダーの異なる記録からは基準を作れません: %s (%s) と %s (%s)", earlier.name.c_str(),
-                           vendor_text(earlier.leaf0).c_str(), later.name.c_str(), vendor_text(later.leaf0).c_str()));
+  throw BaselineError(trf(Text::baseline_vendors_differ, earlier.name.c_str(),
+                          vendor_text(earlier.leaf0).c_str(), later.name.c_str(), vendor_text(later.leaf0).c_str()));
 }
 
 void BaselineFold::note_component(uint32_t index, uint32_t size, uint32_t offset, const std::string& name) {
@@ -170,9 +171,8 @@ void BaselineFold::note_component(uint32_t index, uint32_t size, uint32_t offset
     c.offset = offset;
     c.name = name;
   } else if (c.conflict.empty() && (c.size != size || c.offset != offset)) {
-    c.conflict = strf("XSAVE の状態コンポーネント %u の大きさか位置が記録によって異なるため、基準を作れません: "
-                      "%s (%u バイト、位置 %u) と %s (%u バイト、位置 %u)",
-                      index, c.name.c_str(), c.size, c.offset, name.c_str(), size, offset);
+    c.conflict = trf(Text::baseline_component_differs,
+                     index, c.name.c_str(), c.size, c.offset, name.c_str(), size, offset);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <nlohmann/json.hpp>
 
+#include "base/catalogue.h"
 #include "base/text_format.h"
 #include "capture/recorded_rows.h"
 #include "decode/feature_table.h"
@@ -382,21 +383,21 @@ MACHINE_COMPARISON compare_machines(const CPU_SYS& a, const CPU_SYS& b) {
 
 std::string verdict_text(CompareVerdict verdict) {
   switch (verdict) {
-    case CompareVerdict::same: return "A と B は同じです";
-    case CompareVerdict::same_features: return "A と B の機能フラグは同じです (ほかに違いがあります)";
-    case CompareVerdict::b_offers_a: return "B は A の機能をすべて備えています";
-    case CompareVerdict::a_offers_b: return "A は B の機能をすべて備えています";
-    case CompareVerdict::neither: return "A と B のどちらも、相手の機能をすべては備えていません";
+    case CompareVerdict::same: return tr(Text::compare_verdict_same);
+    case CompareVerdict::same_features: return tr(Text::compare_verdict_same_features);
+    case CompareVerdict::b_offers_a: return tr(Text::compare_verdict_b_offers_a);
+    case CompareVerdict::a_offers_b: return tr(Text::compare_verdict_a_offers_b);
+    case CompareVerdict::neither: return tr(Text::compare_verdict_neither);
   }
   return "";
 }
 
 std::string compare_text(const MACHINE_COMPARISON& c, const std::string& name_a, const std::string& name_b, bool brief) {
-  std::string out = verdict_text(c.verdict()) + "\n";
-  appendf(out, "\n比較\n  A: %s\n  B: %s\n", name_a.c_str(), name_b.c_str());
+  std::string out = verdict_text(c.verdict()) + "\n\n";
+  out += trf(Text::compare_title, name_a.c_str(), name_b.c_str());
   const auto heading = [&](const char* title, bool empty) {
     appendf(out, "\n■ %s\n", title);
-    if (empty) out += "  違いはありません\n";
+    if (empty) out += tr(Text::compare_section_same);
   };
   const auto values = [&](const char* title, const std::vector<COMPARED_VALUE>& list) {
     heading(title, list.empty());
@@ -411,42 +412,42 @@ std::string compare_text(const MACHINE_COMPARISON& c, const std::string& name_a,
   const auto where = [&](const std::vector<COMPARED_PLACE>& places) {
     if (places.size() >= c.places) return std::string();
     std::string text;
-    const auto on = [](const PLACE_ON& p) { return strf("パッケージ %u%s%s", p.package, p.kind.empty() ? "" : " ", p.kind.c_str()); };
+    const auto on = [](const PLACE_ON& p) { return trf(Text::compare_place, p.package, p.kind.empty() ? "" : " ", p.kind.c_str()); };
     for (const COMPARED_PLACE& p : places)
-      text += (text.empty() ? "" : ", ") + (p.a == p.b ? on(p.a) : "A " + on(p.a) + " と B " + on(p.b));
+      text += (text.empty() ? "" : ", ") + (p.a == p.b ? on(p.a) : trf(Text::compare_places_apart, on(p.a).c_str(), on(p.b).c_str()));
     return text + " ";
   };
   if (!brief) {
-    values("識別", c.identity);
-    values("トポロジー", c.topology);
-    values("キャッシュ", c.caches);
+    values(tr(Text::compare_identity), c.identity);
+    values(tr(Text::compare_topology), c.topology);
+    values(tr(Text::compare_caches), c.caches);
   }
-  heading("機能フラグ", c.flags.empty());
+  heading(tr(Text::compare_flags), c.flags.empty());
   for (const FLAG_DIFFERENCE& f : c.flags) {
     appendf(out, "  %s%s\n", where(f.places).c_str(), key_text(f.leaf, f.sub).c_str());
-    if (!f.only_a.empty()) appendf(out, "    A のみ: %s\n", words(f.only_a).c_str());
-    if (!f.only_b.empty()) appendf(out, "    B のみ: %s\n", words(f.only_b).c_str());
+    if (!f.only_a.empty()) out += trf(Text::compare_only_a, words(f.only_a).c_str());
+    if (!f.only_b.empty()) out += trf(Text::compare_only_b, words(f.only_b).c_str());
   }
   if (brief) return out;
-  heading("値のフィールド", c.values.empty());
+  heading(tr(Text::compare_values), c.values.empty());
   for (const VALUE_DIFFERENCE& v : c.values) {
     appendf(out, "  %s%s\n", where(v.places).c_str(), key_text(v.leaf, v.sub).c_str());
-    if (v.a_absent) appendf(out, "    A: %s\n", kNone);
+    if (v.a_absent) appendf(out, "    A: %s\n", tr(Text::none));
     for (const std::string& line : v.only_a) appendf(out, "    A: %s\n", line.c_str());
-    if (v.b_absent) appendf(out, "    B: %s\n", kNone);
+    if (v.b_absent) appendf(out, "    B: %s\n", tr(Text::none));
     for (const std::string& line : v.only_b) appendf(out, "    B: %s\n", line.c_str());
   }
-  heading("レジスター", c.registers.empty());
+  heading(tr(Text::compare_registers), c.registers.empty());
   for (const REGISTER_DIFFERENCE& r : c.registers) {
-    const auto value = [](const std::optional<uint32_t>& v) { return v ? strf("0x%08x", *v) : std::string(kNone); };
+    const auto value = [](const std::optional<uint32_t>& v) { return v ? strf("0x%08x", *v) : std::string(tr(Text::none)); };
     appendf(out, "  %s%s %s  A: %s  B: %s\n", where(r.places).c_str(), key_text(r.leaf, r.sub).c_str(), kRegisterNames[r.reg],
             value(r.a).c_str(), value(r.b).c_str());
     for (const BIT_DIFFERENCE& b : r.bits)
-      appendf(out, "    bit %2u %s: %s\n", b.bit, b.set_in_a ? "A のみ" : "B のみ", b.name.c_str());
+      appendf(out, "    bit %2u %s: %s\n", b.bit, tr(b.set_in_a ? Text::compare_bit_only_a : Text::compare_bit_only_b), b.name.c_str());
   }
   const std::size_t count = c.identity.size() + c.topology.size() + c.caches.size() + c.flags.size() +
                             c.values.size() + c.registers.size();
-  out += count == 0 ? "\n違いはありません\n" : "\n違いは " + count_text(count) + " 件です\n";
+  out += count == 0 ? std::string(tr(Text::compare_same)) : trf(Text::compare_count, count_text(count).c_str());
   return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include "capture/cpu_sys.h"
 #include "capture/recorded_rows.h"
+#include "base/catalogue.h"
 #include "base/text_format.h"
 
 namespace {
@@ -20,7 +21,7 @@ void append_thread_numbers(std::string& out, uint32_t threads, const char* lead)
 }
 
 void print_regs(const CPU_PKG& pkg, std::string& out) {
-  out += "    レジスタ\n";
+  out += tr_file(Text::report_registers);
   out += "\tin EAX     in ECX     \t- out EAX    , out EBX     , out ECX    , out EDX\n";
   for_each_recorded_row(pkg, [&out](const RECORDED_ROW& row) {
     if (row.leaf == 13 && row.sub) return;  // leaf 0Dh is shown by its basic row alone
@@ -63,13 +64,13 @@ void print_regs(const CPU_PKG& pkg, std::string& out) {
 }  // namespace
 
 void print_dump(const CPU_SYS& sys, std::string& out) {
-  out += "現システムのCPU構成\n";
+  out += tr_file(Text::report_configuration);
   const auto in_use = sys.packages();
   for (std::size_t i = 0; i < in_use.size(); ++i)
-    appendf(out, "  パッケージ%d\t%s\n", static_cast<int>(i), in_use[i]->brand().c_str());
-  out += "CPUID命令の出力結果\n";
+    out += trf_file(Text::report_package_brand, static_cast<int>(i), in_use[i]->brand().c_str());
+  out += tr_file(Text::report_cpuid_output);
   for (std::size_t i = 0; i < in_use.size(); ++i) {
-    appendf(out, "  パッケージ%d\t%s\n", static_cast<int>(i), in_use[i]->brand().c_str());
+    out += trf_file(Text::report_package_brand, static_cast<int>(i), in_use[i]->brand().c_str());
     print_regs(*in_use[i], out);
   }
 }

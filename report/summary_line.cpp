@@ -4,11 +4,11 @@
 #include "capture/cache_table.h"
 #include "capture/recorded_rows.h"
 #include "decode/package_kinds.h"
+#include "base/catalogue.h"
 #include "base/text_format.h"
 #include "decode/feature_summary.h"
 
-const char* const kSummaryHeading =
-    "name,コア,スレッド,L1命令,L1Data,L2,L3,ファミリー,モデル,ステッピング,拡張ファミリー,拡張モデル,拡張機能\n";
+const char* const kSummaryHeading = tr_in(Text::summary_heading, Lang::ja);
 
 namespace {
 
@@ -35,9 +35,9 @@ std::string brand_cell(const CPU_PKG& pkg) {
 // supplied knows nothing of its sharers, so its cell leaves the instance count out rather than invent one.
 std::string cache_text(const CPU_PKG& pkg, const CACHE_INFO& row) {
   if (row.type == kTraceCache)
-    return strf("Trace Cache %dkμOPs %dway*%d個", static_cast<int>(row.size), row.way, static_cast<int>(cache_instances(pkg, row)));
-  if (row.shareCount == 0) return strf("%dkByte %sway", static_cast<int>(row.size), cache_ways(row).c_str());
-  return strf("%dkByte*%d個 %sway", static_cast<int>(row.size), static_cast<int>(cache_instances(pkg, row)),
+    return trf_file(Text::summary_trace_cache, static_cast<int>(row.size), row.way, static_cast<int>(cache_instances(pkg, row)));
+  if (row.shareCount == 0) return trf_file(Text::summary_cache_unshared, static_cast<int>(row.size), cache_ways(row).c_str());
+  return trf_file(Text::summary_cache, static_cast<int>(row.size), static_cast<int>(cache_instances(pkg, row)),
               cache_ways(row).c_str());
 }
 

@@ -6,6 +6,7 @@
 set -euo pipefail
 
 want=(cmake g++ make googletest libgtest-dev nlohmann-json3-dev python3 python3-jsonschema
+      groff man-db zsh bash-completion
       qemu-system-x86 libvirt-clients)  # the baseline's hypervisor forms are tested against both
 if [ "${1:-all}" = all ]; then
   want+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 xvfb xauth xdotool stress-ng

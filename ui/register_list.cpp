@@ -2,17 +2,18 @@
 
 #include "decode/package_kinds.h"
 #include "capture/recorded_rows.h"
+#include "base/catalogue.h"
 #include "base/text_format.h"
 #include "ui/topology_layout.h"
 
 std::vector<ListColumn> register_columns() {
-  return {{"EAX", 96}, {"ECX or 回数", 96}, {"EAX", 96}, {"EBX", 96}, {"ECX", 96}, {"EDX", 96}};
+  return {{"EAX", 96}, {tr(Text::column_ecx_or_count), 96}, {"EAX", 96}, {"EBX", 96}, {"ECX", 96}, {"EDX", 96}};
 }
 
 std::vector<ListColumn> labelled_register_columns() {
   std::vector<ListColumn> columns = register_columns();
-  columns[0].text = "EAX (入力)";
-  columns[2].text = "EAX (出力)";
+  columns[0].text = tr(Text::column_eax_in);
+  columns[2].text = tr(Text::column_eax_out);
   return columns;
 }
 
@@ -26,7 +27,7 @@ std::vector<RegisterRow> register_rows(const CPU_PKG& pkg) {
     RegisterRow out{strf("0x%.8x", row.leaf), {}, row.regs};
     if (row.table == RowTable::leaf2) {
       // A thread's answer is leaf 2's first execution alone; the list shows each one as recorded.
-      out.sub = strf("%d回目", static_cast<int>(*row.sub));
+      out.sub = trf(Text::leaf2_execution, static_cast<int>(*row.sub));
     } else {
       if (row.sub) out.sub = strf("0x%.8x", *row.sub);
       if (has_ids) out.regs = thread_answer(pkg, 0, row.leaf, row.sub);

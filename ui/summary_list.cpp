@@ -7,6 +7,7 @@
 #include "decode/package_kinds.h"
 #include "decode/feature_table.h"
 #include "decode/hypervisor.h"
+#include "base/catalogue.h"
 #include "base/text_format.h"
 #include "decode/feature_summary.h"
 #include "decode/identity_table.h"
@@ -14,34 +15,39 @@
 
 namespace {
 
-constexpr const char* kRowLabels[] = {
-    "名称",
-    "コア数",
-    "スレッド数",
-    "L1命令キャッシュ",
-    "L1データキャッシュ",
-    "L2キャッシュ",
-    "L3キャッシュ",
-    "CPUID",
-    "Extended CPUID",
-    "拡張",
-    "識別",  // after the ten rows the list began with, so that they keep their positions
+// The labels, from the catalogue; "CPUID" and "Extended CPUID" read the same in every language.
+struct RowLabel {
+  Text text;
+  const char* same = nullptr;  // the label itself where it is no catalogue text
+};
+constexpr RowLabel kRowLabels[] = {
+    {Text::label_name},
+    {Text::label_cores},
+    {Text::label_threads},
+    {Text::label_l1_instruction},
+    {Text::label_l1_data},
+    {Text::label_l2},
+    {Text::label_l3},
+    {Text::label_name, "CPUID"},
+    {Text::label_name, "Extended CPUID"},
+    {Text::label_extensions},
+    {Text::label_identity},  // after the ten rows the list began with, so that they keep their positions
 };
 
 // Added after the eleven rows only on a virtual machine, so that the rows of a physical machine, and
 // their positions, stay as they were.
-constexpr const char* kVirtualLabel = "仮想マシン";
+constexpr Text kVirtualLabel = Text::label_virtual_machine;
 
 std::string cache_text(const CPU_PKG& pkg, const CACHE_INFO* row) {
   if (row == nullptr) return {};
   if (row->type == kTraceCache)
-    return strf("Trace Cache %dkμOPs %dway * %d個", static_cast<int>(row->size), row->way,
-                static_cast<int>(cache_instances(pkg, *row)));
+    return trf(Text::trace_cache_cell, static_cast<int>(row->size), row->way,
+               static_cast<int>(cache_instances(pkg, *row)));
   // A row known from leaf 2 alone has no sharing data, so its instance count is unknown: leave it out.
   if (row->shareCount == 0)
-    return strf("%dkByte %sway ラインサイズ%dByte", static_cast<int>(row->size), cache_ways(*row).c_str(), row->line);
-  return strf("%dkByte * %d個 %sway ラインサイズ%dByte", static_cast<int>(row->size),
-              static_cast<int>(cache_instances(pkg, *row)), cache_ways(*row).c_str(), row->line);
+    return trf(Text::cache_cell_unshared, static_cast<int>(row->size), cache_ways(*row).c_str(), row->line);
+  return trf(Text::cache_cell, static_cast<int>(row->size), static_cast<int>(cache_instances(pkg, *row)),
+             cache_ways(*row).c_str(), row->line);
 }
 
 // Each kind's cache of the row's level and type, joined by " + "; a package of one kind shows its own.
@@ -88,15 +94,15 @@ std::string identity_cell(const CPU_PKG& pkg) {
   std::string cores;
   std::vector<std::string> seen;
   for (const PACKAGE_KIND& k : kinds_of(pkg)) {
-    const std::string core = microarchitecture(pkg, *k.capture).value_or(kUnknownName);
+    const std::string core = microarchitecture(pkg, *k.capture).value_or(tr(Text::unknown));
     if (std::find(seen.begin(), seen.end(), core) != seen.end()) continue;
     if (!seen.empty()) cores += " + ";
     cores += core;
     seen.push_back(core);
   }
-  std::string cell = codename(pkg).value_or(kUnknownName) + " / " + cores + " / " + x86_64_level_text(pkg);
+  std::string cell = codename(pkg).value_or(tr(Text::unknown)) + " / " + cores + " / " + x86_64_level_text(pkg, shown_language());
   // Only a live run knows the microcode: a replayed dump's row stays as it was.
-  if (pkg.microcode) cell += strf(" / マイクロコード 0x%.8x", *pkg.microcode);
+  if (pkg.microcode) cell += trf(Text::identity_microcode, *pkg.microcode);
   return cell;
 }
 
@@ -121,21 +127,21 @@ std::vector<std::string> package_cells(const CPU_PKG& pkg) {
 
 SummaryList summary_list(const CPU_SYS& sys) {
   SummaryList list;
-  list.columns.push_back({"名称", 104});
-  for (const char* label : kRowLabels) list.labels.emplace_back(label);
+  list.columns.push_back({tr(Text::label_name), 104});
+  for (const RowLabel& label : kRowLabels) list.labels.emplace_back(label.same != nullptr ? label.same : tr(label.text));
   const auto packages = sys.packages();
   bool virtual_machine = false;
   for (std::size_t p = 0; p < packages.size(); ++p) {
-    list.columns.push_back({strf("ソケット%i", static_cast<int>(p)), 144});
+    list.columns.push_back({trf(Text::socket, static_cast<int>(p)), 144});
     list.cells.push_back(package_cells(*packages[p]));
     virtual_machine = virtual_machine || hypervisor_signature(*packages[p]).has_value();
   }
   if (virtual_machine) {
     // The cell names the hypervisor by its signature; one that gives none is still a hypervisor.
-    list.labels.emplace_back(kVirtualLabel);
+    list.labels.emplace_back(tr(kVirtualLabel));
     for (std::size_t p = 0; p < packages.size(); ++p) {
       const std::optional<std::string> signature = hypervisor_signature(*packages[p]);
-      list.cells[p].push_back(!signature ? std::string() : signature->empty() ? std::string("不明") : *signature);
+      list.cells[p].push_back(!signature ? std::string() : signature->empty() ? std::string(tr(Text::unknown)) : *signature);
     }
   }
   return list;

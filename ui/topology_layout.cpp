@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/catalogue.h"
 #include "decode/package_kinds.h"
 #include "base/text_format.h"
 
@@ -198,7 +199,7 @@ TopologyView grown_view(const CPU_SYS& sys, const std::vector<std::vector<std::s
   int y = 0;
   // The legend stands above the packages, so that it is in sight when the drawing opens.
   if (!kinds.empty()) {
-    const DrawLabel title{0, 0, "コアの種類"};
+    const DrawLabel title{0, 0, tr(Text::core_kinds_title)};
     view.legend_title.push_back(title);
     int x = measure(title.text).width + 2 * gap;
     int bottom = measure(title.text).height;
@@ -229,7 +230,7 @@ TopologyView grown_view(const CPU_SYS& sys, const std::vector<std::vector<std::s
       y = row_bottom + g.margin_x;
       drawing = grown_package(pkg, g, package_labels, kinds, x, y + g.margin_y, room, measure);
     }
-    drawing.label = {x, y, strf("ソケット%i", static_cast<int>(p))};
+    drawing.label = {x, y, trf(Text::socket, static_cast<int>(p))};
     const DrawRect label = text_rect(drawing.label, measure);
     x = std::max(drawing.frame.right, label.right) + g.margin_x;
     row_bottom = std::max(row_bottom, drawing.frame.bottom);
@@ -260,9 +261,9 @@ bool inside_box(const DrawLabel& text, const DrawRect& box, int margin, const Te
 }
 
 std::string kind_legend_text(const std::string& label) {
-  if (label == "P") return "P=パフォーマンスコア";
-  if (label == "E") return "E=高効率コア";
-  if (label == "LP") return "LP=低消費電力の高効率コア";
+  if (label == "P") return tr(Text::kind_performance);
+  if (label == "E") return tr(Text::kind_efficient);
+  if (label == "LP") return tr(Text::kind_low_power);
   return label;
 }
 
@@ -353,7 +354,7 @@ std::vector<PackageDrawing> topology_layout(const CPU_SYS& sys, int x0, int y0, 
     const CPU_PKG& pkg = *packages[p];
     const Geometry g = geometry(pkg, dpi);
     PackageDrawing drawing = package_drawing(pkg, g, x, y0 + g.margin_y);
-    drawing.label = {x, y0, strf("ソケット%i", static_cast<int>(p))};
+    drawing.label = {x, y0, trf(Text::socket, static_cast<int>(p))};
     x = drawing.frame.right + g.margin_x;
     drawings.push_back(std::move(drawing));
   }

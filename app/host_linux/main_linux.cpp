@@ -2,7 +2,10 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -19,6 +22,8 @@ int main(int argc, char** argv) {
   mallopt(M_ARENA_MAX, 1);
   Host host;
   host.live_machine = [] { return std::make_unique<LinuxMachine>(); };
+  host.language = language_of_locale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+  set_languages(host.language, Lang::ja);  // for what is said before the command line is read
   static const LinuxFiles files;
   host.files = &files;
   recording::lend_files(files);
@@ -28,6 +33,17 @@ int main(int argc, char** argv) {
   host.report_failure = [](const std::string& text) { std::fprintf(stderr, "leafscope: %s\n", text.c_str()); };
   host.write_stdout = [](const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  };
+  host.read_input = [](std::string& text, std::size_t limit) {
+    char chunk[1 << 16];
+    while (text.size() < limit) {
+      const ssize_t got = ::read(STDIN_FILENO, chunk, std::min(sizeof chunk, limit - text.size()));
+      if (got == 0) return true;
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return false;
+      text.append(chunk, static_cast<std::size_t>(got));
+    }
+    return true;
   };
   // A long run's progress line, on a terminal only: rewritten in place, then cleared.
   if (isatty(STDERR_FILENO) == 1)

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <string>
@@ -103,6 +104,9 @@ int run(HINSTANCE instance) {
   static_assert(sizeof(INITCOMMONCONTROLSEX) == 8);
   InitCommonControlsEx(&controls);
 
+  // The user's display language: Japanese speaks Japanese, any other English.
+  const Lang language = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? Lang::ja : Lang::en;
+  set_languages(language, Lang::ja);
   const Options options = parse_command_line(arguments());
   const bool no_ui = options.no_ui;
   // Asked-for text (usage, version) falls back to a message box; a script's run (--no-ui) never
@@ -116,6 +120,7 @@ int run(HINSTANCE instance) {
   recording::lend_files(kFiles);
   dialog_files() = &kFiles;
   host.encoding = kEncoding;
+  host.language = language;
   host.out = [=](const std::string& text) {
     const Written written = write_stream(STD_OUTPUT_HANDLE, text);
     if (written == Written::nowhere && asked && !no_ui) message_box(text, MB_ICONINFORMATION);
@@ -130,6 +135,20 @@ int run(HINSTANCE instance) {
   };
   // The JSON is ASCII, which both builds' stream encodings leave as it is.
   host.write_stdout = [](const std::string& text) { return write_stream(STD_OUTPUT_HANDLE, text) == Written::yes; };
+  // A pipe ends with ERROR_BROKEN_PIPE once its writer has gone; a file with a read of nothing.
+  host.read_input = [](std::string& text, std::size_t limit) {
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    if (in == nullptr || in == INVALID_HANDLE_VALUE) return false;
+    char chunk[1 << 16];
+    while (text.size() < limit) {
+      DWORD got = 0;
+      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(sizeof chunk, limit - text.size()));
+      if (!ReadFile(in, chunk, want, &got, nullptr)) return GetLastError() == ERROR_BROKEN_PIPE;
+      if (got == 0) return true;
+      text.append(chunk, got);
+    }
+    return true;
+  };
   // A long run's progress line, on a console only: rewritten in place over the last one, then cleared.
   DWORD console_mode = 0;
   if (HANDLE err = stream_handle(STD_ERROR_HANDLE); err != INVALID_HANDLE_VALUE && GetConsoleMode(err, &console_mode))

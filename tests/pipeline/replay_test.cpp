@@ -1,6 +1,7 @@
 // The whole program on recorded processors, checked through the files it writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -108,18 +109,38 @@ TEST(CommandLine, StatusAndMessages) {
     std::string args;
     int status;
     std::string out, err;  // a part of what stdout and stderr say ("" when the stream must stay empty)
+    bool usage = false;    // refused as a usage error: the message and a line pointing to --help
   };
   const Case cases[] = {
-      {"--help", 0, "使い方: leafscope [--replay FILE] [--json FILE] [--encoding ENC] [--no-ui]\n", ""},
+      {"--help", 0, "使い方: leafscope [--replay FILE] [--json FILE] [--encoding ENC] [--lang LANG] [--no-ui]\n", ""},
       {"--version", 0, "leafscope " LEAFSCOPE_VERSION_TEXT "\n", ""},
-      {"--bogus", 2, "", "--bogus"},
-      {"--replay", 2, "", "--replay"},
-      {"--json", 2, "", "--json"},
-      {"--encoding", 2, "", "--encoding には utf-8、utf-16、cp932"},
-      {"--encoding utf16le --replay bad.raw", 2, "", "utf16le"},
-      {"--encoding= --no-ui", 2, "", "--encoding"},
-      {"--no-ui --replay bad.raw --json ''", 2, "", "--json"},
-      {"--no-ui --replay bad.raw --json=", 2, "", "--json"},
+      {"-h", 0, "  -h, --help", ""},
+      {"--bogus", 2, "", "--bogus", true},
+      {"-x", 2, "", "不明な引数です: -x", true},
+      {"--replay", 2, "", "--replay", true},
+      {"--json", 2, "", "--json", true},
+      {"--encoding", 2, "", "--encoding には utf-8、utf-16、cp932", true},
+      {"--encoding utf16le --replay bad.raw", 2, "", "utf16le", true},
+      {"--encoding= --no-ui", 2, "", "--encoding", true},
+      {"--no-ui --replay bad.raw --json ''", 2, "", "--json", true},
+      {"--no-ui --replay bad.raw --json=", 2, "", "--json", true},
+      // Given twice, in either form: refused, whichever would have won.
+      {"--no-ui --no-ui --replay bad.raw", 2, "", "--no-ui は一度だけ指定できます", true},
+      {"--replay bad.raw --replay=bad.raw", 2, "", "--replay は一度だけ指定できます", true},
+      {"--compare bad.raw --compare bad.raw", 2, "", "--compare は一度だけ指定できます", true},
+      {"-h --help", 2, "", "--help は一度だけ指定できます", true},
+      {"--replay bad.raw --side host --side=guest", 2, "", "--side は一度だけ指定できます", true},
+      {"--compare bad.raw --brief --brief", 2, "", "--brief は一度だけ指定できます", true},
+      // An option that would do nothing in the chosen mode, named with the mode.
+      {"--compare bad.raw --encoding cp932", 2, "", "--encoding は --compare と同時に指定できません", true},
+      {"--replay bad.raw --help", 2, "", "--replay は --help と同時に指定できません", true},
+      {"--version --no-ui", 2, "", "--no-ui は --version と同時に指定できません", true},
+      {"--help --version", 2, "", "--version は --help と同時に指定できません", true},
+      {"--brief --replay bad.raw", 2, "", "--brief は --compare と一緒に指定してください", true},
+      {"--baseline out bad.raw --side host", 2, "", "--side は --replay で読み取るログ", true},
+      {"--side host --help", 2, "", "--side は --help と同時に指定できません", true},
+      // --no-ui, which a comparison implies, is accepted: the recording is read, and refused.
+      {"--compare bad.raw bad.raw --no-ui", 2, "", "bad.raw:2:"},
       {"--no-ui --replay bad.raw", 1, "", "bad.raw:2:"},
       {"--no-ui --replay missing.raw", 1, "", "missing.raw"},
   };
@@ -130,8 +151,9 @@ TEST(CommandLine, StatusAndMessages) {
       if (part.empty()) EXPECT_EQ(stream, "") << c.args;
       else EXPECT_NE(stream.find(part), std::string::npos) << c.args << ": " << stream;
     }
-    if (c.status == 2) {
-      EXPECT_NE(r.err.find("--replay FILE"), std::string::npos) << "usage on stderr";
+    if (c.usage) {
+      EXPECT_NE(r.err.find("\n詳しくは leafscope --help を実行してください\n"), std::string::npos) << c.args << ": " << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << c.args << ": the message and one line: " << r.err;
     }
   }
   EXPECT_FALSE(fs::exists(dir / "cpuid")) << "a refused recording writes nothing";

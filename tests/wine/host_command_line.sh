@@ -1,10 +1,12 @@
-# The command line of a Windows build: --help and --version answer on stdout with status 0, an unknown
-# option (or encoding) is refused with status 2 on stderr (no message box: the test runs under a
-# display), and a recording whose name lies outside ASCII and outside code page 932 is read, which only
-# a program that takes the wide command line can do; the same for the JSON's name, and --json - prints
-# that JSON alone; a JSON name that is empty or lands on the run's own file is refused, and a full
-# stdout is a failure. A device's name (NUL, CON) is written in place, as on the Linux host: never a
-# file of that name.
+# The command line of a Windows build: --help and --version answer on stdout with status 0, in the
+# language of the user's display or of --lang; an unknown option (or encoding), an option given twice
+# and one the mode does not use are refused with status 2 on stderr (no message box: the test runs
+# under a display), the message and a line pointing to --help; a recording piped to --replay - writes
+# what the file does, and "--" ends the options; a recording whose name lies outside ASCII and outside
+# code page 932 is read, which only a program that takes the wide command line can do; the same for
+# the JSON's name, and --json - prints that JSON alone; a JSON name that is empty or lands on the run's
+# own file is refused, and a full stdout is a failure. A device's name (NUL, CON) is written in place,
+# as on the Linux host: never a file of that name.
 #   host_command_line.sh EXE wide|mbcs RECORDING
 source "$(dirname "$0")/host_common.sh"
 exe=$1 encoding=$2 recording=$3
@@ -28,10 +30,33 @@ status=$?
 [ $status -eq 2 ] || fail "an unknown encoding gave status $status"
 as_utf8 err | grep -q -- 'latin-1' || fail "stderr: $(as_utf8 err)"
 
+# The user's display language chooses the language (Wine takes it from the locale), --lang any.
+run_exe "$exe" --help > out 2> err && as_utf8 out | head -1 | grep -q '^使い方: ' || fail "--help in Japanese: $(as_utf8 out)"
+LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 run_exe "$exe" --help > out 2> err && head -1 out | grep -q '^Usage: ' ||
+  fail "--help under an English locale: $(as_utf8 out)"
+run_exe "$exe" --lang en --bogus > out 2> err
+[ "$(as_utf8 err | head -1)" = "unrecognized argument: --bogus" ] || fail "--lang en: stderr: $(as_utf8 err)"
+
+# A usage error is its message and one line pointing to --help; an option given twice is refused.
+for bad in "--no-ui --no-ui" "--compare $recording --encoding cp932"; do
+  run_exe "$exe" $bad > out 2> err
+  status=$?
+  [ $status -eq 2 ] || fail "$bad gave status $status"
+  [ "$(as_utf8 err | wc -l)" -eq 2 ] && as_utf8 err | grep -q -- 'leafscope --help' || fail "$bad: stderr: $(as_utf8 err)"
+done
+
 name='記録-é.raw'
 cp "$recording" "$name"
 run_exe "$exe" --no-ui --replay "$name" > out 2> err || fail "--replay $name exited with $?: $(as_utf8 err)"
 ls cpuid/*_cpuid.txt > /dev/null || fail "--replay $name wrote no report"
+
+# The same recording through a pipe, and after "--" under a name beginning with "-", gives the same files.
+mv cpuid from-file
+cat "$recording" | run_exe "$exe" --no-ui --replay - > out 2> err || fail "--replay - exited with $?: $(as_utf8 err)"
+diff -r from-file cpuid > /dev/null || fail "--replay - wrote other files than --replay $name"
+rm -rf cpuid from-file
+cp "$recording" ./-b.raw
+run_exe "$exe" --compare "$name" -- -b.raw > out 2> err || fail "--compare A -- -b.raw exited with $?: $(as_utf8 err)"
 
 # The JSON under a name outside code page 932, and on standard output the very same bytes alone.
 json='記録-é.json'

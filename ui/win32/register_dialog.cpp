@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/catalogue.h"
 #include "ui/win32/dialog_ids.h"
 #include "ui/win32/dialog_place.h"
 #include "ui/win32/dpi.h"
@@ -140,7 +141,7 @@ void RegisterDialog::add_kind_list(HWND dialog) {
   MapDialogRect(dialog, &combo);
   const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtr(dialog, GWLP_HINSTANCE));
   const HFONT font = reinterpret_cast<HFONT>(SendMessage(dialog, WM_GETFONT, 0, 0));
-  kind_label_ = CreateWindowEx(0, TEXT("STATIC"), to_tchar("コアの種類").c_str(), WS_CHILD | SS_LEFT, label.left,
+  kind_label_ = CreateWindowEx(0, TEXT("STATIC"), to_tchar(tr(Text::core_kinds_title)).c_str(), WS_CHILD | SS_LEFT, label.left,
                                label.top, label.right - label.left, label.bottom - label.top, dialog,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_KIND_LABEL)), instance, nullptr);
   kinds_ = CreateWindowEx(0, TEXT("COMBOBOX"), nullptr, WS_CHILD | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
