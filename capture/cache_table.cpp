@@ -96,6 +96,16 @@ constexpr CACHE_INFO cache_desc_tbl[] = {
 
 constexpr CACHE_INFO cache_desc_49h_l2 = entry(0x49, kUnifiedCache, 2, 16, 4096, 64);
 
+namespace {
+
+// Cyrix's and National Semiconductor's leaf 2 caches (the MediaGXm and Geode GX1 data books): 80h is
+// the L1 that holds code and data alike.
+constexpr CACHE_INFO kCyrixDescs[] = {
+    entry(0x80, kUnifiedCache, 1, 4, 16, 16),
+};
+
+}  // namespace
+
 std::vector<uint8_t> leaf2_descriptors(const REG32& r) {
   std::vector<uint8_t> bytes;
   const uint32_t regs[4] = {r.eax, r.ebx, r.ecx, r.edx};
@@ -124,6 +134,11 @@ bool CPU_PKG::x2apic_valid() const {
 }
 
 const CACHE_INFO* CPU_PKG::cache_find(uint8_t desc) const {
+  if (vendor_rules(*this).leaf2 == Leaf2Meaning::cyrix) {
+    for (const CACHE_INFO& e : kCyrixDescs)
+      if (e.desc == desc) return &e;
+    return nullptr;
+  }
   if (desc == 0x49) {
     // Only the Pentium 4 of model 6 means a level 3 cache by 49h; the extended fields are not read.
     const uint32_t eax1 = cpuid_max > 1 ? cpuid_tbl[1].eax : 0;
@@ -160,26 +175,33 @@ uint32_t ways_of_l2_l3_code(uint32_t code, uint32_t size_kb, uint32_t line) {
   return kWays[code & 0xF];
 }
 
-// Processors whose extended cache leaves need a rule of their own, by vendor, display family and
-// model. VIA's C3 of models 7 and 8 gives its L2 in 80000005h's layout. AMD's Magny-Cours (family 10h
-// model 9, the Opteron 6100) is two dies in one package, without 8000001Eh to say so: 80000006h EDX
-// states the L3 of both dies as one, while each die has its own half, shared by the die's own cores
-// (AMD's Opteron 6100 product data; hwloc's record of an Opteron 6164 HE: 5 MiB, 48 ways, 6 cores).
-enum class ExtendedRule : uint8_t { none, l2_in_l1_layout, l3_of_two_dies };
+// Processors whose extended cache leaves need a rule of their own, by vendor, display family, model
+// and stepping. VIA's C3 of models 7 and 8 gives its L2 in 80000005h's layout. VIA's Nehemiah of
+// stepping 1 states its 64 KB L2 as 65 KB with associativity code 0 (80000006h ECX 00410120h), an
+// erratum the Linux kernel corrects; the later steppings state 64 KB and 16 ways (00408120h), as
+// VIA's Nehemiah data sheet gives them. AMD's Magny-Cours (family 10h model 9, the Opteron 6100) is
+// two dies in one package, without 8000001Eh to say so: 80000006h EDX states the L3 of both dies as
+// one, while each die has its own half, shared by the die's own cores (AMD's Opteron 6100 product data;
+// hwloc's record of an Opteron 6164 HE: 5 MiB, 48 ways, 6 cores).
+enum class ExtendedRule : uint8_t { none, l2_in_l1_layout, l2_of_65_kb, l3_of_two_dies };
+constexpr uint32_t kAnyStepping = 0x10;
 struct EXTENDED_CACHE_RULE {
   Vendor vendor;
-  uint32_t family, model;
+  uint32_t family, model, stepping;
   ExtendedRule rule;
 };
 constexpr EXTENDED_CACHE_RULE kExtendedCacheRules[] = {
-    {Vendor::centaur, 0x06, 0x07, ExtendedRule::l2_in_l1_layout},
-    {Vendor::centaur, 0x06, 0x08, ExtendedRule::l2_in_l1_layout},
-    {Vendor::amd, 0x10, 0x09, ExtendedRule::l3_of_two_dies},
+    {Vendor::centaur, 0x06, 0x07, kAnyStepping, ExtendedRule::l2_in_l1_layout},
+    {Vendor::centaur, 0x06, 0x08, kAnyStepping, ExtendedRule::l2_in_l1_layout},
+    {Vendor::centaur, 0x06, 0x09, 0x1, ExtendedRule::l2_of_65_kb},
+    {Vendor::amd, 0x10, 0x09, kAnyStepping, ExtendedRule::l3_of_two_dies},
 };
 
 ExtendedRule extended_rule(Vendor vendor, const SIGNATURE& sig) {
   for (const EXTENDED_CACHE_RULE& r : kExtendedCacheRules)
-    if (r.vendor == vendor && r.family == sig.display_family && r.model == sig.display_model) return r.rule;
+    if (r.vendor == vendor && r.family == sig.display_family && r.model == sig.display_model &&
+        (r.stepping == kAnyStepping || r.stepping == sig.stepping))
+      return r.rule;
   return ExtendedRule::none;
 }
 
@@ -275,6 +297,10 @@ void CPU_PKG::cache_extended(Vendor vendor) {
     add(kUnifiedCache, 2, size, ways_of_l1_field(bits(l23.ecx, 23, 16), size, line), line, per_core);
     return;
   }
+  if (rule == ExtendedRule::l2_of_65_kb && bits(l23.ecx, 31, 16) == 65 && bits(l23.ecx, 15, 12) == 0) {
+    add(kUnifiedCache, 2, 64, 16, bits(l23.ecx, 7, 0), per_core);
+    return;
+  }
   // Associativity code 0 means the cache is disabled or absent.
   if (bits(l23.ecx, 15, 12) != 0) {
     const uint32_t size = bits(l23.ecx, 31, 16), line = bits(l23.ecx, 7, 0);
@@ -309,7 +335,7 @@ void CPU_PKG::cache_set() {
   cache.clear();
   const VENDOR_RULES& rules = vendor_rules(*this);
 
-  for (uint32_t r = 0; rules.intel_descriptors && r < cpuid2_max; ++r)
+  for (uint32_t r = 0; rules.leaf2 != Leaf2Meaning::none && r < cpuid2_max; ++r)
     for (uint8_t d : leaf2_descriptors(cpuid2_tbl[r]))
       if (const CACHE_INFO* e = cache_find(d)) cache.push_back(*e);
 

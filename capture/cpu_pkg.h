@@ -197,6 +197,7 @@ struct CPU_PKG {
 
   // Cache table (cache_table.cpp).
   bool x2apic_valid() const;
+  // The cache that leaf 2 descriptor `desc` names as the package's vendor means it; null for none.
   const CACHE_INFO* cache_find(uint8_t desc) const;
   void cache_set();
   // The rows in use: the first cacheMax rows of `cache`, never more than it holds.

@@ -8,6 +8,7 @@
 #include "capture/recorded_rows.h"
 #include "decode/feature_table.h"
 #include <cstdio>
+#include <span>
 
 namespace {
 
@@ -61,6 +62,12 @@ constexpr TLB_DESC kTlbDescs[] = {
     {0xCA, {2, U, P4K, 4, 512}, 0},
     {0xF0, {0, 0, 0, 0, 0}, 64},
     {0xF1, {0, 0, 0, 0, 0}, 128},
+};
+
+// Cyrix's and National Semiconductor's (the MediaGXm and Geode GX1 data books): 70h is the TLB that
+// serves code and data alike.
+constexpr TLB_DESC kCyrixTlbDescs[] = {
+    {0x70, {1, U, P4K, 4, 32}, 0},
 };
 
 // 80000006h and 80000019h associativity codes; 0 where the TLB is absent or the code reserved.
@@ -124,24 +131,29 @@ bool deterministic_tlbs(const CPU_PKG& pkg, std::vector<TLB_INFO>& out) {
 
 }  // namespace
 
-std::vector<const TLB_DESC*> tlb_desc_find(uint8_t desc) {
+std::vector<const TLB_DESC*> tlb_desc_find(Leaf2Meaning meaning, uint8_t desc) {
   std::vector<const TLB_DESC*> found;
-  for (const TLB_DESC& d : kTlbDescs)
+  const std::span<const TLB_DESC> descs = meaning == Leaf2Meaning::cyrix ? std::span<const TLB_DESC>(kCyrixTlbDescs)
+                                                                         : std::span<const TLB_DESC>(kTlbDescs);
+  for (const TLB_DESC& d : descs)
     if (d.desc == desc) found.push_back(&d);
   return found;
 }
 
+// The TLBs of leaf 18h where it enumerates any; else those of the extended leaves, where the vendor
+// states them there; else the leaf 2 descriptors, as the vendor means them.
 std::vector<TLB_INFO> tlb_table(const CPU_PKG& pkg) {
   std::vector<TLB_INFO> out;
-  const uint16_t vendor = feature_vendors(pkg) & kFvAnyCpu;
-  if (vendor != kFvIntel) {
+  const VENDOR_RULES& rules = vendor_rules(pkg);
+  if (rules.vendor == Vendor::intel && deterministic_tlbs(pkg, out)) return out;
+  if (rules.extended_caches) {
     amd_tlbs(pkg, out);
-    return out;
+    if (!out.empty() || rules.leaf2 == Leaf2Meaning::none) return out;
   }
-  if (deterministic_tlbs(pkg, out)) return out;
+  if (rules.leaf2 == Leaf2Meaning::none) return out;
   for (const REG32& result : leaf2_results(pkg))
     for (uint8_t d : leaf2_descriptors(result))
-      for (const TLB_DESC* t : tlb_desc_find(d))
+      for (const TLB_DESC* t : tlb_desc_find(rules.leaf2, d))
         if (t->prefetch_bytes == 0) out.push_back(t->tlb);
   return out;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture/cpu_pkg.h"
+#include "capture/vendor_rules.h"
 
 enum TlbType : uint8_t { kDataTlb = 1, kInstructionTlb = 2, kUnifiedTlb = 3, kLoadTlb = 4, kStoreTlb = 5 };
 enum TlbPages : uint8_t { k4K = 1, k2M = 2, k4M = 4, k1G = 8 };
@@ -27,8 +28,9 @@ struct TLB_DESC {
   TLB_INFO tlb;             // entries 0 for a prefetch descriptor
   uint16_t prefetch_bytes;  // 0 for a TLB
 };
-// The descriptor's rows (two for the descriptors that name two TLBs); empty when it names neither.
-std::vector<const TLB_DESC*> tlb_desc_find(uint8_t desc);
+// The descriptor's rows as `meaning` reads leaf 2 (two for the descriptors that name two TLBs); empty
+// when it names neither.
+std::vector<const TLB_DESC*> tlb_desc_find(Leaf2Meaning meaning, uint8_t desc);
 
 std::vector<TLB_INFO> tlb_table(const CPU_PKG& pkg);
 

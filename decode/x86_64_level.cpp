@@ -2,7 +2,6 @@
 
 #include "decode/feature_summary.h"
 
-#include "capture/vendor_rules.h"
 
 namespace {
 
@@ -16,9 +15,11 @@ struct LEVEL_BIT {
 
 // The features of each level in Table 3.1 of the x86-64 psABI ("Micro-Architecture Levels"), at the
 // bits where the Intel SDM and the AMD APM place them. Level 1's OSFXSR is a control register bit that
-// CPUID cannot show; FXSR stands for it. SCE is SYSCALL's bit, which Intel's processors set only when
-// CPUID runs in 64-bit mode (the SDM lists it among the CPUID fields that change with the mode), so a
-// recording made by a 32-bit program shows it clear; on Intel long mode stands for it.
+// CPUID cannot show; FXSR stands for it. SCE is SYSCALL's bit: SYSCALL and SYSRET are part of long mode
+// on every x86-64 processor (the APM's long mode requires them, which is why the psABI's baseline can
+// list them), but Intel's processors set the bit only when CPUID runs in 64-bit mode (the SDM lists it
+// among the fields that change with the mode), so a recording made by a 32-bit program shows it clear,
+// and another vendor's may do the same. Long mode stands for it on every vendor.
 constexpr LEVEL_BIT kLevelBits[] = {
     {1, {1, EDX, 15, "CMOV"}},        {1, {1, EDX, 8, "CX8"}},        {1, {1, EDX, 0, "FPU"}},
     {1, {1, EDX, 24, "FXSR"}},        {1, {1, EDX, 23, "MMX"}},       {1, {kExt, EDX, 11, "SCE"}},
@@ -36,8 +37,9 @@ constexpr LEVEL_BIT kLevelBits[] = {
 constexpr FEATURE_BIT kLongMode = {kExt, EDX, 29, "LM"};
 constexpr uint32_t kSyscallBit = 11;
 
+// x86_64_level asks only with long mode set, which stands for SYSCALL.
 bool stated(const CPU_PKG& pkg, const FEATURE_BIT& f) {
-  if (f.leaf == kExt && f.reg == EDX && f.bit == kSyscallBit && vendor_rules(pkg).vendor == Vendor::intel) return true;
+  if (f.leaf == kExt && f.reg == EDX && f.bit == kSyscallBit) return true;
   return feature_set(pkg, f);
 }
 

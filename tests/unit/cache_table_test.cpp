@@ -301,9 +301,10 @@ std::vector<TableCase> table_cases() {
   s.signature = 0x00000601;  // 6x86MX
   s.leaf2 = {{0x00000001, 0, 0, 0x00008070}};
   s.vendor = {0, 0x69727943, 0x64616574, 0x736e4978};  // CyrixInstead
-  cases.push_back({"Cyrix: leaf 2 is not read by Intel's table", s, {}});
+  cases.push_back({"Cyrix: leaf 2 is read by Cyrix's own table", s, {"80 L1 t3 4w 16k 16B max0 mask0 share0 none"}});
   s.vendor = {0, 0x646f6547, 0x43534e20, 0x79622065};  // Geode by NSC
-  cases.push_back({"National Semiconductor: leaf 2 is not read by Intel's table", s, {}});
+  cases.push_back({"National Semiconductor: leaf 2 is read by Cyrix's table", s,
+                   {"80 L1 t3 4w 16k 16B max0 mask0 share0 none"}});
   s.vendor = {0, 0x746e6543, 0x736c7561, 0x48727561};  // CentaurHauls
   cases.push_back({"VIA and Zhaoxin follow Intel's table", s,
                    {"70 L1 t4 8w 12k 1B max0 mask0 share1 none", "80 L2 t3 8w 512k 64B max0 mask0 share0 none"}});

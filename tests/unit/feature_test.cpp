@@ -54,7 +54,7 @@ TEST(FeatureNames, TheOddTexts) {
       {cpuid1_ecx_names, 22, "MOVBE命令 "},
       {cpuid1_ecx_names, 9, "ストリーミングSIMD拡張命令3(SSSE3)"},
       {cpuid1_ecx_names, 0, "ストリーミングSIMD拡張命令3"},
-      {cpuid7_ebx_names, 10, "Processor Context ID "},
+      {cpuid7_ebx_names, 10, "INVPCID"},  // the manuals' name; PCID is leaf 1 ECX bit 17
       {cpuid7_ebx_names, 5, "AVX2  instructions"},  // double space
       {cpuid7_ebx_names, 1, "IA32_TSC_ADJUST MSR."},
       {cpuid7_ebx_names, 24, "Reserved"},
