@@ -817,6 +817,20 @@ constexpr HEADLINE kHeadlines[] = {
 
 std::span<const FEATURE_ROW> feature_rows() { return kRows; }
 
+const FEATURE_ROW* feature_row(const char* name) {
+  static const std::vector<const FEATURE_ROW*> by_name = [] {
+    std::vector<const FEATURE_ROW*> rows;
+    for (const FEATURE_ROW& r : kRows)
+      if (r.name[0] != '\0' && (r.vendors & kFvAnyCpu) != 0) rows.push_back(&r);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const FEATURE_ROW* a, const FEATURE_ROW* b) { return std::strcmp(a->name, b->name) < 0; });
+    return rows;
+  }();
+  const auto found = std::lower_bound(by_name.begin(), by_name.end(), name,
+                                      [](const FEATURE_ROW* r, const char* n) { return std::strcmp(r->name, n) < 0; });
+  return found != by_name.end() && std::strcmp((*found)->name, name) == 0 ? *found : nullptr;
+}
+
 uint16_t feature_vendors(const CPU_PKG& pkg) {
   uint16_t v = vendor_rules(pkg).feature_vendor;
   if (const std::optional<std::string> hv = hypervisor_signature(pkg)) {

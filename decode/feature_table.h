@@ -28,6 +28,10 @@ struct FEATURE_ROW {
 
 std::span<const FEATURE_ROW> feature_rows();
 
+// The row of the processor feature the table names `name` (each name stands at one bit); null for a
+// name it lacks.
+const FEATURE_ROW* feature_row(const char* name);
+
 // The vendor bits a package answers for: its processor's vendor and its hypervisor's interface.
 uint16_t feature_vendors(const CPU_PKG& pkg);
 

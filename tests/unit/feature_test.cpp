@@ -8,6 +8,7 @@
 #include "cache_records.h"
 #include "decode/feature_names.h"
 #include "decode/feature_summary.h"
+#include "decode/feature_table.h"
 
 namespace {
 
@@ -83,13 +84,13 @@ TEST(FeatureTable, RowsInSummaryOrderEndedByANullName) {
   ASSERT_EQ(std::size(feature_tbl), 18u);
   const FEATURE_BIT& end = feature_tbl[17];
   EXPECT_EQ(end.name, nullptr);
-  EXPECT_EQ(end.leaf | end.reg | end.bit, 0u);
+  EXPECT_EQ(end.flag, nullptr);
   std::set<std::string> names;
   for (std::size_t i = 0; i < 17; ++i) {
     ASSERT_NE(feature_tbl[i].name, nullptr) << i;
     EXPECT_TRUE(names.insert(feature_tbl[i].name).second) << feature_tbl[i].name;
-    EXPECT_LT(feature_tbl[i].reg, 4u) << feature_tbl[i].name;
-    EXPECT_LT(feature_tbl[i].bit, 32u) << feature_tbl[i].name;
+    // Each word stands for a bit the feature table names.
+    EXPECT_NE(feature_row(feature_tbl[i].flag), nullptr) << feature_tbl[i].name;
   }
 }
 
