@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "capture/amd_associativity.h"
 #include "capture/vendor_rules.h"
 
 namespace {
@@ -166,13 +167,13 @@ uint32_t ways_of_l1_field(uint32_t code, uint32_t size_kb, uint32_t line) {
   return code;
 }
 
-// Ways from a 4-bit associativity code of 80000006h, as the AMD manual encodes them. Code 9 defers to
-// 8000001Dh and 7 is reserved: they, like any code the manual leaves out, give no number (0).
-// Fully associative means one set, so its ways are its lines, when they fit the 8-bit field.
+// Ways from a 4-bit associativity code of 80000006h. A code that states no number (reserved, or
+// deferring to 8000001Dh) gives 0. Fully associative means one set, so its ways are its lines, when
+// they fit the 8-bit field.
 uint32_t ways_of_l2_l3_code(uint32_t code, uint32_t size_kb, uint32_t line) {
-  constexpr uint8_t kWays[16] = {0, 1, 2, 3, 4, 6, 8, 0, 16, 0, 32, 48, 64, 96, 128, 0};
-  if (code == 0xF) return ways_of_l1_field(0xFF, size_kb, line);
-  return kWays[code & 0xF];
+  const AMD_ASSOCIATIVITY& a = amd_associativity(code);
+  if (a.kind == Associativity::full) return ways_of_l1_field(0xFF, size_kb, line);
+  return a.kind == Associativity::ways ? a.ways : 0;
 }
 
 // Processors whose extended cache leaves need a rule of their own, by vendor, display family, model

@@ -4,6 +4,7 @@
 // and TLB associativity field encoding").
 #include "decode/tlb_table.h"
 
+#include "capture/amd_associativity.h"
 #include "capture/cache_table.h"
 #include "capture/recorded_rows.h"
 #include "decode/feature_table.h"
@@ -70,12 +71,12 @@ constexpr TLB_DESC kCyrixTlbDescs[] = {
     {0x70, {1, U, P4K, 4, 32}, 0},
 };
 
-// 80000006h and 80000019h associativity codes; 0 where the TLB is absent or the code reserved.
+// Ways from an associativity code of 80000006h or 80000019h (0: fully associative); absent where the
+// code states none.
 uint16_t amd_ways(uint32_t code, bool& present) {
-  constexpr uint16_t ways[16] = {0, 1, 2, 3, 4, 0, 8, 0, 16, 0, 32, 48, 64, 96, 128, 0};
-  present = code != 0 && code != 7 && code != 9;
-  if (code == 5) return 6;
-  return ways[code & 15];
+  const AMD_ASSOCIATIVITY& a = amd_associativity(code);
+  present = a.kind == Associativity::ways || a.kind == Associativity::full;
+  return a.kind == Associativity::ways ? a.ways : 0;
 }
 
 void add_amd(std::vector<TLB_INFO>& out, uint8_t level, uint8_t type, uint8_t pages, uint32_t code, uint32_t entries,
