@@ -1,4 +1,4 @@
-// The package cache table: leaf 2 descriptors first, refined and extended by the leaf 4 sub-leaves (or
+// The package cache table: leaf 2 descriptors first (capture/leaf2_table.cpp), refined and extended by the leaf 4 sub-leaves (or
 // AMD's 8000001Dh, or the extended leaves 80000005h/80000006h), with the number of the package's
 // processors that share each cache.
 #include "capture/cache_table.h"
@@ -8,104 +8,17 @@
 #include <string>
 
 #include "capture/amd_associativity.h"
+#include "capture/leaf2_table.h"
 #include "capture/vendor_rules.h"
 
 namespace {
-
-// A descriptor entry: the geometry only, no sharing data.
-constexpr CACHE_INFO entry(uint8_t desc, uint8_t type, uint8_t level, uint8_t way, uint32_t size,
-                           uint16_t line) {
-  return CACHE_INFO{desc, type, level, way, size, line, 0, 0, 0, nullptr};
-}
 
 // Orders by level, then data, instruction, unified, trace within a level.
 constexpr uint32_t sort_key(const CACHE_INFO& c) { return c.level * 16u + c.type; }
 
 }  // namespace
 
-constexpr CACHE_INFO cache_desc_tbl[] = {
-    entry(0x06, kInstructionCache, 1, 4, 8, 32),
-    entry(0x08, kInstructionCache, 1, 4, 16, 32),
-    entry(0x09, kInstructionCache, 1, 4, 32, 64),
-    entry(0x0A, kDataCache, 1, 2, 8, 32),
-    entry(0x0C, kDataCache, 1, 4, 16, 32),
-    entry(0x0D, kDataCache, 1, 4, 16, 64),
-    entry(0x0E, kDataCache, 1, 6, 24, 64),
-    entry(0x21, kUnifiedCache, 2, 8, 256, 64),
-    entry(0x22, kUnifiedCache, 3, 4, 512, 64),
-    entry(0x23, kUnifiedCache, 3, 8, 1024, 64),
-    entry(0x25, kUnifiedCache, 3, 8, 2048, 64),
-    entry(0x29, kUnifiedCache, 3, 8, 4096, 64),
-    entry(0x2C, kDataCache, 1, 8, 32, 64),
-    entry(0x30, kInstructionCache, 1, 8, 32, 64),
-    entry(0x39, kUnifiedCache, 2, 4, 128, 64),  // sectored; older manuals (Celeron of family 0Fh)
-    entry(0x3B, kUnifiedCache, 2, 2, 128, 64),  // sectored; older manuals (Celeron of family 0Fh)
-    entry(0x41, kUnifiedCache, 2, 4, 128, 32),
-    entry(0x42, kUnifiedCache, 2, 4, 256, 32),
-    entry(0x43, kUnifiedCache, 2, 4, 512, 32),
-    entry(0x44, kUnifiedCache, 2, 4, 1024, 32),
-    entry(0x45, kUnifiedCache, 2, 4, 2048, 32),
-    entry(0x46, kUnifiedCache, 3, 4, 4096, 64),
-    entry(0x47, kUnifiedCache, 3, 8, 8192, 64),
-    entry(0x48, kUnifiedCache, 2, 12, 3072, 64),
-    entry(0x49, kUnifiedCache, 3, 16, 4096, 64),
-    entry(0x4A, kUnifiedCache, 3, 12, 6144, 64),
-    entry(0x4B, kUnifiedCache, 3, 16, 8192, 64),
-    entry(0x4C, kUnifiedCache, 3, 12, 12288, 64),
-    entry(0x4D, kUnifiedCache, 3, 16, 16384, 64),
-    entry(0x4E, kUnifiedCache, 2, 24, 6144, 64),
-    entry(0x60, kDataCache, 1, 8, 16, 64),
-    entry(0x66, kDataCache, 1, 4, 8, 64),
-    entry(0x67, kDataCache, 1, 4, 16, 64),
-    entry(0x68, kDataCache, 1, 4, 32, 64),
-    entry(0x78, kUnifiedCache, 2, 4, 1024, 64),
-    entry(0x79, kUnifiedCache, 2, 8, 128, 64),
-    entry(0x7A, kUnifiedCache, 2, 8, 256, 64),
-    entry(0x7B, kUnifiedCache, 2, 8, 512, 64),
-    entry(0x7C, kUnifiedCache, 2, 8, 1024, 64),
-    entry(0x7D, kUnifiedCache, 2, 8, 2048, 64),
-    entry(0x7F, kUnifiedCache, 2, 2, 512, 64),
-    entry(0x80, kUnifiedCache, 2, 8, 512, 64),
-    entry(0x81, kUnifiedCache, 2, 8, 128, 32),  // older manuals (Timna)
-    entry(0x82, kUnifiedCache, 2, 8, 256, 32),
-    entry(0x83, kUnifiedCache, 2, 8, 512, 32),
-    entry(0x84, kUnifiedCache, 2, 8, 1024, 32),
-    entry(0x85, kUnifiedCache, 2, 8, 2048, 32),
-    entry(0x86, kUnifiedCache, 2, 4, 512, 64),
-    entry(0x87, kUnifiedCache, 2, 8, 1024, 64),
-    entry(0xD0, kUnifiedCache, 3, 4, 512, 64),
-    entry(0xD1, kUnifiedCache, 3, 4, 1024, 64),
-    entry(0xD2, kUnifiedCache, 3, 4, 2048, 64),
-    entry(0xD6, kUnifiedCache, 3, 8, 1024, 64),
-    entry(0xD7, kUnifiedCache, 3, 8, 2048, 64),
-    entry(0xD8, kUnifiedCache, 3, 8, 4096, 64),
-    entry(0xDC, kUnifiedCache, 3, 12, 1536, 64),
-    entry(0xDD, kUnifiedCache, 3, 12, 3072, 64),
-    entry(0xDE, kUnifiedCache, 3, 12, 6144, 64),
-    entry(0xE2, kUnifiedCache, 3, 16, 2048, 64),
-    entry(0xE3, kUnifiedCache, 3, 16, 4096, 64),
-    entry(0xE4, kUnifiedCache, 3, 16, 8192, 64),
-    entry(0xEA, kUnifiedCache, 3, 24, 12288, 64),
-    entry(0xEB, kUnifiedCache, 3, 24, 18432, 64),
-    entry(0xEC, kUnifiedCache, 3, 24, 24576, 64),
-    entry(0x70, kTraceCache, 1, 8, 12, 1),
-    entry(0x71, kTraceCache, 1, 8, 16, 1),
-    entry(0x72, kTraceCache, 1, 8, 32, 1),
-    entry(0x40, kNullCache, 0, 0, 0, 0),
-    entry(0x00, kNullCache, 0, 0, 0, 0),
-};
-
-constexpr CACHE_INFO cache_desc_49h_l2 = entry(0x49, kUnifiedCache, 2, 16, 4096, 64);
-
-namespace {
-
-// Cyrix's and National Semiconductor's leaf 2 caches (the MediaGXm and Geode GX1 data books): 80h is
-// the L1 that holds code and data alike.
-constexpr CACHE_INFO kCyrixDescs[] = {
-    entry(0x80, kUnifiedCache, 1, 4, 16, 16),
-};
-
-}  // namespace
+constexpr CACHE_INFO cache_desc_49h_l2 = {0x49, kUnifiedCache, 2, 16, 4096, 64, 0, 0, 0, nullptr};
 
 std::vector<uint8_t> leaf2_descriptors(const REG32& r) {
   std::vector<uint8_t> bytes;
@@ -135,19 +48,14 @@ bool CPU_PKG::x2apic_valid() const {
 }
 
 const CACHE_INFO* CPU_PKG::cache_find(uint8_t desc) const {
-  if (vendor_rules(*this).leaf2 == Leaf2Meaning::cyrix) {
-    for (const CACHE_INFO& e : kCyrixDescs)
-      if (e.desc == desc) return &e;
-    return nullptr;
-  }
-  if (desc == 0x49) {
+  const Leaf2Meaning meaning = vendor_rules(*this).leaf2;
+  if (desc == 0x49 && meaning != Leaf2Meaning::cyrix) {
     // Only the Pentium 4 of model 6 means a level 3 cache by 49h; the extended fields are not read.
     const uint32_t eax1 = cpuid_max > 1 ? cpuid_tbl[1].eax : 0;
     if (bits(eax1, 11, 8) != 0x0F || bits(eax1, 7, 4) != 6) return &cache_desc_49h_l2;
   }
-  for (const CACHE_INFO* e = cache_desc_tbl; e->desc != 0; ++e)
-    if (e->desc == desc) return e;
-  return nullptr;
+  const LEAF2_DESCRIPTOR* row = leaf2_descriptor(meaning, desc);
+  return row != nullptr && row->cache.desc != 0 ? &row->cache : nullptr;
 }
 
 namespace {

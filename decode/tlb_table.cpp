@@ -1,5 +1,4 @@
-// TLBs. Leaf 2's TLB and prefetch descriptors follow the SDM's table "Encoding of CPUID leaf 2
-// descriptors"; leaf 18h its "Deterministic address translation parameters"; 80000005h, 80000006h
+// TLBs. Leaf 2's descriptors are capture/leaf2_table.cpp's; leaf 18h follows the SDM's "Deterministic address translation parameters"; 80000005h, 80000006h
 // and 80000019h the AMD APM appendix E (associativity codes of 80000006h as its table "L2/L3 cache
 // and TLB associativity field encoding").
 #include "decode/tlb_table.h"
@@ -9,67 +8,11 @@
 #include "capture/recorded_rows.h"
 #include "decode/feature_table.h"
 #include <cstdio>
-#include <span>
 
 namespace {
 
-constexpr uint8_t P4K = k4K, P2M = k2M, P4M = k4M, P1G = k1G, P2M4M = k2M | k4M;
-constexpr uint8_t D = kDataTlb, I = kInstructionTlb, U = kUnifiedTlb;
-
-constexpr TLB_DESC kTlbDescs[] = {
-    {0x01, {1, I, P4K, 4, 32}, 0},
-    {0x02, {1, I, P4M, 0, 2}, 0},
-    {0x03, {1, D, P4K, 4, 64}, 0},
-    {0x04, {1, D, P4M, 4, 8}, 0},
-    {0x05, {1, D, P4M, 4, 32}, 0},
-    {0x0B, {1, I, P4M, 4, 4}, 0},
-    {0x4F, {1, I, P4K, kTlbWaysUnknown, 32}, 0},
-    {0x50, {1, I, P4K | P2M4M, kTlbWaysUnknown, 64}, 0},
-    {0x51, {1, I, P4K | P2M4M, kTlbWaysUnknown, 128}, 0},
-    {0x52, {1, I, P4K | P2M4M, kTlbWaysUnknown, 256}, 0},
-    {0x55, {1, I, P2M4M, 0, 7}, 0},
-    {0x56, {1, D, P4M, 4, 16}, 0},
-    {0x57, {1, D, P4K, 4, 16}, 0},
-    {0x59, {1, D, P4K, 0, 16}, 0},
-    {0x5A, {1, D, P2M4M, 4, 32}, 0},
-    {0x5B, {1, D, P4K | P4M, kTlbWaysUnknown, 64}, 0},
-    {0x5C, {1, D, P4K | P4M, kTlbWaysUnknown, 128}, 0},
-    {0x5D, {1, D, P4K | P4M, kTlbWaysUnknown, 256}, 0},
-    {0x61, {1, I, P4K, 0, 48}, 0},
-    {0x63, {1, D, P2M4M, 4, 32}, 0},
-    {0x63, {1, D, P1G, 4, 4}, 0},
-    {0x64, {1, D, P4K, 4, 512}, 0},
-    {0x6A, {1, D, P4K, 8, 64}, 0},
-    {0x6B, {1, D, P4K, 8, 256}, 0},
-    {0x6C, {1, D, P2M4M, 8, 128}, 0},
-    {0x6D, {1, D, P1G, 0, 16}, 0},
-    {0x76, {1, I, P2M4M, 0, 8}, 0},
-    {0xA0, {1, D, P4K, 0, 32}, 0},
-    {0xB0, {1, I, P4K, 4, 128}, 0},
-    {0xB1, {1, I, P2M, 4, 8}, 0},
-    {0xB1, {1, I, P4M, 4, 4}, 0},
-    {0xB2, {1, I, P4K, 4, 64}, 0},
-    {0xB3, {1, D, P4K, 4, 128}, 0},
-    {0xB4, {1, D, P4K, 4, 256}, 0},
-    {0xB5, {1, I, P4K, 8, 64}, 0},
-    {0xB6, {1, I, P4K, 8, 128}, 0},
-    {0xBA, {1, D, P4K, 4, 64}, 0},
-    {0xC0, {1, D, P4K | P4M, 4, 8}, 0},
-    {0xC1, {2, U, P4K | P2M, 8, 1024}, 0},
-    {0xC2, {1, D, P4K | P2M, 4, 16}, 0},
-    {0xC3, {2, U, P4K | P2M, 6, 1536}, 0},
-    {0xC3, {2, U, P1G, 4, 16}, 0},
-    {0xC4, {1, D, P2M4M, 4, 32}, 0},
-    {0xCA, {2, U, P4K, 4, 512}, 0},
-    {0xF0, {0, 0, 0, 0, 0}, 64},
-    {0xF1, {0, 0, 0, 0, 0}, 128},
-};
-
-// Cyrix's and National Semiconductor's (the MediaGXm and Geode GX1 data books): 70h is the TLB that
-// serves code and data alike.
-constexpr TLB_DESC kCyrixTlbDescs[] = {
-    {0x70, {1, U, P4K, 4, 32}, 0},
-};
+constexpr uint8_t P4K = k4K, P1G = k1G, P2M4M = k2M | k4M;
+constexpr uint8_t D = kDataTlb, I = kInstructionTlb;
 
 // Ways from an associativity code of 80000006h or 80000019h (0: fully associative); absent where the
 // code states none.
@@ -132,15 +75,6 @@ bool deterministic_tlbs(const CPU_PKG& pkg, std::vector<TLB_INFO>& out) {
 
 }  // namespace
 
-std::vector<const TLB_DESC*> tlb_desc_find(Leaf2Meaning meaning, uint8_t desc) {
-  std::vector<const TLB_DESC*> found;
-  const std::span<const TLB_DESC> descs = meaning == Leaf2Meaning::cyrix ? std::span<const TLB_DESC>(kCyrixTlbDescs)
-                                                                         : std::span<const TLB_DESC>(kTlbDescs);
-  for (const TLB_DESC& d : descs)
-    if (d.desc == desc) found.push_back(&d);
-  return found;
-}
-
 // The TLBs of leaf 18h where it enumerates any; else those of the extended leaves, where the vendor
 // states them there; else the leaf 2 descriptors, as the vendor means them.
 std::vector<TLB_INFO> tlb_table(const CPU_PKG& pkg) {
@@ -154,8 +88,9 @@ std::vector<TLB_INFO> tlb_table(const CPU_PKG& pkg) {
   if (rules.leaf2 == Leaf2Meaning::none) return out;
   for (const REG32& result : leaf2_results(pkg))
     for (uint8_t d : leaf2_descriptors(result))
-      for (const TLB_DESC* t : tlb_desc_find(rules.leaf2, d))
-        if (t->prefetch_bytes == 0) out.push_back(t->tlb);
+      if (const LEAF2_DESCRIPTOR* row = leaf2_descriptor(rules.leaf2, d))
+        for (const TLB_INFO& t : row->tlb)
+          if (t.entries != 0) out.push_back(t);
   return out;
 }
 

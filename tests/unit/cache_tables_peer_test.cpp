@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <map>
+#include <span>
 #include <regex>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "cache_records.h"
 #include "capture/amd_associativity.h"
 #include "capture/cache_table.h"
+#include "capture/leaf2_table.h"
 #include "decode/tlb_table.h"
 
 namespace {
@@ -79,18 +81,16 @@ std::vector<std::string> our_forms(const CPU_PKG& pkg, Leaf2Meaning meaning, uin
                       std::to_string(c->way) + "-way " + std::to_string(c->line) + "B");
     }
   }
-  for (const TLB_DESC* t : tlb_desc_find(meaning, d)) {
-    if (t->prefetch_bytes != 0) {
-      forms.push_back("prefetch " + std::to_string(t->prefetch_bytes));
-      continue;
-    }
-    const TLB_INFO& i = t->tlb;
+  const LEAF2_DESCRIPTOR* row = leaf2_descriptor(meaning, d);
+  for (const TLB_INFO& i : row != nullptr ? std::span<const TLB_INFO>(row->tlb) : std::span<const TLB_INFO>()) {
+    if (i.entries == 0) continue;
     const std::string type = i.type == kInstructionTlb ? "instruction TLB"
                              : i.type == kDataTlb      ? "data TLB"
                                                        : std::string("unified TLB") + (i.level == 2 ? " L2" : "");
     const std::string ways = i.ways == 0 ? "full" : i.ways == kTlbWaysUnknown ? "?" : std::to_string(i.ways) + "-way";
     forms.push_back(type + " " + tlb_pages_text(i.pages) + " " + ways + " " + std::to_string(i.entries));
   }
+  if (row != nullptr && row->prefetch_bytes != 0) forms.push_back("prefetch " + std::to_string(row->prefetch_bytes));
   return forms;
 }
 
