@@ -84,9 +84,11 @@ std::vector<std::string> our_forms(const CPU_PKG& pkg, Leaf2Meaning meaning, uin
   const LEAF2_DESCRIPTOR* row = leaf2_descriptor(meaning, d);
   for (const TLB_INFO& i : row != nullptr ? std::span<const TLB_INFO>(row->tlb) : std::span<const TLB_INFO>()) {
     if (i.entries == 0) continue;
-    const std::string type = i.type == kInstructionTlb ? "instruction TLB"
-                             : i.type == kDataTlb      ? "data TLB"
-                                                       : std::string("unified TLB") + (i.level == 2 ? " L2" : "");
+    // The peer names a level only for the second-level TLBs: every other is of level 1.
+    const std::string type = std::string(i.type == kInstructionTlb ? "instruction TLB"
+                                         : i.type == kDataTlb      ? "data TLB"
+                                                                   : "unified TLB") +
+                             (i.level != 1 ? " L" + std::to_string(i.level) : "");
     const std::string ways = i.ways == 0 ? "full" : i.ways == kTlbWaysUnknown ? "?" : std::to_string(i.ways) + "-way";
     forms.push_back(type + " " + tlb_pages_text(i.pages) + " " + ways + " " + std::to_string(i.entries));
   }
