@@ -42,5 +42,7 @@ const VENDOR_RULES& vendor_rules(const REG32& leaf0) {
 }
 
 const VENDOR_RULES& vendor_rules(const CPU_PKG& pkg) {
-  return pkg.cpuid_max == 0 || pkg.cpuid_tbl == nullptr ? kOtherVendor : vendor_rules(pkg.cpuid_tbl[0]);
+  if (pkg.cpuid_max == 0 || pkg.cpuid_tbl == nullptr) return kOtherVendor;
+  const VENDOR_RULES* stored = pkg.stored_vendor_rules();
+  return stored != nullptr ? *stored : vendor_rules(pkg.cpuid_tbl[0]);
 }

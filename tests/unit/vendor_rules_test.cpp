@@ -61,4 +61,21 @@ TEST(VendorRules, ARecordWithoutLeaf0IsOfNoVendor) {
   EXPECT_EQ(vendor_rules(intel).vendor, Vendor::intel);
 }
 
+// The row is chosen once per record, and chosen again wherever leaf 0 is no longer the one it was
+// chosen from: a table pointed elsewhere (as an emulation header assigns it) or a leaf 0 edited in place.
+TEST(VendorRules, TheStoredRowFollowsLeaf0) {
+  CPU_PKG pkg;
+  pkg.set_table(CPU_PKG::Table::basic, {leaf0("GenuineIntel")});
+  EXPECT_EQ(vendor_rules(pkg).vendor, Vendor::intel);
+  REG32 amd[1] = {leaf0("AuthenticAMD")};
+  REG32* const own = pkg.cpuid_tbl;
+  pkg.cpuid_tbl = amd;
+  EXPECT_EQ(vendor_rules(pkg).vendor, Vendor::amd);
+  pkg.cpuid_tbl = own;
+  pkg.cpuid_tbl[0] = leaf0("HygonGenuine");
+  EXPECT_EQ(vendor_rules(pkg).vendor, Vendor::hygon);
+  pkg.set_table(CPU_PKG::Table::basic, {leaf0("CentaurHauls")});
+  EXPECT_EQ(vendor_rules(pkg).vendor, Vendor::centaur);
+}
+
 }  // namespace
