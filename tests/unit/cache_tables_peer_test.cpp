@@ -74,7 +74,9 @@ std::vector<std::string> our_forms(const CPU_PKG& pkg, Leaf2Meaning meaning, uin
     if (c->type == kNullCache) {
       forms.push_back("none");
     } else if (c->type == kTraceCache) {
-      forms.push_back("L1 trace " + std::to_string(c->size) + "K " + std::to_string(c->way) + "-way");
+      // A trace cache's size counts thousands of micro-ops and it states no line: the table holds 1.
+      forms.push_back("L" + std::to_string(c->level) + " trace " + std::to_string(c->size) + "K " +
+                      std::to_string(c->way) + "-way" + (c->line != 1 ? " " + std::to_string(c->line) + "B" : ""));
     } else {
       const char* type = c->type == kDataCache ? "data" : c->type == kInstructionCache ? "instruction" : "unified";
       forms.push_back("L" + std::to_string(c->level) + " " + type + " " + std::to_string(c->size) + "K " +
