@@ -279,16 +279,21 @@ std::unique_ptr<Machine> loaded(const std::string& path) {
 
 // A hypervisor's log given alone holds both machines compared: what its guest was shown (A) and its
 // host (B), not this machine and the log. False, and nothing loaded, for any other arguments.
+// What a side of a comparison is called: in the language of the person reading, and in the JSON,
+// which is the same in every language and, but for the brand, ASCII.
+struct SideName {
+  std::string shown, json;
+};
+
 bool guest_and_host(const std::vector<std::string>& compare, std::unique_ptr<Machine>& guest,
-                    std::unique_ptr<Machine>& host, std::string& name_guest, std::string& name_host) {
+                    std::unique_ptr<Machine>& host, SideName& name_guest, SideName& name_host) {
   if (compare.size() != 1) return false;
   auto sides = RecordedMachine::load_sides(compare[0]);
   if (!sides) return false;
   guest = std::make_unique<RecordedMachine>(std::move(sides->first));
   host = std::make_unique<RecordedMachine>(std::move(sides->second));
-  // The names stand in the comparison's JSON too, which is the same in every language.
-  name_guest = trf_in(Lang::ja, Text::guest_of, compare[0].c_str());
-  name_host = trf_in(Lang::ja, Text::host_of, compare[0].c_str());
+  name_guest = {trf(Text::guest_of, compare[0].c_str()), trf_in(Lang::en, Text::guest_of, compare[0].c_str())};
+  name_host = {trf(Text::host_of, compare[0].c_str()), trf_in(Lang::en, Text::host_of, compare[0].c_str())};
   return true;
 }
 
@@ -301,15 +306,15 @@ int run_compare(const Host& host, const Options& options, const fs::path& work_d
   // With one recording, it is A and this machine is B: what a move from the recorded machine to this
   // one needs; a hypervisor's log alone is its guest (A) and its host (B).
   const bool against_this = options.compare.size() == 1;
-  // The names stand in the comparison's JSON too, which is the same in every language.
-  std::string name_a = options.compare[0];
-  std::string name_b = against_this ? tr_in(Text::this_machine, Lang::ja) : options.compare[1];
+  SideName name_a{options.compare[0], options.compare[0]};
+  SideName name_b = against_this ? SideName{tr(Text::this_machine), tr_in(Text::this_machine, Lang::en)}
+                                 : SideName{options.compare[1], options.compare[1]};
   CPU_SYS a, b;
   try {
     std::unique_ptr<Machine> ma, mb;
     if (!guest_and_host(options.compare, ma, mb, name_a, name_b)) {
-      ma = loaded(name_a);
-      mb = against_this ? host.live_machine() : loaded(name_b);
+      ma = loaded(options.compare[0]);
+      mb = against_this ? host.live_machine() : loaded(options.compare[1]);
     }
     capture_system(a, *ma);
     capture_system(b, *mb);
@@ -317,22 +322,22 @@ int run_compare(const Host& host, const Options& options, const fs::path& work_d
     host.report_failure(error.what());
     return 2;
   }
-  for (const auto& [sys, name] : {std::pair<const CPU_SYS&, const std::string&>{a, name_a}, {b, name_b}})
+  for (const auto& [sys, name] : {std::pair<const CPU_SYS&, const SideName&>{a, name_a}, {b, name_b}})
     if (sys.packages().empty()) {
-      host.report_failure(trf(Text::no_processor_in, name.c_str()));
+      host.report_failure(trf(Text::no_processor_in, name.shown.c_str()));
       return 2;
     }
   const MACHINE_COMPARISON comparison = compare_machines(a, b);
   const int status = comparison.same() ? 0 : 1;
   if (options.json == "-") {
-    if (host.write_stdout && host.write_stdout(compare_json(comparison, name_a, name_b))) return status;
+    if (host.write_stdout && host.write_stdout(compare_json(comparison, name_a.json, name_b.json))) return status;
     host.report_failure(tr(Text::stdout_json_failure));
     return 2;
   }
-  if (!print_out(host, compare_text(comparison, name_a, name_b, options.brief))) return 2;
+  if (!print_out(host, compare_text(comparison, name_a.shown, name_b.shown, options.brief))) return 2;
   if (options.json.empty()) return status;
   OutputFiles here(work_dir, Encoding::utf8, *host.files);
-  if (here.write_utf8(options.json, compare_json(comparison, name_a, name_b))) return status;
+  if (here.write_utf8(options.json, compare_json(comparison, name_a.json, name_b.json))) return status;
   for (const std::string& failure : here.failures()) host.report_failure(failure);
   return 2;
 }

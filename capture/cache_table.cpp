@@ -1,4 +1,4 @@
-// The package cache table: leaf 2 descriptors first, refined and extended by the leaf 4 sub-leaves (or
+// The package cache table: leaf 2 descriptors first (capture/leaf2_table.cpp), refined and extended by the leaf 4 sub-leaves (or
 // AMD's 8000001Dh, or the extended leaves 80000005h/80000006h), with the number of the package's
 // processors that share each cache.
 #include "capture/cache_table.h"
@@ -7,94 +7,18 @@
 #include <cstdint>
 #include <string>
 
+#include "capture/amd_associativity.h"
+#include "capture/leaf2_table.h"
 #include "capture/vendor_rules.h"
 
 namespace {
-
-// A descriptor entry: the geometry only, no sharing data.
-constexpr CACHE_INFO entry(uint8_t desc, uint8_t type, uint8_t level, uint8_t way, uint32_t size,
-                           uint16_t line) {
-  return CACHE_INFO{desc, type, level, way, size, line, 0, 0, 0, nullptr};
-}
 
 // Orders by level, then data, instruction, unified, trace within a level.
 constexpr uint32_t sort_key(const CACHE_INFO& c) { return c.level * 16u + c.type; }
 
 }  // namespace
 
-constexpr CACHE_INFO cache_desc_tbl[] = {
-    entry(0x06, kInstructionCache, 1, 4, 8, 32),
-    entry(0x08, kInstructionCache, 1, 4, 16, 32),
-    entry(0x09, kInstructionCache, 1, 4, 32, 64),
-    entry(0x0A, kDataCache, 1, 2, 8, 32),
-    entry(0x0C, kDataCache, 1, 4, 16, 32),
-    entry(0x0D, kDataCache, 1, 4, 16, 64),
-    entry(0x0E, kDataCache, 1, 6, 24, 64),
-    entry(0x21, kUnifiedCache, 2, 8, 256, 64),
-    entry(0x22, kUnifiedCache, 3, 4, 512, 64),
-    entry(0x23, kUnifiedCache, 3, 8, 1024, 64),
-    entry(0x25, kUnifiedCache, 3, 8, 2048, 64),
-    entry(0x29, kUnifiedCache, 3, 8, 4096, 64),
-    entry(0x2C, kDataCache, 1, 8, 32, 64),
-    entry(0x30, kInstructionCache, 1, 8, 32, 64),
-    entry(0x39, kUnifiedCache, 2, 4, 128, 64),  // sectored; older manuals (Celeron of family 0Fh)
-    entry(0x3B, kUnifiedCache, 2, 2, 128, 64),  // sectored; older manuals (Celeron of family 0Fh)
-    entry(0x41, kUnifiedCache, 2, 4, 128, 32),
-    entry(0x42, kUnifiedCache, 2, 4, 256, 32),
-    entry(0x43, kUnifiedCache, 2, 4, 512, 32),
-    entry(0x44, kUnifiedCache, 2, 4, 1024, 32),
-    entry(0x45, kUnifiedCache, 2, 4, 2048, 32),
-    entry(0x46, kUnifiedCache, 3, 4, 4096, 64),
-    entry(0x47, kUnifiedCache, 3, 8, 8192, 64),
-    entry(0x48, kUnifiedCache, 2, 12, 3072, 64),
-    entry(0x49, kUnifiedCache, 3, 16, 4096, 64),
-    entry(0x4A, kUnifiedCache, 3, 12, 6144, 64),
-    entry(0x4B, kUnifiedCache, 3, 16, 8192, 64),
-    entry(0x4C, kUnifiedCache, 3, 12, 12288, 64),
-    entry(0x4D, kUnifiedCache, 3, 16, 16384, 64),
-    entry(0x4E, kUnifiedCache, 2, 24, 6144, 64),
-    entry(0x60, kDataCache, 1, 8, 16, 64),
-    entry(0x66, kDataCache, 1, 4, 8, 64),
-    entry(0x67, kDataCache, 1, 4, 16, 64),
-    entry(0x68, kDataCache, 1, 4, 32, 64),
-    entry(0x78, kUnifiedCache, 2, 4, 1024, 64),
-    entry(0x79, kUnifiedCache, 2, 8, 128, 64),
-    entry(0x7A, kUnifiedCache, 2, 8, 256, 64),
-    entry(0x7B, kUnifiedCache, 2, 8, 512, 64),
-    entry(0x7C, kUnifiedCache, 2, 8, 1024, 64),
-    entry(0x7D, kUnifiedCache, 2, 8, 2048, 64),
-    entry(0x7F, kUnifiedCache, 2, 2, 512, 64),
-    entry(0x80, kUnifiedCache, 2, 8, 512, 64),
-    entry(0x81, kUnifiedCache, 2, 8, 128, 32),  // older manuals (Timna)
-    entry(0x82, kUnifiedCache, 2, 8, 256, 32),
-    entry(0x83, kUnifiedCache, 2, 8, 512, 32),
-    entry(0x84, kUnifiedCache, 2, 8, 1024, 32),
-    entry(0x85, kUnifiedCache, 2, 8, 2048, 32),
-    entry(0x86, kUnifiedCache, 2, 4, 512, 64),
-    entry(0x87, kUnifiedCache, 2, 8, 1024, 64),
-    entry(0xD0, kUnifiedCache, 3, 4, 512, 64),
-    entry(0xD1, kUnifiedCache, 3, 4, 1024, 64),
-    entry(0xD2, kUnifiedCache, 3, 4, 2048, 64),
-    entry(0xD6, kUnifiedCache, 3, 8, 1024, 64),
-    entry(0xD7, kUnifiedCache, 3, 8, 2048, 64),
-    entry(0xD8, kUnifiedCache, 3, 8, 4096, 64),
-    entry(0xDC, kUnifiedCache, 3, 12, 1536, 64),
-    entry(0xDD, kUnifiedCache, 3, 12, 3072, 64),
-    entry(0xDE, kUnifiedCache, 3, 12, 6144, 64),
-    entry(0xE2, kUnifiedCache, 3, 16, 2048, 64),
-    entry(0xE3, kUnifiedCache, 3, 16, 4096, 64),
-    entry(0xE4, kUnifiedCache, 3, 16, 8192, 64),
-    entry(0xEA, kUnifiedCache, 3, 24, 12288, 64),
-    entry(0xEB, kUnifiedCache, 3, 24, 18432, 64),
-    entry(0xEC, kUnifiedCache, 3, 24, 24576, 64),
-    entry(0x70, kTraceCache, 1, 8, 12, 1),
-    entry(0x71, kTraceCache, 1, 8, 16, 1),
-    entry(0x72, kTraceCache, 1, 8, 32, 1),
-    entry(0x40, kNullCache, 0, 0, 0, 0),
-    entry(0x00, kNullCache, 0, 0, 0, 0),
-};
-
-constexpr CACHE_INFO cache_desc_49h_l2 = entry(0x49, kUnifiedCache, 2, 16, 4096, 64);
+constexpr CACHE_INFO cache_desc_49h_l2 = {0x49, kUnifiedCache, 2, 16, 4096, 64, 0, 0, 0, nullptr};
 
 std::vector<uint8_t> leaf2_descriptors(const REG32& r) {
   std::vector<uint8_t> bytes;
@@ -124,14 +48,14 @@ bool CPU_PKG::x2apic_valid() const {
 }
 
 const CACHE_INFO* CPU_PKG::cache_find(uint8_t desc) const {
-  if (desc == 0x49) {
+  const Leaf2Meaning meaning = vendor_rules(*this).leaf2;
+  if (desc == 0x49 && meaning != Leaf2Meaning::cyrix) {
     // Only the Pentium 4 of model 6 means a level 3 cache by 49h; the extended fields are not read.
     const uint32_t eax1 = cpuid_max > 1 ? cpuid_tbl[1].eax : 0;
     if (bits(eax1, 11, 8) != 0x0F || bits(eax1, 7, 4) != 6) return &cache_desc_49h_l2;
   }
-  for (const CACHE_INFO* e = cache_desc_tbl; e->desc != 0; ++e)
-    if (e->desc == desc) return e;
-  return nullptr;
+  const LEAF2_DESCRIPTOR* row = leaf2_descriptor(meaning, desc);
+  return row != nullptr && row->cache.desc != 0 ? &row->cache : nullptr;
 }
 
 namespace {
@@ -151,35 +75,42 @@ uint32_t ways_of_l1_field(uint32_t code, uint32_t size_kb, uint32_t line) {
   return code;
 }
 
-// Ways from a 4-bit associativity code of 80000006h, as the AMD manual encodes them. Code 9 defers to
-// 8000001Dh and 7 is reserved: they, like any code the manual leaves out, give no number (0).
-// Fully associative means one set, so its ways are its lines, when they fit the 8-bit field.
+// Ways from a 4-bit associativity code of 80000006h. A code that states no number (reserved, or
+// deferring to 8000001Dh) gives 0. Fully associative means one set, so its ways are its lines, when
+// they fit the 8-bit field.
 uint32_t ways_of_l2_l3_code(uint32_t code, uint32_t size_kb, uint32_t line) {
-  constexpr uint8_t kWays[16] = {0, 1, 2, 3, 4, 6, 8, 0, 16, 0, 32, 48, 64, 96, 128, 0};
-  if (code == 0xF) return ways_of_l1_field(0xFF, size_kb, line);
-  return kWays[code & 0xF];
+  const AMD_ASSOCIATIVITY& a = amd_associativity(code);
+  if (a.kind == Associativity::full) return ways_of_l1_field(0xFF, size_kb, line);
+  return a.kind == Associativity::ways ? a.ways : 0;
 }
 
-// Processors whose extended cache leaves need a rule of their own, by vendor, display family and
-// model. VIA's C3 of models 7 and 8 gives its L2 in 80000005h's layout. AMD's Magny-Cours (family 10h
-// model 9, the Opteron 6100) is two dies in one package, without 8000001Eh to say so: 80000006h EDX
-// states the L3 of both dies as one, while each die has its own half, shared by the die's own cores
-// (AMD's Opteron 6100 product data; hwloc's record of an Opteron 6164 HE: 5 MiB, 48 ways, 6 cores).
-enum class ExtendedRule : uint8_t { none, l2_in_l1_layout, l3_of_two_dies };
+// Processors whose extended cache leaves need a rule of their own, by vendor, display family, model
+// and stepping. VIA's C3 of models 7 and 8 gives its L2 in 80000005h's layout. VIA's Nehemiah of
+// stepping 1 states its 64 KB L2 as 65 KB with associativity code 0 (80000006h ECX 00410120h), an
+// erratum the Linux kernel corrects; the later steppings state 64 KB and 16 ways (00408120h), as
+// VIA's Nehemiah data sheet gives them. AMD's Magny-Cours (family 10h model 9, the Opteron 6100) is
+// two dies in one package, without 8000001Eh to say so: 80000006h EDX states the L3 of both dies as
+// one, while each die has its own half, shared by the die's own cores (AMD's Opteron 6100 product data;
+// hwloc's record of an Opteron 6164 HE: 5 MiB, 48 ways, 6 cores).
+enum class ExtendedRule : uint8_t { none, l2_in_l1_layout, l2_of_65_kb, l3_of_two_dies };
+constexpr uint32_t kAnyStepping = 0x10;
 struct EXTENDED_CACHE_RULE {
   Vendor vendor;
-  uint32_t family, model;
+  uint32_t family, model, stepping;
   ExtendedRule rule;
 };
 constexpr EXTENDED_CACHE_RULE kExtendedCacheRules[] = {
-    {Vendor::centaur, 0x06, 0x07, ExtendedRule::l2_in_l1_layout},
-    {Vendor::centaur, 0x06, 0x08, ExtendedRule::l2_in_l1_layout},
-    {Vendor::amd, 0x10, 0x09, ExtendedRule::l3_of_two_dies},
+    {Vendor::centaur, 0x06, 0x07, kAnyStepping, ExtendedRule::l2_in_l1_layout},
+    {Vendor::centaur, 0x06, 0x08, kAnyStepping, ExtendedRule::l2_in_l1_layout},
+    {Vendor::centaur, 0x06, 0x09, 0x1, ExtendedRule::l2_of_65_kb},
+    {Vendor::amd, 0x10, 0x09, kAnyStepping, ExtendedRule::l3_of_two_dies},
 };
 
 ExtendedRule extended_rule(Vendor vendor, const SIGNATURE& sig) {
   for (const EXTENDED_CACHE_RULE& r : kExtendedCacheRules)
-    if (r.vendor == vendor && r.family == sig.display_family && r.model == sig.display_model) return r.rule;
+    if (r.vendor == vendor && r.family == sig.display_family && r.model == sig.display_model &&
+        (r.stepping == kAnyStepping || r.stepping == sig.stepping))
+      return r.rule;
   return ExtendedRule::none;
 }
 
@@ -275,6 +206,10 @@ void CPU_PKG::cache_extended(Vendor vendor) {
     add(kUnifiedCache, 2, size, ways_of_l1_field(bits(l23.ecx, 23, 16), size, line), line, per_core);
     return;
   }
+  if (rule == ExtendedRule::l2_of_65_kb && bits(l23.ecx, 31, 16) == 65 && bits(l23.ecx, 15, 12) == 0) {
+    add(kUnifiedCache, 2, 64, 16, bits(l23.ecx, 7, 0), per_core);
+    return;
+  }
   // Associativity code 0 means the cache is disabled or absent.
   if (bits(l23.ecx, 15, 12) != 0) {
     const uint32_t size = bits(l23.ecx, 31, 16), line = bits(l23.ecx, 7, 0);
@@ -309,7 +244,7 @@ void CPU_PKG::cache_set() {
   cache.clear();
   const VENDOR_RULES& rules = vendor_rules(*this);
 
-  for (uint32_t r = 0; rules.intel_descriptors && r < cpuid2_max; ++r)
+  for (uint32_t r = 0; rules.leaf2 != Leaf2Meaning::none && r < cpuid2_max; ++r)
     for (uint8_t d : leaf2_descriptors(cpuid2_tbl[r]))
       if (const CACHE_INFO* e = cache_find(d)) cache.push_back(*e);
 

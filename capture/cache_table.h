@@ -1,4 +1,5 @@
-// The leaf 2 descriptor table and the helpers that the cache table's readers share with it.
+// The helpers that the cache table's readers share: leaf 2's descriptor bytes, the names of cache
+// types, a level's first cache and the instances of a row.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +8,6 @@
 
 #include "capture/cpu_pkg.h"
 
-// Leaf 2 cache descriptors, ended by an entry whose descriptor is 00h.
-extern const CACHE_INFO cache_desc_tbl[69];
 // Descriptor 49h as every processor but family 0Fh model 6 means it: a level 2 cache.
 extern const CACHE_INFO cache_desc_49h_l2;
 

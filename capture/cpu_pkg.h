@@ -138,6 +138,8 @@ struct CACHE_INFO {
 // One package (socket). The public fields are the shape that generated emulation headers assign to:
 // they may point at static arrays or at arrays the header allocates and frees itself. A record that
 // capture or a test fills keeps its rows in the private storage below, so nothing is freed twice.
+struct VENDOR_RULES;
+
 struct CPU_PKG {
   int32_t boxWidth = 64;
   int32_t boxHeight = 32;
@@ -205,6 +207,7 @@ struct CPU_PKG {
 
   // Cache table (cache_table.cpp).
   bool x2apic_valid() const;
+  // The cache that leaf 2 descriptor `desc` names as the package's vendor means it; null for none.
   const CACHE_INFO* cache_find(uint8_t desc) const;
   void cache_set();
   // The rows in use: the first cacheMax rows of `cache`, never more than it holds.
@@ -246,6 +249,9 @@ struct CPU_PKG {
   LeafRows leaf_rows(uint32_t leaf) const;
   // The row (leaf, sub) of the general table, or null when it was not recorded.
   const REG32* find_leaf_row(uint32_t leaf, uint32_t sub) const;
+  // The vendor's row that set_table found for leaf 0, while cpuid_tbl still points at that table
+  // with that leaf 0; null otherwise (vendor_rules then reads leaf 0 again).
+  const VENDOR_RULES* stored_vendor_rules() const;
 
  private:
   // The passes of cache_set (cache_table.cpp) after leaf 2.
@@ -259,6 +265,8 @@ struct CPU_PKG {
   std::vector<DWORD> apic_, x2apic_;
   std::vector<std::unique_ptr<CPU_PKG>> kind_records_;
   const CPU_PKG* sharing_package_ = nullptr;  // whose threads count as sharers; null: this record's
+  REG32 vendor_leaf0_{};                      // leaf 0 as set_table stored it, and its vendor's row
+  const VENDOR_RULES* vendor_rules_ = nullptr;
 };
 
 // Threads per core: the package's threads over its cores, rounded down; 0 without cores.

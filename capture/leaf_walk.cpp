@@ -173,10 +173,13 @@ void CPU_PKG::read_leaves(Machine& machine) {
         break;
       }
       case 7: {
-        // The sub-leaf that answers EAX 0 is kept as the last row.
+        // Sub-leaf 0's EAX is the highest sub-leaf. Sub-leaves past it are kept up to the first that
+        // answers EAX 0, which earlier captures ended the table with.
+        const REG32 first = machine.cpuid(7, 0);
         uint32_t count = 1;
-        while (count < kSubLeafLimit && machine.cpuid(7, count - 1).eax != 0) ++count;
-        for (uint32_t s = 0; s < count; ++s) rows.push_back(machine.cpuid(7, s));
+        while (count < kSubLeafLimit && (count == 1 ? first : machine.cpuid(7, count - 1)).eax != 0) ++count;
+        count = std::max(count, std::min(first.eax, kSubLeafLimit - 1) + 1);
+        for (uint32_t s = 0; s < count; ++s) rows.push_back(s == 0 ? first : machine.cpuid(7, s));
         basic[n] = rows[0];
         set_table(Table::leaf7, rows);
         break;
@@ -226,8 +229,11 @@ void CPU_PKG::read_leaves(Machine& machine) {
     for (uint32_t leaf = 0x40000001u; leaf <= hv_highest; ++leaf) general.push_back({leaf, 0, machine.cpuid(leaf, 0)});
   }
   // A vendor's own range is read only where its manual defines one: elsewhere those leaves answer as
-  // the highest basic leaf does, which says nothing. Its first leaf's EAX is its highest leaf.
-  if (const uint32_t first = cpuid_max > 0 ? vendor_rules(cpuid_tbl[0]).own_leaves : 0; first != 0) {
+  // the highest basic leaf does, which says nothing, and from the family on which the manual defines
+  // it. Its first leaf's EAX is its highest leaf.
+  const VENDOR_RULES& rules = vendor_rules(*this);
+  const uint32_t family = cpuid_max > 1 ? signature(cpuid_tbl[1].eax).display_family : 0;
+  if (const uint32_t first = family >= rules.own_leaves_family ? rules.own_leaves : 0; first != 0) {
     const REG32 own0 = machine.cpuid(first, 0);
     if (own0.eax >= first && own0.eax <= first + kOwnLeafSpan) {
       general.push_back({first, 0, own0});

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "capture/cpu_pkg.h"
+#include "capture/vendor_rules.h"
 
 void CPU_PKG::set_table(Table table, std::vector<REG32> rows) {
   auto& store = tables_[static_cast<int>(table)];
@@ -11,7 +12,13 @@ void CPU_PKG::set_table(Table table, std::vector<REG32> rows) {
   REG32* data = store.empty() ? nullptr : store.data();
   const auto count = static_cast<uint32_t>(store.size());
   switch (table) {
-    case Table::basic: cpuid_tbl = data; cpuid_max = count; break;
+    case Table::basic:
+      cpuid_tbl = data;
+      cpuid_max = count;
+      // Every reader asks for the vendor's row: it is chosen once, here, from leaf 0.
+      vendor_leaf0_ = data != nullptr ? data[0] : REG32{};
+      vendor_rules_ = data != nullptr ? &vendor_rules(data[0]) : nullptr;
+      break;
     case Table::extended: cpuid80000000_tbl = data; cpuid80000000_max = count; break;
     case Table::leaf2: cpuid2_tbl = data; cpuid2_max = count; break;
     case Table::leaf4: cpuid4_tbl = data; cpuid4_max = count; break;
@@ -43,6 +50,12 @@ void CPU_PKG::set_leaf_rows(std::vector<LEAF_ROW> rows) {
   leaf_rows_ = std::move(rows);
   leaf_tbl = leaf_rows_.empty() ? nullptr : leaf_rows_.data();
   leaf_max = static_cast<uint32_t>(leaf_rows_.size());
+}
+
+const VENDOR_RULES* CPU_PKG::stored_vendor_rules() const {
+  const std::vector<REG32>& basic = tables_[static_cast<int>(Table::basic)];
+  if (vendor_rules_ == nullptr || cpuid_tbl != basic.data() || cpuid_max == 0) return nullptr;
+  return cpuid_tbl[0] == vendor_leaf0_ ? vendor_rules_ : nullptr;
 }
 
 CPU_PKG::LeafRows CPU_PKG::leaf_rows(uint32_t leaf) const {

@@ -93,7 +93,7 @@ constexpr BIT_NAME cpuid7_ebx_names[] = {
     {13, "Deprecates FPU CS and FPU DS"},
     {12, "Platform Quality of Service Monitoring (PQM)"},
     {11, "RTM Restricted Transactional Memory"},
-    {10, "Processor Context ID "},
+    {10, "INVPCID"},  // bit 10 is INVPCID; PCID is leaf 1 ECX bit 17
     {9, "Enhanced REP MOVSB/STOSB"},
     {8, "2nd group bit manipulation extensions"},
     {7, "Supervisor-Mode Execution Prevention"},

@@ -1,4 +1,5 @@
-// The rows of the one-line feature summary: which CPUID bit stands for which headline feature.
+// The rows of the one-line feature summary: which feature of the feature table stands for which
+// headline word.
 #pragma once
 
 #include <cstdint>
@@ -7,18 +8,19 @@
 
 struct CPU_PKG;
 
+// A headline feature: the feature table's short name of the bit that stands for it, and the word the
+// summary shows.
 struct FEATURE_BIT {
-  uint32_t leaf;
-  uint32_t reg;  // 0 EAX, 1 EBX, 2 ECX, 3 EDX
-  uint32_t bit;
+  const char* flag;
   const char* name;
 };
 
 // In summary order, ended by a row whose name is null.
 extern const FEATURE_BIT feature_tbl[18];
 
-// Whether the bit is set as thread 0 answers its leaf; false for a leaf the processor does not report.
-bool feature_set(const CPU_PKG& pkg, const FEATURE_BIT& f);
+// Whether the bit the feature table names `flag` is set as thread 0 answers its leaf; false for a leaf
+// the processor does not report and for a name the table lacks.
+bool feature_set(const CPU_PKG& pkg, const char* flag);
 
 // The names of the headline features the package has, in summary order: the words of print_features.
 std::vector<const char*> summary_features(const CPU_PKG& pkg);

@@ -590,7 +590,7 @@ constexpr FEATURE_ROW kRows[] = {
     {NOTINTEL, 0x80000007u, 0, EDX, 4, "htc", "hardware thermal control"},
     {NOTINTEL, 0x80000007u, 0, EDX, 5, "stc", "software thermal control"},
     {NOTINTEL, 0x80000007u, 0, EDX, 6, "100mhzsteps", "100 MHz multiplier control"},
-    {NOTINTEL, 0x80000007u, 0, EDX, 7, "hwpstate", "hardware P-state control"},
+    {NOTINTEL, 0x80000007u, 0, EDX, 7, "hw_pstate", "hardware P-state control"},
     {ANY, 0x80000007u, 0, EDX, 8, "constant_tsc", "invariant TSC"},
     {NOTINTEL, 0x80000007u, 0, EDX, 9, "cpb", "core performance boost"},
     {NOTINTEL, 0x80000007u, 0, EDX, 10, "eff_freq_ro", "read-only effective frequency interface"},
@@ -817,17 +817,22 @@ constexpr HEADLINE kHeadlines[] = {
 
 std::span<const FEATURE_ROW> feature_rows() { return kRows; }
 
+const FEATURE_ROW* feature_row(const char* name) {
+  static const std::vector<const FEATURE_ROW*> by_name = [] {
+    std::vector<const FEATURE_ROW*> rows;
+    for (const FEATURE_ROW& r : kRows)
+      if (r.name[0] != '\0' && (r.vendors & kFvAnyCpu) != 0) rows.push_back(&r);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const FEATURE_ROW* a, const FEATURE_ROW* b) { return std::strcmp(a->name, b->name) < 0; });
+    return rows;
+  }();
+  const auto found = std::lower_bound(by_name.begin(), by_name.end(), name,
+                                      [](const FEATURE_ROW* r, const char* n) { return std::strcmp(r->name, n) < 0; });
+  return found != by_name.end() && std::strcmp((*found)->name, name) == 0 ? *found : nullptr;
+}
+
 uint16_t feature_vendors(const CPU_PKG& pkg) {
-  uint16_t v = kFvOtherCpu;
-  switch (vendor_rules(pkg).vendor) {
-    case Vendor::intel: v = kFvIntel; break;
-    case Vendor::amd: v = kFvAmd; break;
-    case Vendor::hygon: v = kFvHygon; break;
-    case Vendor::centaur:
-    case Vendor::zhaoxin: v = kFvCentaur; break;
-    case Vendor::transmeta: v = kFvTransmeta; break;
-    case Vendor::other: break;
-  }
+  uint16_t v = vendor_rules(pkg).feature_vendor;
   if (const std::optional<std::string> hv = hypervisor_signature(pkg)) {
     if (*hv == "Microsoft Hv") v |= kFvHyperV;
     else if (*hv == "KVMKVMKVM") v |= kFvKvm;

@@ -8,21 +8,9 @@
 #include <vector>
 
 #include "capture/cpu_pkg.h"
+#include "capture/vendor_rules.h"
 
-// Whose manual a row follows. A package answers for its processor's vendor and, under a hypervisor,
-// for the interface its signature names.
-enum FeatureVendor : uint16_t {
-  kFvIntel = 1 << 0,
-  kFvAmd = 1 << 1,
-  kFvHygon = 1 << 2,
-  kFvCentaur = 1 << 3,    // VIA "CentaurHauls" and Zhaoxin "  Shanghai  "
-  kFvTransmeta = 1 << 4,  // "GenuineTMx86", "TransmetaCPU"
-  kFvOtherCpu = 1 << 5,   // any other vendor string
-  kFvHyperV = 1 << 6,     // hypervisor signature "Microsoft Hv"
-  kFvKvm = 1 << 7,        // hypervisor signature "KVMKVMKVM"
-};
-constexpr uint16_t kFvAnyCpu = kFvIntel | kFvAmd | kFvHygon | kFvCentaur | kFvTransmeta | kFvOtherCpu;
-constexpr uint16_t kFvNotIntel = kFvAnyCpu & ~kFvIntel;
+// The rows' vendor bits (FeatureVendor) are those of the vendors' rows, which carry each vendor's own.
 
 // A row whose sub-leaf is kEverySub holds for each sub-leaf of its leaf that has no rows of its own
 // (the state components of 0Dh from sub-leaf 2, the TLBs of 18h, the levels of 80000026h).
@@ -39,6 +27,10 @@ struct FEATURE_ROW {
 };
 
 std::span<const FEATURE_ROW> feature_rows();
+
+// The row of the processor feature the table names `name` (each name stands at one bit); null for a
+// name it lacks.
+const FEATURE_ROW* feature_row(const char* name);
 
 // The vendor bits a package answers for: its processor's vendor and its hypervisor's interface.
 uint16_t feature_vendors(const CPU_PKG& pkg);

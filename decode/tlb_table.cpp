@@ -1,9 +1,9 @@
-// TLBs. Leaf 2's TLB and prefetch descriptors follow the SDM's table "Encoding of CPUID leaf 2
-// descriptors"; leaf 18h its "Deterministic address translation parameters"; 80000005h, 80000006h
+// TLBs. Leaf 2's descriptors are capture/leaf2_table.cpp's; leaf 18h follows the SDM's "Deterministic address translation parameters"; 80000005h, 80000006h
 // and 80000019h the AMD APM appendix E (associativity codes of 80000006h as its table "L2/L3 cache
 // and TLB associativity field encoding").
 #include "decode/tlb_table.h"
 
+#include "capture/amd_associativity.h"
 #include "capture/cache_table.h"
 #include "capture/recorded_rows.h"
 #include "decode/feature_table.h"
@@ -11,64 +11,15 @@
 
 namespace {
 
-constexpr uint8_t P4K = k4K, P2M = k2M, P4M = k4M, P1G = k1G, P2M4M = k2M | k4M;
-constexpr uint8_t D = kDataTlb, I = kInstructionTlb, U = kUnifiedTlb;
+constexpr uint8_t P4K = k4K, P1G = k1G, P2M4M = k2M | k4M;
+constexpr uint8_t D = kDataTlb, I = kInstructionTlb;
 
-constexpr TLB_DESC kTlbDescs[] = {
-    {0x01, {1, I, P4K, 4, 32}, 0},
-    {0x02, {1, I, P4M, 0, 2}, 0},
-    {0x03, {1, D, P4K, 4, 64}, 0},
-    {0x04, {1, D, P4M, 4, 8}, 0},
-    {0x05, {1, D, P4M, 4, 32}, 0},
-    {0x0B, {1, I, P4M, 4, 4}, 0},
-    {0x4F, {1, I, P4K, kTlbWaysUnknown, 32}, 0},
-    {0x50, {1, I, P4K | P2M4M, kTlbWaysUnknown, 64}, 0},
-    {0x51, {1, I, P4K | P2M4M, kTlbWaysUnknown, 128}, 0},
-    {0x52, {1, I, P4K | P2M4M, kTlbWaysUnknown, 256}, 0},
-    {0x55, {1, I, P2M4M, 0, 7}, 0},
-    {0x56, {1, D, P4M, 4, 16}, 0},
-    {0x57, {1, D, P4K, 4, 16}, 0},
-    {0x59, {1, D, P4K, 0, 16}, 0},
-    {0x5A, {1, D, P2M4M, 4, 32}, 0},
-    {0x5B, {1, D, P4K | P4M, kTlbWaysUnknown, 64}, 0},
-    {0x5C, {1, D, P4K | P4M, kTlbWaysUnknown, 128}, 0},
-    {0x5D, {1, D, P4K | P4M, kTlbWaysUnknown, 256}, 0},
-    {0x61, {1, I, P4K, 0, 48}, 0},
-    {0x63, {1, D, P2M4M, 4, 32}, 0},
-    {0x63, {1, D, P1G, 4, 4}, 0},
-    {0x64, {1, D, P4K, 4, 512}, 0},
-    {0x6A, {1, D, P4K, 8, 64}, 0},
-    {0x6B, {1, D, P4K, 8, 256}, 0},
-    {0x6C, {1, D, P2M4M, 8, 128}, 0},
-    {0x6D, {1, D, P1G, 0, 16}, 0},
-    {0x76, {1, I, P2M4M, 0, 8}, 0},
-    {0xA0, {1, D, P4K, 0, 32}, 0},
-    {0xB0, {1, I, P4K, 4, 128}, 0},
-    {0xB1, {1, I, P2M, 4, 8}, 0},
-    {0xB1, {1, I, P4M, 4, 4}, 0},
-    {0xB2, {1, I, P4K, 4, 64}, 0},
-    {0xB3, {1, D, P4K, 4, 128}, 0},
-    {0xB4, {1, D, P4K, 4, 256}, 0},
-    {0xB5, {1, I, P4K, 8, 64}, 0},
-    {0xB6, {1, I, P4K, 8, 128}, 0},
-    {0xBA, {1, D, P4K, 4, 64}, 0},
-    {0xC0, {1, D, P4K | P4M, 4, 8}, 0},
-    {0xC1, {2, U, P4K | P2M, 8, 1024}, 0},
-    {0xC2, {1, D, P4K | P2M, 4, 16}, 0},
-    {0xC3, {2, U, P4K | P2M, 6, 1536}, 0},
-    {0xC3, {2, U, P1G, 4, 16}, 0},
-    {0xC4, {1, D, P2M4M, 4, 32}, 0},
-    {0xCA, {2, U, P4K, 4, 512}, 0},
-    {0xF0, {0, 0, 0, 0, 0}, 64},
-    {0xF1, {0, 0, 0, 0, 0}, 128},
-};
-
-// 80000006h and 80000019h associativity codes; 0 where the TLB is absent or the code reserved.
+// Ways from an associativity code of 80000006h or 80000019h (0: fully associative); absent where the
+// code states none.
 uint16_t amd_ways(uint32_t code, bool& present) {
-  constexpr uint16_t ways[16] = {0, 1, 2, 3, 4, 0, 8, 0, 16, 0, 32, 48, 64, 96, 128, 0};
-  present = code != 0 && code != 7 && code != 9;
-  if (code == 5) return 6;
-  return ways[code & 15];
+  const AMD_ASSOCIATIVITY& a = amd_associativity(code);
+  present = a.kind == Associativity::ways || a.kind == Associativity::full;
+  return a.kind == Associativity::ways ? a.ways : 0;
 }
 
 void add_amd(std::vector<TLB_INFO>& out, uint8_t level, uint8_t type, uint8_t pages, uint32_t code, uint32_t entries,
@@ -124,25 +75,22 @@ bool deterministic_tlbs(const CPU_PKG& pkg, std::vector<TLB_INFO>& out) {
 
 }  // namespace
 
-std::vector<const TLB_DESC*> tlb_desc_find(uint8_t desc) {
-  std::vector<const TLB_DESC*> found;
-  for (const TLB_DESC& d : kTlbDescs)
-    if (d.desc == desc) found.push_back(&d);
-  return found;
-}
-
+// The TLBs of leaf 18h where it enumerates any; else those of the extended leaves, where the vendor
+// states them there; else the leaf 2 descriptors, as the vendor means them.
 std::vector<TLB_INFO> tlb_table(const CPU_PKG& pkg) {
   std::vector<TLB_INFO> out;
-  const uint16_t vendor = feature_vendors(pkg) & kFvAnyCpu;
-  if (vendor != kFvIntel) {
+  const VENDOR_RULES& rules = vendor_rules(pkg);
+  if (rules.vendor == Vendor::intel && deterministic_tlbs(pkg, out)) return out;
+  if (rules.extended_caches) {
     amd_tlbs(pkg, out);
-    return out;
+    if (!out.empty() || rules.leaf2 == Leaf2Meaning::none) return out;
   }
-  if (deterministic_tlbs(pkg, out)) return out;
+  if (rules.leaf2 == Leaf2Meaning::none) return out;
   for (const REG32& result : leaf2_results(pkg))
     for (uint8_t d : leaf2_descriptors(result))
-      for (const TLB_DESC* t : tlb_desc_find(d))
-        if (t->prefetch_bytes == 0) out.push_back(t->tlb);
+      if (const LEAF2_DESCRIPTOR* row = leaf2_descriptor(rules.leaf2, d))
+        for (const TLB_INFO& t : row->tlb)
+          if (t.entries != 0) out.push_back(t);
   return out;
 }
 

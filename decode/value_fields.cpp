@@ -23,7 +23,10 @@ std::optional<uint32_t> nonzero(uint32_t v) { return v != 0 ? std::optional<uint
 
 }  // namespace
 
-FREQUENCIES frequencies(const CPU_PKG& pkg) {
+FREQUENCIES frequencies(const CPU_PKG& whole) {
+  // A package of several kinds runs as fast as its first kind, the performance cores, states; its own
+  // capture lies on the processor it lists first, which may be of a slower kind.
+  const CPU_PKG& pkg = whole.kinds.empty() || whole.kinds[0] == nullptr ? whole : *whole.kinds[0];
   FREQUENCIES f;
   const std::optional<REG32> crystal = recorded_answer(pkg, 0x15);
   if (crystal && crystal->eax != 0 && crystal->ecx != 0) {

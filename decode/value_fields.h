@@ -10,7 +10,8 @@
 #include "capture/cpu_pkg.h"
 
 // Leaf 15h (TSC from the crystal and its ratio) and leaf 16h (base, maximum and bus frequencies);
-// none where the leaf is missing or states 0.
+// none where the leaf is missing or states 0. A package of several kinds states those of its first
+// kind, the performance cores.
 struct FREQUENCIES {
   std::optional<uint32_t> tsc_mhz, base_mhz, max_mhz, bus_mhz;
 };

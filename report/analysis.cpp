@@ -288,10 +288,11 @@ void print_leaf2(const CPU_PKG& pkg, std::string& out) {
         continue;
       }
       // The TLB and prefetch descriptors, which the cache table leaves out.
-      for (const TLB_DESC* t : tlb_desc_find(d)) {
-        if (t->prefetch_bytes != 0) appendf(out, "\t%.2x %d-byte prefetching\n", d, t->prefetch_bytes);
-        else appendf(out, "\t%.2x %s\n", d, tlb_line(t->tlb).c_str());
-      }
+      const LEAF2_DESCRIPTOR* row = leaf2_descriptor(vendor_rules(pkg).leaf2, d);
+      if (row == nullptr) continue;
+      for (const TLB_INFO& t : row->tlb)
+        if (t.entries != 0) appendf(out, "\t%.2x %s\n", d, tlb_line(t).c_str());
+      if (row->prefetch_bytes != 0) appendf(out, "\t%.2x %d-byte prefetching\n", d, row->prefetch_bytes);
     }
   }
   out += "\n";

@@ -124,8 +124,8 @@ TEST(LogReplay, CompareOfALogAloneNamesWhatItsGuestWasShownAgainstItsHost) {
   const RunResult r = run_in(dir, "--compare " + quoted(kVbox) + " --json -");
   ASSERT_EQ(r.status, 1) << r.err;
   const nlohmann::json json = nlohmann::json::parse(r.out);
-  EXPECT_EQ(json["a"], kVbox.string() + " のゲスト");
-  EXPECT_EQ(json["b"], kVbox.string() + " のホスト");
+  EXPECT_EQ(json["a"], "the guest of " + kVbox.string());
+  EXPECT_EQ(json["b"], "the host of " + kVbox.string());
 
   const auto expected = differences(slurp(kVbox));
   ASSERT_GE(expected.size(), 10u);

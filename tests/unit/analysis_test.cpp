@@ -235,7 +235,7 @@ TEST(PrintLeaf7, SubLeaf0BitsByName) {
       // A bit the fixed table calls reserved takes the feature table's name where a manual defines it
       // (bit 31, PKS) and stays reserved where none does (bit 26).
       {0x80000420, 0x84000000,
-       "    CPUID in EAX=0x00000007\n\tEBX\t0x80000420\n\t\t31:AVX512VL\n\t\t10:Processor Context ID \n"
+       "    CPUID in EAX=0x00000007\n\tEBX\t0x80000420\n\t\t31:AVX512VL\n\t\t10:INVPCID\n"
        "\t\t05:AVX2  instructions\n\tECX\t0x84000000\n"
        "\t\t31:protection keys for supervisor-mode pages (pks)\n\t\t26:Reserved\n"},
   };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "capture/cache_table.h"
+#include "capture/leaf2_table.h"
 #include "cache_records.h"
 #include "expect_file.h"
 
@@ -18,19 +19,31 @@ using cache_test::package;
 using cache_test::rows;
 using cache_test::Shape;
 
-TEST(CacheDescTable, HasItsSizeEndsInTheTerminatorAndNoDescriptorRepeats) {
-  ASSERT_EQ(std::size(cache_desc_tbl), 69u);
-  EXPECT_EQ(cache_desc_tbl[68].desc, 0x00);
-  std::set<uint8_t> seen;
-  for (std::size_t i = 0; i + 1 < std::size(cache_desc_tbl); ++i) {
-    const CACHE_INFO& e = cache_desc_tbl[i];
-    EXPECT_NE(e.desc, 0x00) << "entry " << i;
-    EXPECT_TRUE(seen.insert(e.desc).second) << "descriptor " << std::hex << int{e.desc} << " repeats";
-    // Entries carry geometry only; the sharing data belongs to leaf 4 rows.
-    EXPECT_EQ(e.shareMax | e.shareCount | e.idMask, 0) << "entry " << i;
-    EXPECT_EQ(e.idvec, nullptr) << "entry " << i;
+TEST(CacheDescTable, EachDescriptorOnceInOrderWithItsGeometryOnly) {
+  std::size_t caches = 0, tlbs = 0, prefetches = 0;
+  for (const Leaf2Meaning meaning : {Leaf2Meaning::intel, Leaf2Meaning::cyrix}) {
+    int previous = 0;  // 00h is no descriptor
+    for (const LEAF2_DESCRIPTOR& row : leaf2_table(meaning)) {
+      EXPECT_GT(row.desc, previous) << "descriptor " << std::hex << int{row.desc} << " repeats or is out of order";
+      previous = row.desc;
+      const CACHE_INFO& e = row.cache;
+      if (e.desc != 0) {
+        ++caches;
+        EXPECT_EQ(e.desc, row.desc);
+        // Entries carry geometry only; the sharing data belongs to leaf 4 rows.
+        EXPECT_EQ(e.shareMax | e.shareCount | e.idMask, 0) << "descriptor " << std::hex << int{row.desc};
+        EXPECT_EQ(e.idvec, nullptr);
+      }
+      for (const TLB_INFO& t : row.tlb) tlbs += t.entries != 0;
+      prefetches += row.prefetch_bytes != 0;
+      EXPECT_TRUE(e.desc != 0 || row.tlb[0].entries != 0 || row.prefetch_bytes != 0) << "an empty row";
+    }
+    EXPECT_EQ(leaf2_descriptor(meaning, 0xFF), nullptr) << "FFh defers to leaf 4 and must not be an entry";
   }
-  EXPECT_EQ(seen.count(0xFF), 0u) << "FFh defers to leaf 4 and must not be an entry";
+  // Intel's 68 caches (40h, no cache, among them) and 44 TLBs and 2 prefetch sizes; Cyrix's one of each.
+  EXPECT_EQ(caches, 68u + 1);
+  EXPECT_EQ(tlbs, 44u + 1);
+  EXPECT_EQ(prefetches, 2u);
 }
 
 struct LookupCase {
@@ -301,9 +314,10 @@ std::vector<TableCase> table_cases() {
   s.signature = 0x00000601;  // 6x86MX
   s.leaf2 = {{0x00000001, 0, 0, 0x00008070}};
   s.vendor = {0, 0x69727943, 0x64616574, 0x736e4978};  // CyrixInstead
-  cases.push_back({"Cyrix: leaf 2 is not read by Intel's table", s, {}});
+  cases.push_back({"Cyrix: leaf 2 is read by Cyrix's own table", s, {"80 L1 t3 4w 16k 16B max0 mask0 share0 none"}});
   s.vendor = {0, 0x646f6547, 0x43534e20, 0x79622065};  // Geode by NSC
-  cases.push_back({"National Semiconductor: leaf 2 is not read by Intel's table", s, {}});
+  cases.push_back({"National Semiconductor: leaf 2 is read by Cyrix's table", s,
+                   {"80 L1 t3 4w 16k 16B max0 mask0 share0 none"}});
   s.vendor = {0, 0x746e6543, 0x736c7561, 0x48727561};  // CentaurHauls
   cases.push_back({"VIA and Zhaoxin follow Intel's table", s,
                    {"70 L1 t4 8w 12k 1B max0 mask0 share1 none", "80 L2 t3 8w 512k 64B max0 mask0 share0 none"}});

@@ -32,8 +32,6 @@ std::string key_text(const BitKey& k) {
 
 // What the peer names and we leave unnamed, decided from the manuals: "leaf/sub/reg bit" and why.
 const std::map<std::string, std::string> kLeftByDesign = {
-    {"7/2/edx 0", "leaf 7 sub-leaf 2 is not captured where sub-leaf 1 answers EAX 0 although sub-leaf 0 EAX says 2 "
-                  "(capture ends leaf 7 at the first sub-leaf whose EAX is 0): i9-11900K, Xeon E-2356G"},
     {"8000000a/0/edx 9", "the AMD APM lists 8000000Ah EDX bit 9 as reserved; the peer's \"SSSE3/SSE5 opcode set "
                          "disable\" comes from no current manual (family 10h/14h parts: C-50, Phenom)"},
     {"c0000004/0/ebx 17", "C0000004h mirrors a VIA MSR (voltage transition in progress), a state, not a feature"},

@@ -8,6 +8,7 @@
 #include "cache_records.h"
 #include "decode/feature_names.h"
 #include "decode/feature_summary.h"
+#include "decode/feature_table.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST(FeatureNames, TheOddTexts) {
       {cpuid1_ecx_names, 22, "MOVBE命令 "},
       {cpuid1_ecx_names, 9, "ストリーミングSIMD拡張命令3(SSSE3)"},
       {cpuid1_ecx_names, 0, "ストリーミングSIMD拡張命令3"},
-      {cpuid7_ebx_names, 10, "Processor Context ID "},
+      {cpuid7_ebx_names, 10, "INVPCID"},  // the manuals' name; PCID is leaf 1 ECX bit 17
       {cpuid7_ebx_names, 5, "AVX2  instructions"},  // double space
       {cpuid7_ebx_names, 1, "IA32_TSC_ADJUST MSR."},
       {cpuid7_ebx_names, 24, "Reserved"},
@@ -83,13 +84,13 @@ TEST(FeatureTable, RowsInSummaryOrderEndedByANullName) {
   ASSERT_EQ(std::size(feature_tbl), 18u);
   const FEATURE_BIT& end = feature_tbl[17];
   EXPECT_EQ(end.name, nullptr);
-  EXPECT_EQ(end.leaf | end.reg | end.bit, 0u);
+  EXPECT_EQ(end.flag, nullptr);
   std::set<std::string> names;
   for (std::size_t i = 0; i < 17; ++i) {
     ASSERT_NE(feature_tbl[i].name, nullptr) << i;
     EXPECT_TRUE(names.insert(feature_tbl[i].name).second) << feature_tbl[i].name;
-    EXPECT_LT(feature_tbl[i].reg, 4u) << feature_tbl[i].name;
-    EXPECT_LT(feature_tbl[i].bit, 32u) << feature_tbl[i].name;
+    // Each word stands for a bit the feature table names.
+    EXPECT_NE(feature_row(feature_tbl[i].flag), nullptr) << feature_tbl[i].name;
   }
 }
 

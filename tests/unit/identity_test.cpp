@@ -378,7 +378,7 @@ TEST(X86_64Level, EachLevelNeedsEveryFeatureOfItAndBelow) {
   const Case cases[] = {
       {"no long mode", "AuthenticAMD", v2_ecx | v3_ecx, v1_edx, v3_ebx7 | v4_ebx7, lahf | lzcnt, sce, std::nullopt},
       {"level 1", "AuthenticAMD", 0, v1_edx, 0, 0, lm | sce, 1},
-      {"level 1 without SYSCALL on AMD", "AuthenticAMD", 0, v1_edx, 0, 0, lm, std::nullopt},
+      {"long mode stands for SYSCALL on AMD too", "AuthenticAMD", 0, v1_edx, 0, 0, lm, 1},
       {"Intel's SYSCALL bit read outside 64-bit mode", "GenuineIntel", 0, v1_edx, 0, 0, lm, 1},
       {"no CMOV", "AuthenticAMD", v2_ecx, v1_edx & ~(1u << 15), 0, lahf, lm | sce, std::nullopt},
       {"level 2", "GenuineIntel", v2_ecx, v1_edx, 0, lahf, lm | sce, 2},
