@@ -4,6 +4,7 @@
 
 #include "app/fleet_run.h"
 #include "recording/recorded_machine.h"
+#include "ui/console_view.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ int run(const Options& options, Host& host) {
     host.report_failure(options.error + "\n" + kUsage);
     return 2;
   }
-  if (options.help) return print_out(host, kUsage) ? 0 : 1;
+  if (options.help) return print_out(host, host.columns > 0 ? wrap_text(kUsage, host.columns) : kUsage) ? 0 : 1;
   if (options.version) return print_out(host, kVersion) ? 0 : 1;
   std::error_code error;
   if (!options.compare.empty()) return run_compare(host, options, std::filesystem::current_path(error));
