@@ -5,6 +5,7 @@
 
 #include "base/text_format.h"
 #include "ui/summary_list.h"
+#include "ui/text_wrap.h"
 #include "ui/topology_layout.h"
 
 namespace {
@@ -15,25 +16,6 @@ constexpr int kLineColumns = 120;
 constexpr int kCellColumns = 48;
 // A width to fit puts as many sockets side by side as leave each of them this much room.
 constexpr int kLeastCellColumns = 32;
-
-struct Range {
-  char32_t first, last;
-};
-
-// East Asian Wide and Fullwidth blocks; halfwidth katakana (FF61..FF9F) stays narrow.
-constexpr Range kWideRanges[] = {
-    {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},
-    {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},
-    {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F},
-    {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
-};
-
-int char_columns(char32_t cp) {
-  if (cp >= 0x0300 && cp <= 0x036F) return 0;  // combining marks sit on the character before
-  for (const Range& range : kWideRanges)
-    if (cp >= range.first && cp <= range.last) return 2;
-  return 1;
-}
 
 // A cell as the terminal may show it: tabs and line ends dropped, brand bytes shown as the characters
 // of the same number (as the wide build shows them), and every other control character, which a
@@ -70,7 +52,7 @@ std::vector<std::string> wrap(const std::string& text, int columns) {
     while (pos < rest.size()) {
       std::size_t next = pos;
       const char32_t cp = next_code_point(rest, next);
-      used += char_columns(cp);
+      used += code_point_columns(cp);
       if (used > columns) break;
       if (cp == ' ') space = pos;
       pos = next;
@@ -87,81 +69,8 @@ std::vector<std::string> wrap(const std::string& text, int columns) {
   return lines;
 }
 
-// Punctuation that stays with the character before it, and the characters that stay with the one after.
-bool closes(char32_t cp) {
-  return std::u32string_view(U")]},.:;!?%、。，．：；！？）」』】〉》〕ー・ぁぃぅぇぉっゃゅょァィゥェォッャュョ").find(cp) !=
-         std::u32string_view::npos;
-}
-bool opens(char32_t cp) { return std::u32string_view(U"([{（「『【〈《〔").find(cp) != std::u32string_view::npos; }
-
-// Whether a line may end between `before` and `after` (neither a space): a run of narrow letters is a
-// word and stays whole, while Japanese text may break between any two characters that are not bound
-// by punctuation.
-bool breaks_between(char32_t before, char32_t after) {
-  if (char_columns(before) < 2 && char_columns(after) < 2) return false;
-  auto katakana = [](char32_t cp) { return cp >= 0x30A0 && cp <= 0x30FF; };
-  if (katakana(before) && katakana(after)) return false;  // a word in katakana stays whole too
-  return !closes(after) && !opens(before);
-}
-
-// Splits one line of text into lines of at most `columns` display columns at the last word boundary
-// that fits, dropping the spaces where it breaks; a word longer than a line is cut, since it has
-// nowhere else to go. Lines after the first begin with `indent` spaces.
-std::vector<std::string> wrap_words(std::string_view text, int columns, int indent) {
-  struct Piece {
-    std::string space, text;  // the spaces before the piece, and the piece, which holds no boundary
-  };
-  std::vector<Piece> pieces(1);
-  char32_t before = ' ';
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t start = pos;
-    const char32_t cp = next_code_point(text, pos);
-    if (cp == ' ') {
-      if (!pieces.back().text.empty()) pieces.emplace_back();
-      pieces.back().space += ' ';
-    } else {
-      if (before != ' ' && breaks_between(before, cp)) pieces.emplace_back();
-      pieces.back().text.append(text.substr(start, pos - start));
-    }
-    before = cp;
-  }
-  columns = std::max(columns, 1);
-  indent = std::clamp(indent, 0, columns - 1);
-  std::vector<std::string> lines(1);
-  int used = 0;
-  bool bare = true;  // nothing but the indent on the line yet
-  auto new_line = [&] {
-    lines.emplace_back(static_cast<std::size_t>(indent), ' ');
-    used = indent;
-    bare = true;
-  };
-  for (const Piece& piece : pieces) {
-    if (piece.text.empty()) continue;  // spaces that end the text
-    const int space = terminal_columns(piece.space), width = terminal_columns(piece.text);
-    if (!bare && used + space + width > columns) {
-      new_line();
-    } else {
-      lines.back() += piece.space;
-      used += space;
-    }
-    if (used + width <= columns) {
-      lines.back() += piece.text;
-      used += width;
-    } else {
-      for (std::string_view rest = piece.text; !rest.empty();) {
-        std::size_t next = 0;
-        const char32_t cp = next_code_point(rest, next);
-        if (!bare && used + char_columns(cp) > columns) new_line();
-        lines.back().append(rest.substr(0, next));
-        used += char_columns(cp);
-        bare = false;
-        rest.remove_prefix(next);
-      }
-    }
-    bare = false;
-  }
-  for (std::string& line : lines) rtrim(line);
-  return lines;
+std::vector<std::string> wrap_columns(std::string_view text, int columns, int indent) {
+  return wrap_words(text, columns, [](std::string_view line) { return terminal_columns(line); }, indent);
 }
 
 // Groups consecutive items of the given widths so that each group, with `fixed` columns and `gap`
@@ -201,7 +110,7 @@ void append_table(std::string& out, const SummaryList& list, int columns) {
   for (std::size_t p = 0; p < packages; ++p) {
     widths[p] = terminal_columns(list.columns.at(p + 1).text);
     for (const std::string& cell : list.cells[p]) {
-      wrapped[p].push_back(columns > 0 ? wrap_words(terminal_text(cell), cell_columns, 0)
+      wrapped[p].push_back(columns > 0 ? wrap_columns(terminal_text(cell), cell_columns, 0)
                                        : wrap(terminal_text(cell), cell_columns));
       for (const std::string& line : wrapped[p].back()) widths[p] = std::max(widths[p], terminal_columns(line));
     }
@@ -251,7 +160,7 @@ std::vector<std::string> package_block(PackageDrawing drawing, int line_columns)
     std::string text;
     for (const DrawLabel& kind : core.kind) text += kind.text + ":";
     for (const DrawLabel& number : core.numbers) text += (text.empty() || text.back() == ':' ? "" : " ") + number.text;
-    box_texts.push_back(line_columns > 0 ? wrap_words(text, std::max(2, line_columns - 8), 0)
+    box_texts.push_back(line_columns > 0 ? wrap_columns(text, std::max(2, line_columns - 8), 0)
                                          : std::vector<std::string>{text});
     for (const std::string& line : box_texts.back()) inner = std::max(inner, terminal_columns(line));
     text_lines = std::max(text_lines, box_texts.back().size());
@@ -343,7 +252,7 @@ void append_topology(std::string& out, const std::vector<PackageDrawing>& drawin
 
 int terminal_columns(std::string_view text) {
   int columns = 0;
-  for (std::size_t pos = 0; pos < text.size();) columns += char_columns(next_code_point(text, pos));
+  for (std::size_t pos = 0; pos < text.size();) columns += code_point_columns(next_code_point(text, pos));
   return columns;
 }
 
@@ -402,12 +311,12 @@ std::string wrap_text(std::string_view text, int columns) {
       if (back > 0) --back;
       std::size_t at = back;
       const char32_t last = next_code_point(paragraph, at);
-      paragraph += char_columns(last) == 2 ? "" : " ";  // Japanese runs on without a space
+      paragraph += code_point_columns(last) == 2 ? "" : " ";  // Japanese runs on without a space
       paragraph += more;
     }
     const int indent = terminal_columns(first.substr(0, std::min(hang, first.size())));
     // A hanging indent of more than half the line leaves too little room; the text then starts at the margin.
-    for (const std::string& part : wrap_words(paragraph, columns, indent * 2 <= columns ? indent : 0))
+    for (const std::string& part : wrap_columns(paragraph, columns, indent * 2 <= columns ? indent : 0))
       out += part + '\n';
   }
   return out;
