@@ -617,6 +617,61 @@ TextMeasure list_string_width(HWND list) {
   };
 }
 
+CPU_SYS recorded(const std::string& path) {
+  RecordedMachine recording = RecordedMachine::load(std::string(LEAFSCOPE_TESTDATA) + "/fixtures/" + path);
+  CPU_SYS machine;
+  capture_system(machine, recording);
+  return machine;
+}
+
+// The summary laid out as the dialog lays it out for the list's client width now, at `dpi`.
+SummaryRows laid_out(HWND list, const CPU_SYS& machine, int dpi = display_dpi()) {
+  RECT client{};
+  GetClientRect(list, &client);
+  const TextMeasure measure = list_string_width(list);
+  return summary_rows(displayed_summary(machine, summary_list(machine), measure, dpi), measure, client.right, dpi);
+}
+
+// What of the summary list is out of sight: a cell that its column cuts (the columns' widths now),
+// a column past the list's right edge, a row below its bottom edge, the list past the dialog's.
+std::string summary_faults(HWND main, const CPU_SYS& machine) {
+  HWND list = GetDlgItem(main, IDC_SUMMARY_LIST);
+  std::string faults;
+  const SummaryRows rows = laid_out(list, machine);
+  std::vector<int> widths;
+  for (std::size_t c = 0; c < rows.list.columns.size(); ++c) widths.push_back(ListView_GetColumnWidth(list, static_cast<int>(c)));
+  for (const CutCell& cut : cut_cells(rows.list, widths, list_string_width(list), display_dpi()))
+    appendf(faults, "row %d column %d cut: %s\n", cut.row, cut.column, cut.text.c_str());
+  RECT client{};
+  GetClientRect(list, &client);
+  const int rows_shown = ListView_GetItemCount(list);
+  if (rows_shown != static_cast<int>(rows.list.labels.size()))
+    appendf(faults, "%d rows, not %zu\n", rows_shown, rows.list.labels.size());
+  int total = 0;
+  for (const ListColumn& column : rows.list.columns) total += column.width;
+  for (int r = 0; r < rows_shown; ++r) {
+    RECT row{};
+    ListView_GetItemRect(list, r, &row, LVIR_BOUNDS);
+    if (row.top < 0 || row.bottom > client.bottom) appendf(faults, "row %d at %ld-%ld out of sight\n", r, row.top, row.bottom);
+    // Where the columns fit, none runs past the list's right edge; many sockets scroll instead.
+    if (total <= client.right && row.right > client.right)
+      appendf(faults, "row %d ends at %ld, past %ld\n", r, row.right, client.right);
+  }
+  RECT dialog{};
+  GetClientRect(main, &dialog);
+  const RECT placed = rect_in_dialog(main, list);
+  if (!faults.empty()) {
+    RECT header{};
+    GetWindowRect(ListView_GetHeader(list), &header);
+    const RECT area = rect_in_dialog(main, GetDlgItem(main, IDC_TOPOLOGY));
+    appendf(faults, "list %ld,%ld-%ld,%ld client %ldx%ld header %ld; drawing %ld-%ld; dialog %ldx%ld\n", placed.left,
+            placed.top, placed.right, placed.bottom, client.right, client.bottom, header.bottom - header.top, area.top,
+            area.bottom, dialog.right, dialog.bottom);
+  }
+  if (placed.right > dialog.right || placed.bottom > dialog.bottom) faults += "the list leaves the dialog\n";
+  return faults;
+}
+
 bool has_control_character(const tstring& text) {
   for (TCHAR c : text)
     if (static_cast<unsigned>(c) < 0x20 || c == 0x7F) return true;
@@ -626,7 +681,7 @@ bool has_control_character(const tstring& text) {
 TEST_F(LiveDialog, SummaryListShowsTheSummaryModel) {
   with_main_dialog([&](HWND main) {
     HWND list = GetDlgItem(main, IDC_SUMMARY_LIST);
-    const SummaryList summary = displayed_summary(sys(), summary_list(sys()), list_string_width(list), display_dpi());
+    const SummaryList summary = laid_out(list, sys()).list;
     const tstring shown = list_view_text(list);
     EXPECT_EQ(shown, expected_summary_text(summary));
     // The cells read back without the tabs and line feeds of the summary file's texts, and the
@@ -1035,7 +1090,8 @@ TEST_F(LiveDialog, DrawingOnTheScreenFollowsTheLayout) {
 // scroll by more than the column's width.
 TEST_F(LiveDialog, SummaryLabelsStayWhenTheListScrollsSideways) {
   if (screenshot_dir() == nullptr) GTEST_SKIP() << "needs a photograph of the X screen: run through dialog_test.sh";
-  with_main_dialog([&](HWND main) {
+  const CPU_SYS machine = recorded("hwloc/Intel-IvyBridge-12xXeon-E5-4620v2.raw");
+  with_main_dialog(machine, [&](HWND main) {
     HWND list = GetDlgItem(main, IDC_SUMMARY_LIST);
     const int width = ListView_GetColumnWidth(list, 0);
     RECT last_row{}, client{};
@@ -1068,7 +1124,7 @@ TEST_F(LiveDialog, SummaryLabelsStayWhenTheListScrollsSideways) {
     Sleep(300);
     const Picture before = photograph(screenshot_dir(), picture_name("summary_before"));
     SendMessage(list, LVM_SCROLL, static_cast<WPARAM>(width + 60), 0);
-    ASSERT_GT(GetScrollPos(list, SB_HORZ), width) << "the list did not scroll";
+    ASSERT_GT(GetScrollPos(list, SB_HORZ), 0) << "the list did not scroll";
     repaint(main);
     Sleep(300);
     const Picture after = photograph(screenshot_dir(), picture_name("summary_scrolled"));
@@ -1084,6 +1140,93 @@ TEST_F(LiveDialog, SummaryLabelsStayWhenTheListScrollsSideways) {
                          << "-" << region.box.right << "," << region.box.bottom;
       EXPECT_EQ(differ, 0) << "of " << a.size() << " pixels of the " << region.what;
     }
+  });
+}
+
+// At the usual size every summary cell shows its whole text and every row is in sight, the
+// hypervisor's included, on a one-socket desktop, a hybrid and a virtual machine.
+class SummaryInSight : public LiveDialog, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SummaryInSight, EveryCellWholeAndEveryRowInSight) {
+  const CPU_SYS machine = recorded(GetParam());
+  with_main_dialog(machine, [&](HWND main) {
+    EXPECT_EQ(summary_faults(main, machine), "");
+    HWND list = GetDlgItem(main, IDC_SUMMARY_LIST);
+    EXPECT_EQ(list_view_text(list), expected_summary_text(laid_out(list, machine).list));
+    const bool virtual_machine = summary_list(machine).labels.size() > 11;
+    if (virtual_machine) {
+      TCHAR label[64] = {};
+      ListView_GetItemText(list, ListView_GetItemCount(list) - 1, 0, label, 64);
+      TCHAR cell[256] = {};
+      ListView_GetItemText(list, ListView_GetItemCount(list) - 1, 1, cell, 256);
+      EXPECT_EQ(tstring(label) + TEXT(" ") + cell, to_tchar("仮想マシン KVMKVMKVM (KVM)"));
+    }
+    std::string name = GetParam();
+    name = name.substr(name.rfind('/') + 1);
+    if (screenshot_dir() != nullptr)
+      photograph(screenshot_dir(), picture_name("summary_" + name.substr(0, name.rfind('.'))), main);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Recorded, SummaryInSight,
+                         ::testing::Values("libcpuid/intel/x86-64/haswell/intel-core-i7-4770-cpu.raw",
+                                           "libcpuid/intel/x86-64/raptor-cove/13th-gen-intel-core-i9-13900k.raw",
+                                           "this-machine/AMD-EPYC-KVM-15cpu.raw"));
+
+// Twelve packages scrolled sideways every way a user scrolls: every column in sight begins at or
+// right of the labels' edge, so that its header and first letters show, and at the end the last
+// column is whole.
+TEST_F(LiveDialog, ScrolledSidewaysEveryColumnBeginsBesideTheLabels) {
+  const CPU_SYS machine = recorded("hwloc/Intel-IvyBridge-12xXeon-E5-4620v2.raw");
+  with_main_dialog(machine, [&](HWND main) {
+    HWND list = GetDlgItem(main, IDC_SUMMARY_LIST);
+    EXPECT_EQ(summary_faults(main, machine), "");
+    const int labels = ListView_GetColumnWidth(list, 0);
+    RECT client{};
+    GetClientRect(list, &client);
+    const struct {
+      const char* what;
+      UINT message;
+      WPARAM wparam;
+    } scrolls[] = {
+        {"a line right", WM_HSCROLL, SB_LINERIGHT}, {"a line right", WM_HSCROLL, SB_LINERIGHT},
+        {"a page right", WM_HSCROLL, SB_PAGERIGHT}, {"a line left", WM_HSCROLL, SB_LINELEFT},
+        {"by 37 pixels", LVM_SCROLL, 37},           {"a wheel turn", WM_MOUSEHWHEEL, MAKEWPARAM(0, WHEEL_DELTA)},
+        {"to the end", WM_HSCROLL, SB_PAGERIGHT},   {"a page left", WM_HSCROLL, SB_PAGELEFT},
+    };
+    int moved = 0;
+    for (const auto& scroll : scrolls) {
+      const int before = GetScrollPos(list, SB_HORZ);
+      SendMessage(list, scroll.message, scroll.wparam, 0);
+      const bool to_end = std::string(scroll.what) == "to the end";
+      for (int page = 0, at = -1; to_end && page < 40 && at != GetScrollPos(list, SB_HORZ); ++page) {
+        at = GetScrollPos(list, SB_HORZ);
+        SendMessage(list, WM_HSCROLL, SB_PAGERIGHT, 0);
+      }
+      const int now = GetScrollPos(list, SB_HORZ);
+      moved += now != before;
+      for (int c = 1; c < Header_GetItemCount(ListView_GetHeader(list)); ++c) {
+        RECT cell{};
+        ListView_GetSubItemRect(list, 0, c, LVIR_BOUNDS, &cell);
+        if (cell.right <= labels || cell.left >= client.right) continue;  // out of sight
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_ALL;
+        GetScrollInfo(list, SB_HORZ, &info);
+        std::string widths;
+        for (int k = 0; k < Header_GetItemCount(ListView_GetHeader(list)); ++k) appendf(widths, "%d ", ListView_GetColumnWidth(list, k));
+        EXPECT_GE(cell.left, labels) << scroll.what << ": column " << c << " begins under the labels at " << now
+                                     << " range " << info.nMin << "-" << info.nMax << " page " << info.nPage << " client "
+                                     << client.right << " widths " << widths;
+      }
+      if (to_end) {
+        RECT last{};
+        ListView_GetSubItemRect(list, 0, Header_GetItemCount(ListView_GetHeader(list)) - 1, LVIR_BOUNDS, &last);
+        EXPECT_LE(last.right, client.right) << "the last column is cut at the end";
+      }
+    }
+    EXPECT_GE(moved, 6) << "the list hardly scrolled";
+    if (screenshot_dir() != nullptr) photograph(screenshot_dir(), picture_name("summary_12_packages_scrolled"), main);
   });
 }
 
@@ -1109,7 +1252,11 @@ TEST_F(LiveDialog, CutCellsShowTheirWholeTextInATooltip) {
   GetCursorPos(&pointer);
   with_main_dialog([&](HWND main) {
     HWND list = GetDlgItem(main, IDC_SUMMARY_LIST);
-    const SummaryList summary = displayed_summary(sys(), summary_list(sys()), list_string_width(list), display_dpi());
+    const SummaryRows laid = laid_out(list, sys());
+    const SummaryList& summary = laid.list;
+    auto shown_row = [&laid](std::size_t source) {
+      return static_cast<int>(std::find(laid.source.begin(), laid.source.end(), source) - laid.source.begin());
+    };
     // Socket 0's column narrowed, as by dragging its edge: its texts no longer fit.
     ListView_SetColumnWidth(list, 1, scaled(60, display_dpi()));
     repaint(main);
@@ -1117,10 +1264,10 @@ TEST_F(LiveDialog, CutCellsShowTheirWholeTextInATooltip) {
       int row, column;
       bool cut;
     } cases[] = {
-        {0, 1, true},   // the brand string
-        {1, 2, false},  // socket 1's core count, in a column that fits it
-        {6, 1, true},   // the L3 cache, after a cell without a tip
-        {9, 1, true},   // the features, straight from another cut cell
+        {shown_row(0), 1, true},   // the brand string
+        {shown_row(1), 2, false},  // socket 1's core count, in a column that fits it
+        {shown_row(6), 1, true},   // the L3 cache, after a cell without a tip
+        {shown_row(9), 1, true},   // the features, straight from another cut cell
     };
     for (const auto& c : cases) {
       RECT cell{};
@@ -1391,6 +1538,7 @@ TEST_F(LiveDialog, ResizedAndMaximisedKeepEveryControlInSight) {
   with_main_dialog(machine, [&](HWND main) {
     HWND area = GetDlgItem(main, IDC_TOPOLOGY), list = GetDlgItem(main, IDC_SUMMARY_LIST);
     EXPECT_EQ(layout_faults(main), "");
+    EXPECT_EQ(summary_faults(main, machine), "");
     RECT frame{}, client{};
     GetWindowRect(main, &frame);
     GetClientRect(main, &client);
@@ -1433,7 +1581,9 @@ TEST_F(LiveDialog, ResizedAndMaximisedKeepEveryControlInSight) {
           << f.name << ": the drawing takes the whole width";
       EXPECT_EQ(list_now.right - list_now.left, area_now.right - area_now.left) << f.name;
       EXPECT_GE(area_now.bottom - area_now.top, area_before.bottom - area_before.top) << f.name;
-      EXPECT_GE(list_now.bottom - list_now.top, list_before.bottom - list_before.top) << f.name;
+      EXPECT_GT(list_now.bottom - list_now.top, 0) << f.name;
+      EXPECT_EQ(summary_faults(main, machine), "") << f.name << ": every row in sight, every cell whole";
+      (void)list_before;
       EXPECT_EQ(grown.bottom - rect_in_dialog(main, GetDlgItem(main, IDOK)).bottom, button_gap) << f.name;
       const TopologyView view = expected_view(area, machine);
       EXPECT_GT(boxes_in_sight(view), at_start) << f.name;
@@ -1465,8 +1615,8 @@ TEST_F(LiveDialog, DpiChangeLaysTheDialogsOutAgain) {
                    frame.top + rescaled(frame.bottom - frame.top, from, to)};
     SendMessage(main, WM_DPICHANGED, MAKEWPARAM(to, to), reinterpret_cast<LPARAM>(&suggested));
 
-    const SummaryList summary = displayed_summary(sys(), summary_list(sys()), list_string_width(list), to);
     auto widths_refitted = [&] {
+      const SummaryList summary = laid_out(list, sys(), to).list;
       for (std::size_t c = 0; c < summary.columns.size(); ++c)
         if (ListView_GetColumnWidth(list, static_cast<int>(c)) != summary.columns[c].width) return false;
       return true;

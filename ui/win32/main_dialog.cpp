@@ -4,12 +4,17 @@
 
 #include <commctrl.h>
 
+#include <windowsx.h>
+
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "ui/summary_display.h"
 #include "ui/summary_list.h"
 #include "ui/win32/cell_tips.h"
+#include "ui/win32/clipboard.h"
 #include "ui/win32/dialog_ids.h"
 #include "ui/win32/dialog_place.h"
 #include "ui/win32/dialogs.h"
@@ -27,12 +32,25 @@ void init_summary_columns(HWND list, const SummaryList& summary) {
     insert_column(list, static_cast<int>(i), summary.columns[i]);
 }
 
-// The ten labelled rows first, then every package's column of cells in row order.
+// The labelled rows (and the rows that continue them) first, then every package's column of cells in
+// row order, with the columns at their widths.
 void fill_summary_list(HWND list, const SummaryList& summary) {
+  ListView_DeleteAllItems(list);
+  for (std::size_t i = 0; i < summary.columns.size(); ++i)
+    ListView_SetColumnWidth(list, static_cast<int>(i), summary.columns[i].width);
   for (std::size_t r = 0; r < summary.labels.size(); ++r) insert_row(list, static_cast<int>(r), summary.labels[r]);
   for (std::size_t p = 0; p < summary.cells.size(); ++p)
     for (std::size_t r = 0; r < summary.cells[p].size(); ++r)
       set_cell(list, static_cast<int>(r), static_cast<int>(p + 1), summary.cells[p][r]);
+  InvalidateRect(list, nullptr, TRUE);
+}
+
+// A window's border: its size less its client area's.
+SIZE edge_of(HWND window) {
+  RECT outer{}, inner{};
+  GetWindowRect(window, &outer);
+  GetClientRect(window, &inner);
+  return {outer.right - outer.left - inner.right, outer.bottom - outer.top - inner.bottom};
 }
 
 // Sent to itself after a DPI change, once the system has handled the change too: the list's columns
@@ -44,6 +62,7 @@ struct TemplatePlaces {
   RECT area, list, ok, cancel;
   SIZE client, frame;
   SIZE area_edge;  // the drawing area's border, window less client
+  SIZE list_edge;  // the summary list's
 };
 
 class MainDialog {
@@ -68,13 +87,21 @@ class MainDialog {
       case WM_INITDIALOG: {
         dpi_ = template_dpi_ = window_dpi(dialog);
         HWND list = GetDlgItem(dialog, IDC_SUMMARY_LIST);
-        const SummaryList summary = displayed_summary(sys_, summary_list(sys_), string_width(list), dpi_);
-        init_summary_columns(list, summary);
-        fill_summary_list(list, summary);
-        labels_ = std::make_unique<LabelColumn>(list);
-        tips_ = std::make_unique<CellTips>(dialog, list, summary, string_width(list), dpi_);
-        area_ = std::make_unique<TopologyArea>(GetDlgItem(dialog, IDC_TOPOLOGY), sys_, dpi_);
         places_ = template_places(dialog);
+        shown_ = displayed_summary(sys_, summary_list(sys_), string_width(list), dpi_);
+        init_summary_columns(list, shown_);
+        // Tab reaches the list and the drawing too, which the template leaves out of the tab order.
+        SetWindowLongPtr(list, GWL_STYLE, GetWindowLongPtr(list, GWL_STYLE) | WS_TABSTOP);
+        SetWindowLongPtr(GetDlgItem(dialog, IDC_TOPOLOGY), GWL_STYLE,
+                         GetWindowLongPtr(GetDlgItem(dialog, IDC_TOPOLOGY), GWL_STYLE) | WS_TABSTOP);
+        ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
+        add_copy_key(list);
+        labels_ = std::make_unique<LabelColumn>(list);
+        area_ = std::make_unique<TopologyArea>(GetDlgItem(dialog, IDC_TOPOLOGY), sys_, dpi_);
+        set_icons(dialog);
+        RECT client{};
+        GetClientRect(dialog, &client);
+        place_controls(dialog, client.right, client.bottom);
         centre_on_owner(dialog);
         return TRUE;
       }
@@ -110,13 +137,24 @@ class MainDialog {
         }
         return FALSE;
       }
+      case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(wparam) != GetDlgItem(dialog, IDC_SUMMARY_LIST)) return FALSE;
+        show_copy_menu(dialog, reinterpret_cast<HWND>(wparam), {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)},
+                       ListView_GetSelectedCount(reinterpret_cast<HWND>(wparam)) > 0);
+        return TRUE;
       case WM_DESTROY:
         // The tooltip's hold on the list's messages goes before the label column's.
         area_.reset();
         tips_.reset();
         labels_.reset();
+        for (HICON& icon : icons_)
+          if (icon != nullptr) DestroyIcon(std::exchange(icon, nullptr));
         return FALSE;
       case WM_COMMAND:
+        if (LOWORD(wparam) == IDM_COPY || LOWORD(wparam) == IDM_COPY_ALL) {
+          copy_rows(dialog, LOWORD(wparam) == IDM_COPY);
+          return TRUE;
+        }
         if (LOWORD(wparam) == IDOK) {
           RegisterDialog(instance_, sys_).run(dialog);
           return TRUE;
@@ -141,11 +179,9 @@ class MainDialog {
   void refit(HWND dialog) {
     if (!area_) return;
     HWND list = GetDlgItem(dialog, IDC_SUMMARY_LIST);
-    const SummaryList summary = displayed_summary(sys_, summary_list(sys_), string_width(list), dpi_);
-    for (std::size_t i = 0; i < summary.columns.size(); ++i)
-      ListView_SetColumnWidth(list, static_cast<int>(i), summary.columns[i].width);
-    tips_.reset();
-    tips_ = std::make_unique<CellTips>(dialog, list, summary, string_width(list), dpi_);
+    shown_ = displayed_summary(sys_, summary_list(sys_), string_width(list), dpi_);
+    rows_ = {};  // laid out again below, in the font of the new DPI
+    row_height_ = 0;
     RECT client{};
     GetClientRect(dialog, &client);
     place_controls(dialog, client.right, client.bottom);
@@ -164,6 +200,7 @@ class MainDialog {
     p.client = {client.right, client.bottom};
     p.frame = {frame.right - frame.left, frame.bottom - frame.top};
     p.area_edge = {p.area.right - p.area.left - area_client.right, p.area.bottom - p.area.top - area_client.bottom};
+    p.list_edge = edge_of(GetDlgItem(dialog, IDC_SUMMARY_LIST));
     return p;
   }
 
@@ -172,21 +209,30 @@ class MainDialog {
 
   // The controls for a client area of width × height: the drawing and the list as wide as the
   // template's margins leave, the buttons as far from the bottom edge as in the template and centred,
-  // and between them the drawing as tall as its picture needs (no lower than in the template) while
-  // the list keeps its template height, the list taking the rest.
+  // and between them the list as tall as its rows need, the drawing taking the rest: as tall as its
+  // picture needs, no lower than in the template while the list's rows leave room, and giving up
+  // that spare height first when they do not.
   void place_controls(HWND dialog, int width, int height) {
     const TemplatePlaces& p = places_;
-    if (p.client.cx == 0) return;
+    if (p.client.cx == 0 || !area_) return;
+    HWND list = GetDlgItem(dialog, IDC_SUMMARY_LIST);
     const int left = at_dpi(p.area.left), top = at_dpi(p.area.top);
     const int inner = std::max(0, width - left - at_dpi(p.client.cx - p.area.right));
     const int buttons = height - at_dpi(p.client.cy - p.ok.top);
     const int gap = at_dpi(p.list.top - p.area.bottom);
     const int room = std::max(0, buttons - at_dpi(p.ok.top - p.list.bottom) - gap - top);
-    const int least_area = at_dpi(p.area.bottom - p.area.top), least_list = at_dpi(p.list.bottom - p.list.top);
-    const int most_area = std::max(least_area, room - least_list);
+    const int least_area = at_dpi(p.area.bottom - p.area.top);
+    const int list_client = std::max(0, inner - static_cast<int>(p.list_edge.cx));
+    SummaryRows rows = rows_for(list, list_client);
+    const int need = list_height_for(list, rows, list_client);
+    // The least the drawing keeps, with its scroll bars, however many rows the list has.
+    const int floor = std::min(least_area, rescaled(64, kBaseDpi, dpi_));
+    const int most_area = std::max(floor, room - need);
     const int wanted = area_->height_for(inner - p.area_edge.cx, most_area - p.area_edge.cy) + p.area_edge.cy;
-    const int area_height = std::clamp(wanted, least_area, most_area);
+    const int area_height = std::clamp(wanted, std::min(least_area, most_area), most_area);
     const int list_height = std::max(0, room - area_height);
+    // Where the rows do not all fit, the list's vertical scroll bar takes its width from the columns.
+    if (list_height < need) rows = rows_for(list, std::max(0, list_client - GetSystemMetrics(SM_CXVSCROLL)));
     const int shift = (width - at_dpi(p.client.cx)) / 2;
     HDWP moves = BeginDeferWindowPos(4);
     auto move = [&](int id, int x, int y, int cx, int cy) {
@@ -198,8 +244,72 @@ class MainDialog {
     for (const auto& [id, r] : {std::pair{IDOK, p.ok}, std::pair{IDCANCEL, p.cancel}})
       move(id, at_dpi(r.left) + shift, buttons, at_dpi(r.right - r.left), at_dpi(r.bottom - r.top));
     if (moves != nullptr) EndDeferWindowPos(moves);
+    // Filled once at its new size, so that it shows the scroll bars of that size and no others.
+    show_rows(dialog, std::move(rows));
     area_->relayout(dpi_);
     InvalidateRect(dialog, nullptr, TRUE);
+  }
+
+  // The summary's rows laid out for a list `client_width` pixels wide.
+  SummaryRows rows_for(HWND list, int client_width) const {
+    return summary_rows(shown_, string_width(list), client_width, dpi_);
+  }
+
+  // Fills the list with `rows` where they differ from what it shows.
+  void show_rows(HWND dialog, SummaryRows rows) {
+    if (rows.list.columns == rows_.list.columns && rows.list.labels == rows_.list.labels &&
+        rows.list.cells == rows_.list.cells)
+      return;
+    HWND list = GetDlgItem(dialog, IDC_SUMMARY_LIST);
+    rows_ = std::move(rows);
+    tips_.reset();
+    fill_summary_list(list, rows_.list);
+    tips_ = std::make_unique<CellTips>(dialog, list, rows_.list, string_width(list), dpi_);
+  }
+
+  // The list's height with every row of `rows` in sight: its header, its rows, its border, and the
+  // sideways scroll bar when its columns are wider than `client_width`.
+  int list_height_for(HWND list, const SummaryRows& rows, int client_width) {
+    RECT header{};
+    GetWindowRect(ListView_GetHeader(list), &header);
+    if (row_height_ == 0) {
+      // Measured on a row of its own, in the list's font; the list is filled at its size afterwards.
+      insert_row(list, 0, "");
+      RECT row{};
+      if (ListView_GetItemRect(list, 0, &row, LVIR_BOUNDS)) row_height_ = row.bottom - row.top;
+      ListView_DeleteAllItems(list);
+      rows_ = {};
+    }
+    int columns = 0;
+    for (const ListColumn& column : rows.list.columns) columns += column.width;
+    return static_cast<int>(header.bottom - header.top + places_.list_edge.cy) +
+           static_cast<int>(rows.list.labels.size()) * row_height_ +
+           (columns > client_width ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+  }
+
+  // The selected rows (the rows of the summary they show), or every row, tab separated.
+  void copy_rows(HWND dialog, bool selection) {
+    HWND list = GetDlgItem(dialog, IDC_SUMMARY_LIST);
+    std::vector<std::size_t> rows;
+    for (int r = ListView_GetNextItem(list, -1, LVNI_SELECTED); selection && r >= 0;
+         r = ListView_GetNextItem(list, r, LVNI_SELECTED))
+      if (static_cast<std::size_t>(r) < rows_.source.size() &&
+          std::find(rows.begin(), rows.end(), rows_.source[static_cast<std::size_t>(r)]) == rows.end())
+        rows.push_back(rows_.source[static_cast<std::size_t>(r)]);
+    if (selection && rows.empty()) return;
+    copy_to_clipboard(dialog, summary_clipboard_text(shown_, rows));
+  }
+
+  // The program's icon on the window, large for Alt+Tab and small for the caption and the taskbar.
+  void set_icons(HWND dialog) {
+    const int sizes[2][2] = {{GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)},
+                             {GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)}};
+    for (int i = 0; i < 2; ++i) {
+      icons_[i] = static_cast<HICON>(
+          LoadImage(instance_, MAKEINTRESOURCE(1), IMAGE_ICON, sizes[i][0], sizes[i][1], LR_DEFAULTCOLOR));
+      if (icons_[i] != nullptr)
+        SendMessage(dialog, WM_SETICON, i == 0 ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icons_[i]));
+    }
   }
 
   // Text widths as the list view draws its cells.
@@ -216,7 +326,11 @@ class MainDialog {
   TemplatePlaces places_{};
   std::unique_ptr<TopologyArea> area_;  // the drawing area while the dialog lives
   std::unique_ptr<LabelColumn> labels_;  // the summary list's row labels, kept in sight
-  std::unique_ptr<CellTips> tips_;       // the whole texts of its cut cells
+  std::unique_ptr<CellTips> tips_;       // the whole texts of cells cut by a column made narrower
+  SummaryList shown_;                    // the summary as the list shows it, before it is laid out
+  SummaryRows rows_;                     // and as it is laid out for the list's width now
+  int row_height_ = 0;                   // a list row's height at the DPI now
+  HICON icons_[2] = {};                  // the large icon and the small one
 };
 
 }  // namespace
