@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -1172,6 +1173,87 @@ INSTANTIATE_TEST_SUITE_P(Recorded, SummaryInSight,
                          ::testing::Values("libcpuid/intel/x86-64/haswell/intel-core-i7-4770-cpu.raw",
                                            "libcpuid/intel/x86-64/raptor-cove/13th-gen-intel-core-i9-13900k.raw",
                                            "this-machine/AMD-EPYC-KVM-15cpu.raw"));
+
+// The clipboard's Unicode text, as UTF-8; empty when it holds none.
+std::string clipboard_text() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* wide = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = utf8(wide, wcslen(wide));
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void clear_clipboard() {
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+}
+
+// The control that has the keyboard focus on the dialog's thread.
+HWND focus_of(HWND dialog) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+// Ctrl+C as the dialog's message loop hands it to the focused list, once translated.
+void press_ctrl_c(HWND list) { PostMessage(list, WM_CHAR, 0x03, 0x002E0001); }
+
+// The main dialog copies its summary as tab-separated text (the selected rows with Ctrl+C, every row
+// from the menu), Tab visits every control, the list and the drawing included, and the window
+// carries the program's icon in both sizes.
+TEST_F(LiveDialog, MainDialogCopiesAndTakesTheKeyboard) {
+  with_main_dialog([&](HWND main) {
+    HWND list = GetDlgItem(main, IDC_SUMMARY_LIST);
+    EXPECT_NE(SendMessage(main, WM_GETICON, ICON_BIG, 0), 0) << "no large icon";
+    EXPECT_NE(SendMessage(main, WM_GETICON, ICON_SMALL, 0), 0) << "no small icon";
+
+    std::vector<int> visited;
+    for (int i = 0; i < 6; ++i) {
+      // Tab as the keyboard types it, to the window that has the focus.
+      INPUT keys[2] = {};
+      keys[0].type = keys[1].type = INPUT_KEYBOARD;
+      keys[0].ki.wVk = keys[1].ki.wVk = VK_TAB;
+      keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+      SetForegroundWindow(main);
+      SendInput(2, keys, sizeof(INPUT));
+      HWND focus = nullptr;
+      wait_until([&] { return (focus = focus_of(main)) != nullptr && (visited.empty() || GetDlgCtrlID(focus) != visited.back()); },
+                 std::chrono::milliseconds(2000));
+      visited.push_back(focus == nullptr ? 0 : GetDlgCtrlID(focus));
+    }
+    for (int id : {IDC_TOPOLOGY, IDC_SUMMARY_LIST, IDOK, IDCANCEL})
+      EXPECT_NE(std::find(visited.begin(), visited.end(), id), visited.end())
+          << "Tab never reaches control " << id << "; it visits " << ::testing::PrintToString(visited) << " style "
+          << std::hex << GetWindowLongPtr(GetDlgItem(main, id), GWL_STYLE) << " code "
+          << SendMessage(GetDlgItem(main, id), WM_GETDLGCODE, 0, 0);
+
+    const SummaryRows rows = laid_out(list, sys());
+    const SummaryList shown = displayed_summary(sys(), summary_list(sys()), list_string_width(list), display_dpi());
+    // The brand's last row (a continuation where the brand takes two) and the core count's row: each
+    // of the summary's rows once, whole.
+    const int cores = static_cast<int>(std::find(rows.source.begin(), rows.source.end(), 1u) - rows.source.begin());
+    const int brand_more = cores - 1;
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+    ListView_SetItemState(list, brand_more, LVIS_SELECTED, LVIS_SELECTED);
+    ListView_SetItemState(list, cores, LVIS_SELECTED, LVIS_SELECTED);
+    clear_clipboard();
+    press_ctrl_c(list);
+    const std::string selected = summary_clipboard_text(shown, {0, 1});
+    EXPECT_TRUE(wait_until([&] { return clipboard_text() == selected; }, std::chrono::milliseconds(3000)))
+        << clipboard_text();
+    EXPECT_NE(selected.find("Intel(R) Xeon(R) CPU           X5550  @ 2.67GHz\t"), std::string::npos) << selected;
+    clear_clipboard();
+    SendMessage(main, WM_COMMAND, IDM_COPY_ALL, 0);  // the menu's "copy all"
+    EXPECT_EQ(clipboard_text(), summary_clipboard_text(shown));
+  });
+}
 
 // Twelve packages scrolled sideways every way a user scrolls: every column in sight begins at or
 // right of the labels' edge, so that its header and first letters show, and at the end the last

@@ -90,10 +90,12 @@ class MainDialog {
         places_ = template_places(dialog);
         shown_ = displayed_summary(sys_, summary_list(sys_), string_width(list), dpi_);
         init_summary_columns(list, shown_);
-        // Tab reaches the list and the drawing too, which the template leaves out of the tab order.
-        SetWindowLongPtr(list, GWL_STYLE, GetWindowLongPtr(list, GWL_STYLE) | WS_TABSTOP);
-        SetWindowLongPtr(GetDlgItem(dialog, IDC_TOPOLOGY), GWL_STYLE,
-                         GetWindowLongPtr(GetDlgItem(dialog, IDC_TOPOLOGY), GWL_STYLE) | WS_TABSTOP);
+        // Tab reaches every control, the drawing and the list included, which the template leaves out
+        // of the tab order as it does the buttons.
+        for (int id : {IDC_TOPOLOGY, IDC_SUMMARY_LIST, IDOK, IDCANCEL}) {
+          HWND control = GetDlgItem(dialog, id);
+          SetWindowLongPtr(control, GWL_STYLE, GetWindowLongPtr(control, GWL_STYLE) | WS_TABSTOP);
+        }
         ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
         add_copy_key(list);
         labels_ = std::make_unique<LabelColumn>(list);

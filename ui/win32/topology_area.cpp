@@ -90,11 +90,9 @@ TopologyArea::~TopologyArea() {
 }
 
 void TopologyArea::update_bars() {
-  const bool scrolls = view_.horizontal_bar || view_.vertical_bar;
-  // A picture that scrolls takes the focus with a click or Tab, so that the keys reach it.
-  LONG_PTR style = GetWindowLongPtr(area_, GWL_STYLE);
-  style = scrolls ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP);
-  SetWindowLongPtr(area_, GWL_STYLE, style);
+  // The drawing takes the focus with Tab, as every control of the dialog does, and with a click where
+  // its picture scrolls, so that the keys reach it.
+  SetWindowLongPtr(area_, GWL_STYLE, GetWindowLongPtr(area_, GWL_STYLE) | WS_TABSTOP);
   ShowScrollBar(area_, SB_HORZ, view_.horizontal_bar);
   ShowScrollBar(area_, SB_VERT, view_.vertical_bar);
   auto set = [this](int bar, int extent, int page, int position) {
@@ -197,8 +195,8 @@ LRESULT TopologyArea::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       if (view_.horizontal_bar || view_.vertical_bar) SetFocus(area_);
       break;
     case WM_GETDLGCODE:
-      if (view_.horizontal_bar || view_.vertical_bar) return DLGC_WANTARROWS;
-      break;
+      // A control that Tab stops at, not a static text that it passes over; the arrows scroll it.
+      return DLGC_WANTARROWS;
     case WM_KEYDOWN:
       switch (wparam) {
         case VK_LEFT: scroll_by(SB_HORZ, -kLine); return 0;
