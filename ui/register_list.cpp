@@ -5,6 +5,8 @@
 #include "base/text_format.h"
 #include "ui/topology_layout.h"
 
+#include <string>
+
 std::vector<ListColumn> register_columns() {
   return {{"EAX", 96}, {"ECX or 回数", 96}, {"EAX", 96}, {"EBX", 96}, {"ECX", 96}, {"EDX", 96}};
 }
@@ -39,6 +41,22 @@ std::vector<RegisterRow> register_rows(const CPU_PKG& pkg) {
 std::vector<std::string> register_cells(const RegisterRow& row) {
   return {row.leaf, row.sub, strf("0x%.8x", row.regs.eax), strf("0x%.8x", row.regs.ebx),
           strf("0x%.8x", row.regs.ecx), strf("0x%.8x", row.regs.edx)};
+}
+
+std::string cpuid_r_rows(const std::vector<RegisterRow>& rows) {
+  std::string out = "CPU 0:\n";
+  for (const RegisterRow& row : rows) {
+    uint32_t sub = 0;
+    if (row.sub.starts_with("0x")) {
+      sub = static_cast<uint32_t>(std::stoul(row.sub.substr(2), nullptr, 16));
+    } else if (!row.sub.empty() && row.sub != "1回目") {
+      continue;
+    }
+    appendf(out, "   0x%08x 0x%02x: eax=0x%08x ebx=0x%08x ecx=0x%08x edx=0x%08x\n",
+            static_cast<unsigned>(std::stoul(row.leaf.substr(2), nullptr, 16)), sub, row.regs.eax, row.regs.ebx,
+            row.regs.ecx, row.regs.edx);
+  }
+  return out;
 }
 
 std::vector<std::string> socket_entries(const CPU_SYS& sys) {

@@ -22,6 +22,12 @@ std::vector<RegisterRow> register_rows(const CPU_PKG& pkg);
 std::vector<std::string> register_cells(const RegisterRow& row);  // the six cell texts of a row
 std::vector<std::string> socket_entries(const CPU_SYS& sys);       // "0", "1", ...: entry i is package i
 
+// Rows of the register list in the raw form of `cpuid -r` ("CPU 0:", then one line a row with its
+// leaf, sub-leaf and the four registers), so that the text replays as a recording of one processor.
+// Leaf 2's later executions, which that form has no place for, are left out; its first stands as
+// sub-leaf 0, as do the leaves without a sub-leaf.
+std::string cpuid_r_rows(const std::vector<RegisterRow>& rows);
+
 // A kind whose registers the dialog can show for a package of several kinds: its entry in the kind
 // list, as the drawing's legend names it ("P=パフォーマンスコア"), and the kind's own record, whose
 // register_rows the list then holds.

@@ -1559,6 +1559,42 @@ std::string cut_register_cells(HWND list) {
   return faults;
 }
 
+// The register dialog copies its rows in the raw form of `cpuid -r`: the selected rows with Ctrl+C,
+// every row from the menu, and that copy replays as a recording whose register list is the socket's.
+TEST_F(LiveDialog, RegisterDialogCopiesRowsThatReplay) {
+  const DWORD ui_thread = GetCurrentThreadId();
+  with_main_dialog([&](HWND main) {
+    press(main, VK_RETURN);
+    HWND registers = wait_for_dialog(ui_thread, "CPUID実行結果");
+    ASSERT_NE(registers, nullptr);
+    select_socket(registers, 1);
+    HWND list = GetDlgItem(registers, IDC_REGISTER_LIST);
+    const std::vector<RegisterRow> rows = register_rows(*sys().pkg[1]);
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+    ListView_SetItemState(list, 1, LVIS_SELECTED, LVIS_SELECTED);
+    ListView_SetItemState(list, 3, LVIS_SELECTED, LVIS_SELECTED);
+    clear_clipboard();
+    press_ctrl_c(list);
+    const std::string selected = cpuid_r_rows({rows.at(1), rows.at(3)});
+    EXPECT_TRUE(wait_until([&] { return clipboard_text() == selected; }, std::chrono::milliseconds(3000)))
+        << clipboard_text();
+    clear_clipboard();
+    SendMessage(registers, WM_COMMAND, IDM_COPY_ALL, 0);
+    const std::string all = clipboard_text();
+    EXPECT_EQ(all, cpuid_r_rows(rows));
+    RecordedMachine copied = RecordedMachine::parse(all, "the clipboard");
+    CPU_SYS replayed;
+    capture_system(replayed, copied);
+    ASSERT_EQ(replayed.pkgMax, 1u);
+    std::vector<RegisterRow> kept;
+    for (const RegisterRow& row : rows)
+      if (row.sub.empty() || row.sub.starts_with("0x") || row.sub == "1回目") kept.push_back(row);
+    EXPECT_EQ(register_rows(*replayed.pkg[0]), kept);
+    press(registers, VK_ESCAPE);
+    EXPECT_TRUE(wait_until([&] { return !IsWindow(registers); }));
+  });
+}
+
 TEST_F(LiveDialog, RegisterDialogShowsEveryCellWhole) {
   const DWORD ui_thread = GetCurrentThreadId();
   with_main_dialog([&](HWND main) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "ui/win32/clipboard.h"
 #include "ui/win32/dialog_ids.h"
 #include "ui/win32/dialog_place.h"
 #include "ui/win32/dpi.h"
@@ -52,7 +53,22 @@ INT_PTR RegisterDialog::handle(HWND dialog, UINT message, WPARAM wparam, LPARAM 
     case WM_DPICHANGED:
       on_dpi_changed(dialog, dpi_change(wparam, lparam));
       return FALSE;  // the system's own handling (the dialog's font) follows
+    case WM_CONTEXTMENU:
+      if (reinterpret_cast<HWND>(wparam) != list_) return FALSE;
+      show_copy_menu(dialog, list_, {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}, ListView_GetSelectedCount(list_) > 0);
+      return TRUE;
     case WM_COMMAND:
+      if ((LOWORD(wparam) == IDM_COPY || LOWORD(wparam) == IDM_COPY_ALL) && shown_ != nullptr) {
+        // The rows in the raw form of `cpuid -r`: a pasted copy replays as a recording.
+        const std::vector<RegisterRow> rows = register_rows(*shown_);
+        std::vector<RegisterRow> chosen;
+        for (int r = ListView_GetNextItem(list_, -1, LVNI_SELECTED); LOWORD(wparam) == IDM_COPY && r >= 0;
+             r = ListView_GetNextItem(list_, r, LVNI_SELECTED))
+          if (static_cast<std::size_t>(r) < rows.size()) chosen.push_back(rows[static_cast<std::size_t>(r)]);
+        if (LOWORD(wparam) == IDM_COPY_ALL || !chosen.empty())
+          copy_to_clipboard(dialog, cpuid_r_rows(LOWORD(wparam) == IDM_COPY_ALL ? rows : chosen));
+        return TRUE;
+      }
       if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
         EndDialog(dialog, 1);
         return TRUE;
@@ -75,6 +91,8 @@ void RegisterDialog::on_init(HWND dialog) {
   // Entry i stands for package i; the entry of the package shown is the one selected.
   for (const std::string& entry : socket_entries(sys_)) ListBox_AddString(sockets_, to_tchar(entry).c_str());
   add_kind_list(dialog);
+  ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT);
+  add_copy_key(list_);
   if (package_count() > 0) {
     show_package(0);
     ListBox_SetCurSel(sockets_, 0);
@@ -166,17 +184,20 @@ void RegisterDialog::show_package(std::size_t index) {
     ShowWindow(kinds_, show);
   }
   if (shown_kinds_.empty()) {
+    shown_ = &pkg;
     fill_reg_list(list_, pkg);
     return;
   }
   const std::size_t first = first_register_kind(pkg);
   ComboBox_SetCurSel(kinds_, static_cast<int>(first));
-  fill_reg_list(list_, *shown_kinds_[first].capture);
+  shown_ = shown_kinds_[first].capture;
+  fill_reg_list(list_, *shown_);
 }
 
 void RegisterDialog::on_kind_change() {
   const int index = ComboBox_GetCurSel(kinds_);
   if (index < 0 || static_cast<std::size_t>(index) >= shown_kinds_.size()) return;
   ListView_DeleteAllItems(list_);
-  fill_reg_list(list_, *shown_kinds_[static_cast<std::size_t>(index)].capture);
+  shown_ = shown_kinds_[static_cast<std::size_t>(index)].capture;
+  fill_reg_list(list_, *shown_);
 }

@@ -36,6 +36,7 @@ class RegisterDialog {
   HWND sockets_ = nullptr;  // the socket list
   HWND kind_label_ = nullptr, kinds_ = nullptr;  // the kind list, on a machine with several kinds
   std::vector<RegisterKind> shown_kinds_;        // its entries for the package shown
+  const CPU_PKG* shown_ = nullptr;               // the record whose rows the list shows
   RECT list_rect_{}, button_rect_{};  // where the template put them, in the dialog's client area
   SIZE client_{};                     // the client area they were put in
   int dpi_ = USER_DEFAULT_SCREEN_DPI;  // the dialog's, to which those and the columns are scaled
