@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,6 +31,7 @@
 
 #include "recording/recorded_machine.h"
 #include "base/text_format.h"
+#include "ui/feature_view.h"
 #include "ui/register_list.h"
 #include "ui/summary_display.h"
 #include "ui/summary_list.h"
@@ -1215,7 +1217,7 @@ TEST_F(LiveDialog, MainDialogCopiesAndTakesTheKeyboard) {
     EXPECT_NE(SendMessage(main, WM_GETICON, ICON_SMALL, 0), 0) << "no small icon";
 
     std::vector<int> visited;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
       // Tab as the keyboard types it, to the window that has the focus.
       INPUT keys[2] = {};
       keys[0].type = keys[1].type = INPUT_KEYBOARD;
@@ -1228,7 +1230,7 @@ TEST_F(LiveDialog, MainDialogCopiesAndTakesTheKeyboard) {
                  std::chrono::milliseconds(2000));
       visited.push_back(focus == nullptr ? 0 : GetDlgCtrlID(focus));
     }
-    for (int id : {IDC_TOPOLOGY, IDC_SUMMARY_LIST, IDOK, IDCANCEL})
+    for (int id : {IDC_TOPOLOGY, IDC_SUMMARY_LIST, IDOK, IDC_FEATURES, IDCANCEL})
       EXPECT_NE(std::find(visited.begin(), visited.end(), id), visited.end())
           << "Tab never reaches control " << id << "; it visits " << ::testing::PrintToString(visited) << " style "
           << std::hex << GetWindowLongPtr(GetDlgItem(main, id), GWL_STYLE) << " code "
@@ -1252,6 +1254,70 @@ TEST_F(LiveDialog, MainDialogCopiesAndTakesTheKeyboard) {
     clear_clipboard();
     SendMessage(main, WM_COMMAND, IDM_COPY_ALL, 0);  // the menu's "copy all"
     EXPECT_EQ(clipboard_text(), summary_clipboard_text(shown));
+  });
+}
+
+// The list view's rows as FeatureViewRows.
+std::vector<FeatureViewRow> feature_list_rows(HWND list) {
+  std::vector<FeatureViewRow> rows;
+  for (int r = 0; r < ListView_GetItemCount(list); ++r) {
+    TCHAR cells[3][512] = {};
+    for (int c = 0; c < 3; ++c) ListView_GetItemText(list, r, c, cells[c], 512);
+#ifdef UNICODE
+    rows.push_back({utf8(cells[0], wcslen(cells[0])), utf8(cells[1], wcslen(cells[1])), utf8(cells[2], wcslen(cells[2]))});
+#else
+    rows.push_back({cells[0], cells[1], cells[2]});
+#endif
+  }
+  return rows;
+}
+
+// The feature view of the i9-13900K, opened by the main dialog's third button: the performance cores'
+// set bits by name (AVX-VNNI, SHA and GFNI among them), then the efficiency cores' when that kind is
+// chosen; the filter keeps the rows that hold its text; Ctrl+C copies the selected rows; Esc closes it.
+TEST_F(LiveDialog, FeatureViewListsAndFilters) {
+  const CPU_SYS machine = recorded("libcpuid/intel/x86-64/raptor-cove/13th-gen-intel-core-i9-13900k.raw");
+  const std::vector<RegisterKind> kinds = register_kinds(*machine.pkg.at(0));
+  ASSERT_EQ(kinds.size(), 2u);
+  const std::size_t first = first_register_kind(*machine.pkg[0]);
+  const DWORD ui_thread = GetCurrentThreadId();
+  with_main_dialog(machine, [&](HWND main) {
+    PostMessage(main, WM_COMMAND, MAKEWPARAM(IDC_FEATURES, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(main, IDC_FEATURES)));
+    HWND view = wait_for_dialog(ui_thread, "機能一覧");
+    ASSERT_NE(view, nullptr) << "the feature button opened nothing";
+    EXPECT_EQ(GetWindow(view, GW_OWNER), main);
+    HWND list = GetDlgItem(view, IDC_FEATURE_LIST);
+    const std::vector<FeatureViewRow> rows = feature_view_rows(*kinds[first].capture);
+    EXPECT_EQ(feature_list_rows(list), rows);
+    std::set<std::string> names;
+    for (const FeatureViewRow& row : feature_list_rows(list)) names.insert(row.name);
+    for (const char* name : {"avx_vnni", "sha_ni", "gfni"}) EXPECT_TRUE(names.count(name)) << name;
+    EXPECT_EQ(ComboBox_GetCurSel(GetDlgItem(view, IDC_FEATURE_KIND)), static_cast<int>(first));
+    if (screenshot_dir() != nullptr) photograph(screenshot_dir(), picture_name("feature_view"), view);
+
+    HWND filter = GetDlgItem(view, IDC_FEATURE_FILTER);
+    SendMessage(filter, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(TEXT("Sha")));
+    EXPECT_EQ(feature_list_rows(list), filter_feature_rows(rows, "sha"));
+    EXPECT_GE(ListView_GetItemCount(list), 1);
+    EXPECT_LT(ListView_GetItemCount(list), static_cast<int>(rows.size()));
+    if (screenshot_dir() != nullptr) photograph(screenshot_dir(), picture_name("feature_view_filtered"), view);
+
+    HWND kind_list = GetDlgItem(view, IDC_FEATURE_KIND);
+    const int other = first == 0 ? 1 : 0;
+    ComboBox_SetCurSel(kind_list, other);
+    SendMessage(view, WM_COMMAND, MAKEWPARAM(IDC_FEATURE_KIND, CBN_SELCHANGE), reinterpret_cast<LPARAM>(kind_list));
+    EXPECT_EQ(feature_list_rows(list), filter_feature_rows(feature_view_rows(*kinds[static_cast<std::size_t>(other)].capture), "sha"));
+
+    SendMessage(filter, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(TEXT("")));
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+    ListView_SetItemState(list, 0, LVIS_SELECTED, LVIS_SELECTED);
+    clear_clipboard();
+    press_ctrl_c(list);
+    const std::string copied = feature_clipboard_text({feature_list_rows(list).at(0)});
+    EXPECT_TRUE(wait_until([&] { return clipboard_text() == copied; }, std::chrono::milliseconds(3000)))
+        << clipboard_text();
+    press(view, VK_ESCAPE);
+    EXPECT_TRUE(wait_until([&] { return !IsWindow(view); })) << "Esc did not close the feature view";
   });
 }
 
@@ -1618,7 +1684,7 @@ std::string layout_faults(HWND dialog) {
   RECT client{};
   GetClientRect(dialog, &client);
   std::vector<std::pair<int, RECT>> placed;
-  for (int id : {IDC_TOPOLOGY, IDC_SUMMARY_LIST, IDOK, IDCANCEL}) {
+  for (int id : {IDC_TOPOLOGY, IDC_SUMMARY_LIST, IDOK, IDC_FEATURES, IDCANCEL}) {
     HWND control = GetDlgItem(dialog, id);
     const RECT r = rect_in_dialog(dialog, control);
     if (!IsWindowVisible(control)) appendf(faults, "control %d hidden\n", id);

@@ -19,6 +19,7 @@
 #include "ui/win32/dialog_place.h"
 #include "ui/win32/dialogs.h"
 #include "ui/win32/dpi.h"
+#include "ui/win32/feature_dialog.h"
 #include "ui/win32/label_column.h"
 #include "ui/win32/list_view.h"
 #include "ui/win32/register_dialog.h"
@@ -52,6 +53,10 @@ SIZE edge_of(HWND window) {
   GetClientRect(window, &inner);
   return {outer.right - outer.left - inner.right, outer.bottom - outer.top - inner.bottom};
 }
+
+// The button to the feature view, which the dialog adds beside the register button; its text here,
+// in one place for the languages to come.
+constexpr const char* kFeaturesButton = "機能一覧(&F)";
 
 // Sent to itself after a DPI change, once the system has handled the change too: the list's columns
 // and tips are fitted to the new DPI and the controls placed again.
@@ -90,6 +95,7 @@ class MainDialog {
         places_ = template_places(dialog);
         shown_ = displayed_summary(sys_, summary_list(sys_), string_width(list), dpi_);
         init_summary_columns(list, shown_);
+        add_features_button(dialog);
         // Tab reaches every control, the drawing and the list included, which the template leaves out
         // of the tab order as it does the buttons.
         for (int id : {IDC_TOPOLOGY, IDC_SUMMARY_LIST, IDOK, IDCANCEL}) {
@@ -157,6 +163,10 @@ class MainDialog {
           copy_rows(dialog, LOWORD(wparam) == IDM_COPY);
           return TRUE;
         }
+        if (LOWORD(wparam) == IDC_FEATURES) {
+          FeatureDialog(instance_, sys_).run(dialog);
+          return TRUE;
+        }
         if (LOWORD(wparam) == IDOK) {
           RegisterDialog(instance_, sys_).run(dialog);
           return TRUE;
@@ -184,6 +194,7 @@ class MainDialog {
     shown_ = displayed_summary(sys_, summary_list(sys_), string_width(list), dpi_);
     rows_ = {};  // laid out again below, in the font of the new DPI
     row_height_ = 0;
+    fit_features_button(dialog);
     RECT client{};
     GetClientRect(dialog, &client);
     place_controls(dialog, client.right, client.bottom);
@@ -235,16 +246,23 @@ class MainDialog {
     const int list_height = std::max(0, room - area_height);
     // Where the rows do not all fit, the list's vertical scroll bar takes its width from the columns.
     if (list_height < need) rows = rows_for(list, std::max(0, list_client - GetSystemMetrics(SM_CXVSCROLL)));
-    const int shift = (width - at_dpi(p.client.cx)) / 2;
-    HDWP moves = BeginDeferWindowPos(4);
+    HDWP moves = BeginDeferWindowPos(5);
     auto move = [&](int id, int x, int y, int cx, int cy) {
       if (moves != nullptr)
         moves = DeferWindowPos(moves, GetDlgItem(dialog, id), nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
     };
     move(IDC_TOPOLOGY, left, top, inner, area_height);
     move(IDC_SUMMARY_LIST, left, top + area_height + gap, inner, list_height);
-    for (const auto& [id, r] : {std::pair{IDOK, p.ok}, std::pair{IDCANCEL, p.cancel}})
-      move(id, at_dpi(r.left) + shift, buttons, at_dpi(r.right - r.left), at_dpi(r.bottom - r.top));
+    // The three buttons side by side, centred, the template's gap between them; the feature button as
+    // wide as its text needs, the others as the template made them.
+    const int gap_x = at_dpi(p.cancel.left - p.ok.right), button_height = at_dpi(p.ok.bottom - p.ok.top);
+    const int widths[3] = {at_dpi(p.ok.right - p.ok.left), features_width_, at_dpi(p.cancel.right - p.cancel.left)};
+    int x = (width - widths[0] - widths[1] - widths[2] - 2 * gap_x) / 2;
+    const int ids[3] = {IDOK, IDC_FEATURES, IDCANCEL};
+    for (int i = 0; i < 3; ++i) {
+      move(ids[i], x, buttons, widths[i], button_height);
+      x += widths[i] + gap_x;
+    }
     if (moves != nullptr) EndDeferWindowPos(moves);
     // Filled once at its new size, so that it shows the scroll bars of that size and no others.
     show_rows(dialog, std::move(rows));
@@ -302,6 +320,32 @@ class MainDialog {
     copy_to_clipboard(dialog, summary_clipboard_text(shown_, rows));
   }
 
+  // The feature button, after the register button in the Tab order, in the dialog's font.
+  void add_features_button(HWND dialog) {
+    const tstring text = to_tchar(kFeaturesButton);
+    HWND ok = GetDlgItem(dialog, IDOK);
+    HWND button = CreateWindowEx(0, TEXT("BUTTON"), text.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                                 0, 0, 0, 0, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_FEATURES)),
+                                 instance_, nullptr);
+    const HFONT font = reinterpret_cast<HFONT>(SendMessage(dialog, WM_GETFONT, 0, 0));
+    SendMessage(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SetWindowPos(button, ok, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    fit_features_button(dialog);
+  }
+
+  // The feature button's width: the register button's, or its text's with the same margins.
+  void fit_features_button(HWND dialog) {
+    HWND button = GetDlgItem(dialog, IDC_FEATURES);
+    const tstring text = to_tchar(kFeaturesButton);
+    HDC dc = GetDC(button);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(dialog, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, previous);
+    ReleaseDC(button, dc);
+    features_width_ = std::max(at_dpi(places_.ok.right - places_.ok.left), static_cast<int>(size.cx) + at_dpi(16));
+  }
+
   // The program's icon on the window, large for Alt+Tab and small for the caption and the taskbar.
   void set_icons(HWND dialog) {
     const int sizes[2][2] = {{GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)},
@@ -333,6 +377,7 @@ class MainDialog {
   SummaryRows rows_;                     // and as it is laid out for the list's width now
   int row_height_ = 0;                   // a list row's height at the DPI now
   HICON icons_[2] = {};                  // the large icon and the small one
+  int features_width_ = 0;               // the feature button's width at the DPI now
 };
 
 }  // namespace
