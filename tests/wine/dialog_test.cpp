@@ -955,6 +955,11 @@ std::string drawing_faults(const Picture& p, const TopologyView& view, POINT ori
     ++seen;
     check_outline(faults, name + " frame", p, frame, clip);
     check_text(faults, name + " label", p, text_box(package.label), clip);
+    // The label stands on the dialog's ground, not on a white box of its own.
+    const Box label = text_box(package.label);
+    for (int y = label.top; y < label.bottom; ++y)
+      for (int x = label.left; x < label.right; ++x)
+        if (clip.in(x, y)) faults.check(name + " label on white", !(p.at(x, y) == kWhite), x, y, p);
     // The frame is drawn with the null brush: the margin above the boxes stays unfilled.
     const int first_row = package.cores.empty() ? frame.bottom - 1 : box(package.cores.front().box).top;
     for (int y = frame.top + 1; y < first_row; ++y)
@@ -1057,6 +1062,8 @@ void check_drawing(HWND main, const CPU_SYS& machine, const std::string& dir, co
   const int x = GetScrollPos(area, SB_HORZ) * view.horizontal_bar, y = GetScrollPos(area, SB_VERT) * view.vertical_bar;
   const Clip clip{{client_origin.x, client_origin.y, client_origin.x + client.right, client_origin.y + client.bottom}};
   HDC dc = GetDC(area);
+  // The drawing's texts are in the dialog's font, at every DPI.
+  const HGDIOBJ previous_font = SelectObject(dc, drawing_font(area));
   EXPECT_EQ(missing_glyphs(dc, L"ソケット"), "") << "the labels would show as boxes";
   auto extent = [dc](const std::string& text) {
     const tstring t = to_tchar(text);
@@ -1069,6 +1076,7 @@ void check_drawing(HWND main, const CPU_SYS& machine, const std::string& dir, co
     EXPECT_EQ(drawing_faults(picture, view, POINT{client_origin.x - x, client_origin.y - y}, clip, extent, dpi), "")
         << picture_name << " scrolled to " << x << "," << y;
   }
+  SelectObject(dc, previous_font);
   ReleaseDC(area, dc);
   (void)machine;
 }

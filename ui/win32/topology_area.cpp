@@ -11,12 +11,19 @@ constexpr int kLine = 16;  // pixels per arrow key or scroll bar arrow
 
 }  // namespace
 
+HFONT drawing_font(HWND area) {
+  const auto font = reinterpret_cast<HFONT>(SendMessage(GetParent(area), WM_GETFONT, 0, 0));
+  return font != nullptr ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
 TextMeasure measure_in(HWND area) {
   return [area](const std::string& text) {
     const tstring t = to_tchar(text);
     HDC dc = GetDC(area);
+    const HGDIOBJ previous = SelectObject(dc, drawing_font(area));
     SIZE size{};
     GetTextExtentPoint32(dc, t.c_str(), static_cast<int>(t.size()), &size);
+    SelectObject(dc, previous);
     ReleaseDC(area, dc);
     return TextSize{static_cast<int>(size.cx), static_cast<int>(size.cy)};
   };
@@ -116,13 +123,15 @@ void TopologyArea::paint() {
   RECT client{};
   GetClientRect(area_, &client);
   IntersectClipRect(dc, client.left, client.top, client.right, client.bottom);
-  // A scrolled picture is drawn afresh over the area's own background, which nothing else erases.
-  // It leaves the context's colours as BeginPaint set them, which the texts and the hatch use.
-  if (!view_.fixed_layout) FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+  // Drawn afresh over the dialog's ground every time, so that a resize leaves no trace of the edges
+  // the picture had; the texts in the dialog's own font, which the layout measured them in.
+  FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+  const HGDIOBJ font = SelectObject(dc, drawing_font(area_));
   POINT previous{};
   SetWindowOrgEx(dc, x_, y_, &previous);
   draw_view(dc, view_);
   SetWindowOrgEx(dc, previous.x, previous.y, nullptr);
+  SelectObject(dc, font);
   EndPaint(area_, &ps);
 }
 

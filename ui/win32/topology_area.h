@@ -10,7 +10,10 @@
 #include "capture/cpu_sys.h"
 #include "ui/topology_layout.h"
 
-// Text sizes as the area's device context draws them: what its picture is laid out with.
+// The font the drawing's texts are in: the dialog's own, at every DPI, rather than the paint
+// context's default.
+HFONT drawing_font(HWND area);
+// Text sizes in that font, as the area draws them: what its picture is laid out with.
 TextMeasure measure_in(HWND area);
 
 class TopologyArea {

@@ -26,10 +26,20 @@ class SelectedObject {
   HGDIOBJ previous_;
 };
 
-// Text goes out with the device context's own font, colours and background mode.
-void draw_text(HDC dc, const DrawLabel& text) {
+// Text goes out in the device context's font and text colour over what is drawn beneath it (the
+// dialog's ground under the labels); on `ground`, a plain white one a pixel wider than the text all
+// round, so that a box's hatch stops short of its numbers and letters.
+void draw_text(HDC dc, const DrawLabel& text, bool ground = false) {
   const tstring out = to_tchar(text.text);
+  const int mode = SetBkMode(dc, TRANSPARENT);
+  if (ground) {
+    SIZE size{};
+    GetTextExtentPoint32(dc, out.c_str(), static_cast<int>(out.size()), &size);
+    const RECT plain{text.x - 1, text.y - 1, text.x + static_cast<int>(size.cx) + 1, text.y + static_cast<int>(size.cy) + 1};
+    FillRect(dc, &plain, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
   TextOut(dc, text.x, text.y, out.c_str(), static_cast<int>(out.size()));
+  SetBkMode(dc, mode);
 }
 
 void draw_rect(HDC dc, const DrawRect& r) { Rectangle(dc, r.left, r.top, r.right, r.bottom); }
@@ -38,8 +48,8 @@ void draw_rect(HDC dc, const DrawRect& r) { Rectangle(dc, r.left, r.top, r.right
 
 void draw_core(HDC dc, const CoreDrawing& core) {
   draw_rect(dc, core.box);
-  for (const DrawLabel& kind : core.kind) draw_text(dc, kind);
-  for (const DrawLabel& number : core.numbers) draw_text(dc, number);
+  for (const DrawLabel& kind : core.kind) draw_text(dc, kind, true);
+  for (const DrawLabel& number : core.numbers) draw_text(dc, number, true);
 }
 
 void draw_package(HDC dc, const PackageDrawing& package) {
