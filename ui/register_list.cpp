@@ -18,6 +18,18 @@ std::vector<ListColumn> labelled_register_columns() {
   return columns;
 }
 
+std::vector<ListColumn> fitted_register_columns(int client_width, int dpi) {
+  std::vector<ListColumn> columns = labelled_register_columns();
+  int total = 0;
+  for (ListColumn& column : columns) total += column.width = scaled(column.width, dpi);
+  const int extra = client_width - total;
+  if (extra <= 0) return columns;
+  const int share = extra / static_cast<int>(columns.size());
+  for (ListColumn& column : columns) column.width += share;
+  columns.back().width += extra - share * static_cast<int>(columns.size());
+  return columns;
+}
+
 // The same leaves, sub-leaves and order as the report's register dump, read as thread 0 sees them.
 std::vector<RegisterRow> register_rows(const CPU_PKG& pkg) {
   std::vector<RegisterRow> rows;

@@ -18,6 +18,9 @@ std::vector<ListColumn> register_columns();  // the six columns, 96 pixels each
 // The same columns with the input EAX and the output EAX told apart in their headers, as the dialog
 // shows them.
 std::vector<ListColumn> labelled_register_columns();
+// The labelled columns for a list whose client area is `client_width` pixels wide at `dpi`: each at
+// least its width (for 96 DPI, scaled), all of them sharing what the list has beyond that.
+std::vector<ListColumn> fitted_register_columns(int client_width, int dpi);
 std::vector<RegisterRow> register_rows(const CPU_PKG& pkg);
 std::vector<std::string> register_cells(const RegisterRow& row);  // the six cell texts of a row
 std::vector<std::string> socket_entries(const CPU_SYS& sys);       // "0", "1", ...: entry i is package i

@@ -268,7 +268,7 @@ TEST(DialogTemplates, RegisterDialogIsStoredAsItsBuildDefinesIt) {
                           9, -1, -1, -1, "ＭＳ 明朝", {}};
   expected.controls = {
       {-1, "Static", "ソケット", kChild | SS_LEFT | SS_NOTIFY, 0, 7, 7, 70, 12},
-      {240, "ListBox", kWide ? "ListBox100" : "", kChild | WS_VSCROLL | LBS_NOTIFY, 0, 81, 7, 78, 22},
+      {240, "ComboBox", "", kChild | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 81, 7, 78, 120},
       {200, "SYSLISTVIEW32", "", kChild | WS_BORDER | LVS_REPORT, 0, 7, 28, 493, 293},
       {IDOK, "Button", "閉じる(&C)", kChild | BS_DEFPUSHBUTTON, 0, 226, 328, 54, 14},
   };
@@ -422,35 +422,35 @@ tstring expected_summary_text(const SummaryList& summary) {
   return expected_list_text(summary.columns, rows);
 }
 
-// The register list's columns at the display's DPI.
-std::vector<ListColumn> register_columns_at(int dpi) {
-  std::vector<ListColumn> columns = labelled_register_columns();
-  for (ListColumn& column : columns) column.width = scaled(column.width, dpi);
-  return columns;
+// The register list's columns as the dialog fits them to the list's width now, at `dpi`.
+std::vector<ListColumn> register_columns_for(HWND list, int dpi) {
+  RECT inside{};
+  GetClientRect(list, &inside);
+  return fitted_register_columns(static_cast<int>(inside.right), dpi);
 }
 
-tstring expected_register_text(const CPU_PKG& pkg) {
+tstring expected_register_text(const CPU_PKG& pkg, HWND list) {
   std::vector<std::vector<std::string>> rows;
   for (const RegisterRow& row : register_rows(pkg)) rows.push_back(register_cells(row));
-  return expected_list_text(register_columns_at(display_dpi()), rows);
+  return expected_list_text(register_columns_for(list, display_dpi()), rows);
 }
 
 tstring socket_list_text(HWND sockets) {
   tstring out;
-  const int count = ListBox_GetCount(sockets);
+  const int count = ComboBox_GetCount(sockets);
   for (int i = 0; i < count; ++i) {
     TCHAR entry[64] = {};
-    if (ListBox_GetTextLen(sockets, i) < 64) ListBox_GetText(sockets, i, entry);
+    if (ComboBox_GetLBTextLen(sockets, i) < 64) ComboBox_GetLBText(sockets, i, entry);
     out += tstring(entry) + TEXT(",");
   }
-  return out + TEXT(" selected ") + number(ListBox_GetCurSel(sockets));
+  return out + TEXT(" selected ") + number(ComboBox_GetCurSel(sockets));
 }
 
 // Selects a socket as a click in the list box would: the selection, then its notification.
 void select_socket(HWND dialog, int index) {
   HWND sockets = GetDlgItem(dialog, IDC_SOCKET_LIST);
-  ListBox_SetCurSel(sockets, index);
-  SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_SOCKET_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(sockets));
+  ComboBox_SetCurSel(sockets, index);
+  SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_SOCKET_LIST, CBN_SELCHANGE), reinterpret_cast<LPARAM>(sockets));
 }
 
 // Paints the dialog and its controls now, on the dialog's thread.
@@ -725,9 +725,6 @@ TEST_F(LiveDialog, SummaryListShowsTheSummaryModel) {
 }
 
 TEST_F(LiveDialog, RegisterDialogListsTheChosenSocket) {
-  const tstring package0 = expected_register_text(*sys().pkg[0]);
-  const tstring package1 = expected_register_text(*sys().pkg[1]);
-  ASSERT_NE(package0, package1);  // the APIC ids differ, so a change of socket shows
   const DWORD ui_thread = GetCurrentThreadId();
   with_main_dialog([&](HWND main) {
     press(main, VK_RETURN);  // Enter is the register button
@@ -745,6 +742,9 @@ TEST_F(LiveDialog, RegisterDialogListsTheChosenSocket) {
     EXPECT_NEAR((own.left + own.right) / 2, (owner.left + owner.right) / 2, 2);
     EXPECT_NEAR((own.top + own.bottom) / 2, (owner.top + owner.bottom) / 2, 2);
     HWND list = GetDlgItem(registers, IDC_REGISTER_LIST);
+    const tstring package0 = expected_register_text(*sys().pkg[0], list);
+    const tstring package1 = expected_register_text(*sys().pkg[1], list);
+    ASSERT_NE(package0, package1);  // the APIC ids differ, so a change of socket shows
     EXPECT_EQ(socket_list_text(GetDlgItem(registers, IDC_SOCKET_LIST)), TEXT("0,1, selected 0"));
     // Tab goes round the socket list, the register rows and the close button.
     std::vector<HWND> stops;
@@ -767,6 +767,11 @@ TEST_F(LiveDialog, RegisterDialogListsTheChosenSocket) {
     GetWindowRect(list, &list_before);
     GetWindowRect(GetDlgItem(registers, IDOK), &button_before);
     GetWindowRect(registers, &frame);
+    // The template's size is the smallest the frame can be dragged to, where no column is hidden.
+    MINMAXINFO limits{};
+    SendMessage(registers, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_EQ(std::make_pair(limits.ptMinTrackSize.x, limits.ptMinTrackSize.y),
+              std::make_pair(frame.right - frame.left, frame.bottom - frame.top));
     SetWindowPos(registers, nullptr, 0, 0, frame.right - frame.left + 120, frame.bottom - frame.top + 80,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     RECT grown{};
@@ -779,7 +784,9 @@ TEST_F(LiveDialog, RegisterDialogListsTheChosenSocket) {
     EXPECT_EQ(std::make_pair(list_after.right - list_after.left, list_after.bottom - list_after.top),
               std::make_pair(list_before.right - list_before.left + dx, list_before.bottom - list_before.top + dy));
     EXPECT_EQ(button_after.top, button_before.top + dy);
-    EXPECT_EQ(list_view_text(list), package1) << "the rows read back after the resize";
+    // The columns take the width the list gained.
+    EXPECT_EQ(list_view_text(list), expected_register_text(*sys().pkg[1], list)) << "the rows read back after the resize";
+    EXPECT_NE(list_view_text(list), package1) << "the columns kept their widths";
 
     press(registers, VK_ESCAPE);
     EXPECT_TRUE(wait_until([&] { return !IsWindow(registers); })) << "Esc did not close the register dialog";
@@ -1487,9 +1494,6 @@ TEST_F(LiveDialog, RegisterDialogListsTheChosenKind) {
   const std::size_t first = first_register_kind(*machine.pkg[0]);
   tstring entries;
   for (const RegisterKind& kind : kinds) entries += to_tchar(kind.entry) + TEXT(",");
-  std::vector<tstring> rows;
-  for (const RegisterKind& kind : kinds) rows.push_back(expected_register_text(*kind.capture));
-  ASSERT_NE(rows[0], rows[1]);  // the kinds answer leaf 1Ah and their APIC ids differently
   const DWORD ui_thread = GetCurrentThreadId();
   with_main_dialog(machine, [&](HWND main) {
     press(main, VK_RETURN);
@@ -1501,6 +1505,9 @@ TEST_F(LiveDialog, RegisterDialogListsTheChosenKind) {
     EXPECT_EQ(window_text(GetDlgItem(registers, IDC_KIND_LABEL)), to_tchar("コアの種類"));
     EXPECT_EQ(kind_list_text(choice), entries + TEXT(" selected ") + number(static_cast<long long>(first)));
     HWND list = GetDlgItem(registers, IDC_REGISTER_LIST);
+    std::vector<tstring> rows;
+    for (const RegisterKind& kind : kinds) rows.push_back(expected_register_text(*kind.capture, list));
+    ASSERT_NE(rows[0], rows[1]);  // the kinds answer leaf 1Ah and their APIC ids differently
     EXPECT_EQ(list_view_text(list), rows[first]);
     for (int k : {1, 0, 1}) {
       select_kind(registers, k);
@@ -1842,7 +1849,7 @@ TEST_F(LiveDialog, DpiChangeLaysTheDialogsOutAgain) {
                             register_frame.left + rescaled(register_frame.right - register_frame.left, from, to),
                             register_frame.top + rescaled(register_frame.bottom - register_frame.top, from, to)};
     SendMessage(registers, WM_DPICHANGED, MAKEWPARAM(to, to), reinterpret_cast<LPARAM>(&register_suggested));
-    const std::vector<ListColumn> columns = register_columns_at(to);
+    const std::vector<ListColumn> columns = register_columns_for(rows, to);
     for (std::size_t c = 0; c < columns.size(); ++c)
       EXPECT_EQ(ListView_GetColumnWidth(rows, static_cast<int>(c)), columns[c].width) << "column " << c;
     RECT register_client{};
