@@ -7,6 +7,7 @@
 
 #include "ui/topology_layout.h"
 #include "ui/win32/clipboard.h"
+#include "ui/win32/dialog_font.h"
 #include "ui/win32/dialog_ids.h"
 #include "ui/win32/dialog_place.h"
 #include "ui/win32/dpi.h"
@@ -36,6 +37,8 @@ void FeatureDialog::run(HWND owner) {
 
 INT_PTR CALLBACK FeatureDialog::proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) SetWindowLongPtr(dialog, DWLP_USER, lparam);
+  if (answer_dialog_font(dialog, message)) return TRUE;
+  if (message == WM_NCDESTROY) forget_dialog_font(dialog);
   auto* self = reinterpret_cast<FeatureDialog*>(GetWindowLongPtr(dialog, DWLP_USER));
   return self == nullptr ? FALSE : self->handle(dialog, message, wparam, lparam);
 }
@@ -99,6 +102,7 @@ INT_PTR FeatureDialog::handle(HWND dialog, UINT message, WPARAM wparam, LPARAM l
 
 void FeatureDialog::on_init(HWND dialog) {
   dialog_ = dialog;
+  give_dialog_a_font_with_glyphs(dialog);
   dpi_ = window_dpi(dialog);
   list_ = GetDlgItem(dialog, IDC_FEATURE_LIST);
   sockets_ = GetDlgItem(dialog, IDC_FEATURE_SOCKET);

@@ -15,6 +15,7 @@
 #include "ui/summary_list.h"
 #include "ui/win32/cell_tips.h"
 #include "ui/win32/clipboard.h"
+#include "ui/win32/dialog_font.h"
 #include "ui/win32/dialog_ids.h"
 #include "ui/win32/dialog_place.h"
 #include "ui/win32/dialogs.h"
@@ -83,6 +84,8 @@ class MainDialog {
   // Finds the object that run() passed in and hands it the message.
   static INT_PTR CALLBACK main_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_INITDIALOG) SetWindowLongPtr(dialog, DWLP_USER, lparam);
+    if (answer_dialog_font(dialog, message)) return TRUE;
+    if (message == WM_NCDESTROY) forget_dialog_font(dialog);
     auto* self = reinterpret_cast<MainDialog*>(GetWindowLongPtr(dialog, DWLP_USER));
     return self == nullptr ? FALSE : self->handle(dialog, message, wparam, lparam);
   }
@@ -91,6 +94,7 @@ class MainDialog {
     switch (message) {
       case WM_INITDIALOG: {
         dpi_ = template_dpi_ = window_dpi(dialog);
+        give_dialog_a_font_with_glyphs(dialog);
         HWND list = GetDlgItem(dialog, IDC_SUMMARY_LIST);
         places_ = template_places(dialog);
         shown_ = displayed_summary(sys_, summary_list(sys_), string_width(list), dpi_);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ui/win32/clipboard.h"
+#include "ui/win32/dialog_font.h"
 #include "ui/win32/dialog_ids.h"
 #include "ui/win32/dialog_place.h"
 #include "ui/win32/dpi.h"
@@ -38,6 +39,8 @@ void RegisterDialog::run(HWND owner) {
 // Finds the object that run() passed in and hands it the message.
 INT_PTR CALLBACK RegisterDialog::reg_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) SetWindowLongPtr(dialog, DWLP_USER, lparam);
+  if (answer_dialog_font(dialog, message)) return TRUE;
+  if (message == WM_NCDESTROY) forget_dialog_font(dialog);
   auto* self = reinterpret_cast<RegisterDialog*>(GetWindowLongPtr(dialog, DWLP_USER));
   return self == nullptr ? FALSE : self->handle(dialog, message, wparam, lparam);
 }
@@ -88,6 +91,7 @@ INT_PTR RegisterDialog::handle(HWND dialog, UINT message, WPARAM wparam, LPARAM 
 }
 
 void RegisterDialog::on_init(HWND dialog) {
+  give_dialog_a_font_with_glyphs(dialog);
   list_ = GetDlgItem(dialog, IDC_REGISTER_LIST);
   sockets_ = GetDlgItem(dialog, IDC_SOCKET_LIST);
   dpi_ = window_dpi(dialog);
