@@ -1230,6 +1230,8 @@ TEST_F(LiveDialog, MainDialogCopiesAndTakesTheKeyboard) {
     HWND list = GetDlgItem(main, IDC_SUMMARY_LIST);
     EXPECT_NE(SendMessage(main, WM_GETICON, ICON_BIG, 0), 0) << "no large icon";
     EXPECT_NE(SendMessage(main, WM_GETICON, ICON_SMALL, 0), 0) << "no small icon";
+    for (int id : {IDOK, IDC_FEATURES, IDCANCEL})
+      EXPECT_NE(window_text(GetDlgItem(main, id)).find(TEXT('&')), tstring::npos) << "no mnemonic on button " << id;
 
     std::vector<int> visited;
     for (int i = 0; i < 7; ++i) {
@@ -1829,9 +1831,11 @@ TEST_F(LiveDialog, DpiChangeLaysTheDialogsOutAgain) {
     const RECT area_after = rect_in_dialog(main, area), button_after = rect_in_dialog(main, GetDlgItem(main, IDOK));
     EXPECT_EQ(Corner(area_after.left, area_after.top),
               Corner(rescaled(area_before.left, from, to), rescaled(area_before.top, from, to)));
-    EXPECT_EQ(Corner(button_after.right - button_after.left, button_after.bottom - button_after.top),
-              Corner(rescaled(button_before.right - button_before.left, from, to),
-                             rescaled(button_before.bottom - button_before.top, from, to)));
+    // The buttons as tall as the template's at the new DPI, and as wide or wider where a text needs it.
+    RECT template_button{0, 0, 54, 14};
+    MapDialogRect(main, &template_button);
+    EXPECT_EQ(button_after.bottom - button_after.top, rescaled(button_before.bottom - button_before.top, from, to));
+    EXPECT_GE(button_after.right - button_after.left, rescaled(template_button.right, from, to));
     if (screenshot_dir() != nullptr)
       check_drawing(main, sys(), screenshot_dir(), picture_name("main_dialog_dpi_change"),
                     expected_view(area, sys(), to), to);

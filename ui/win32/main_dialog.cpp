@@ -58,6 +58,9 @@ SIZE edge_of(HWND window) {
 // The button to the feature view, which the dialog adds beside the register button; its text here,
 // in one place for the languages to come.
 constexpr const char* kFeaturesButton = "機能一覧(&F)";
+// The template's buttons with their keyboard mnemonics, set as the dialog opens.
+constexpr const char* kRegistersButton = "CPUID値表示(&R)";
+constexpr const char* kExitButton = "終了(&X)";
 
 // Sent to itself after a DPI change, once the system has handled the change too: the list's columns
 // and tips are fitted to the new DPI and the controls placed again.
@@ -99,6 +102,8 @@ class MainDialog {
         places_ = template_places(dialog);
         shown_ = displayed_summary(sys_, summary_list(sys_), string_width(list), dpi_);
         init_summary_columns(list, shown_);
+        SetWindowText(GetDlgItem(dialog, IDOK), to_tchar(kRegistersButton).c_str());
+        SetWindowText(GetDlgItem(dialog, IDCANCEL), to_tchar(kExitButton).c_str());
         add_features_button(dialog);
         // Tab reaches every control, the drawing and the list included, which the template leaves out
         // of the tab order as it does the buttons.
@@ -260,7 +265,7 @@ class MainDialog {
     // The three buttons side by side, centred, the template's gap between them; the feature button as
     // wide as its text needs, the others as the template made them.
     const int gap_x = at_dpi(p.cancel.left - p.ok.right), button_height = at_dpi(p.ok.bottom - p.ok.top);
-    const int widths[3] = {at_dpi(p.ok.right - p.ok.left), features_width_, at_dpi(p.cancel.right - p.cancel.left)};
+    const int widths[3] = {button_widths_[0], button_widths_[1], button_widths_[2]};
     int x = (width - widths[0] - widths[1] - widths[2] - 2 * gap_x) / 2;
     const int ids[3] = {IDOK, IDC_FEATURES, IDCANCEL};
     for (int i = 0; i < 3; ++i) {
@@ -337,17 +342,21 @@ class MainDialog {
     fit_features_button(dialog);
   }
 
-  // The feature button's width: the register button's, or its text's with the same margins.
+  // The buttons' widths: the template's, or their texts' with margins where a text needs more.
   void fit_features_button(HWND dialog) {
-    HWND button = GetDlgItem(dialog, IDC_FEATURES);
-    const tstring text = to_tchar(kFeaturesButton);
-    HDC dc = GetDC(button);
-    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(dialog, WM_GETFONT, 0, 0)));
-    SIZE size{};
-    GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, previous);
-    ReleaseDC(button, dc);
-    features_width_ = std::max(at_dpi(places_.ok.right - places_.ok.left), static_cast<int>(size.cx) + at_dpi(16));
+    const int ids[3] = {IDOK, IDC_FEATURES, IDCANCEL};
+    for (int i = 0; i < 3; ++i) {
+      HWND button = GetDlgItem(dialog, ids[i]);
+      TCHAR text[128] = {};
+      GetWindowText(button, text, 128);
+      HDC dc = GetDC(button);
+      HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(dialog, WM_GETFONT, 0, 0)));
+      SIZE size{};
+      GetTextExtentPoint32(dc, text, lstrlen(text), &size);
+      SelectObject(dc, previous);
+      ReleaseDC(button, dc);
+      button_widths_[i] = std::max(at_dpi(places_.ok.right - places_.ok.left), static_cast<int>(size.cx) + at_dpi(16));
+    }
   }
 
   // The program's icon on the window, large for Alt+Tab and small for the caption and the taskbar.
@@ -381,7 +390,7 @@ class MainDialog {
   SummaryRows rows_;                     // and as it is laid out for the list's width now
   int row_height_ = 0;                   // a list row's height at the DPI now
   HICON icons_[2] = {};                  // the large icon and the small one
-  int features_width_ = 0;               // the feature button's width at the DPI now
+  int button_widths_[3] = {};            // the three buttons' widths at the DPI now
 };
 
 }  // namespace
