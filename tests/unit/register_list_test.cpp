@@ -140,7 +140,7 @@ TEST(RegisterListTest, MatchesRegisterDumpOfRecordedTwoSocketXeon) {
 // register list is the same rows, on a two-socket Xeon, a Zen 5 and a KVM guest (its hypervisor
 // leaves); leaf 2's later executions, which the form cannot hold, are the only rows left behind.
 TEST(RegisterListTest, CopiedRowsReplay) {
-  for (const std::string path : {kNehalem, std::string(LEAFSCOPE_TESTDATA) + "/fixtures/this-machine/AMD-EPYC-KVM-15cpu.raw",
+  for (const std::string& path : {kNehalem, std::string(LEAFSCOPE_TESTDATA) + "/fixtures/this-machine/AMD-EPYC-KVM-15cpu.raw",
                                  std::string(LEAFSCOPE_TESTDATA) +
                                      "/fixtures/hwloc/AMD-1Ah-Zen5StrixPoint-RyzenAI9HX370.raw"}) {
     RecordedMachine machine = RecordedMachine::load(path);

@@ -986,7 +986,12 @@ std::string drawing_faults(const Picture& p, const TopologyView& view, POINT ori
         faults.require(core_name + " number " + n.text + " keeps no margin inside its box",
                        inside_box(n, core.box, scaled(kNumberMargin, dpi), measure));
       }
-      for (const DrawLabel& n : core.kind) texts.push_back(text_box(n));
+      for (const DrawLabel& n : core.kind) {
+        texts.push_back(text_box(n));
+        check_text(faults, core_name + " kind " + n.text, p, texts.back(), clip);
+        faults.require(core_name + " kind " + n.text + " stands on its box's edge",
+                       inside_box(n, core.box, scaled(kNumberMargin, dpi), measure));
+      }
       auto under_text = [&](int x, int y) {
         for (const Box& t : texts)
           if (x >= t.left - 1 && x <= t.right && y >= t.top - 1 && y <= t.bottom) return true;
