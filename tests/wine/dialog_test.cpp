@@ -992,6 +992,18 @@ std::string drawing_faults(const Picture& p, const TopologyView& view, POINT ori
         faults.require(core_name + " kind " + n.text + " stands on its box's edge",
                        inside_box(n, core.box, scaled(kNumberMargin, dpi), measure));
       }
+      // From a line's first text to its last the ground is plain: no hatch between the letters and numbers.
+      for (const Box& t : texts) {
+        Box line = t;
+        for (const Box& other : texts)
+          if (other.top == t.top) {
+            line.left = std::min(line.left, other.left);
+            line.right = std::max(line.right, other.right);
+          }
+        for (int y = line.top; y < line.bottom; ++y)
+          for (int x = line.left; x < line.right; ++x)
+            if (clip.in(x, y)) faults.check(core_name + " hatch between its texts", !(p.at(x, y) == hatch_colour(core.hatch)), x, y, p);
+      }
       auto under_text = [&](int x, int y) {
         for (const Box& t : texts)
           if (x >= t.left - 1 && x <= t.right && y >= t.top - 1 && y <= t.bottom) return true;

@@ -1,6 +1,8 @@
 #include "ui/win32/topology_paint.h"
 
+#include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "ui/win32/tchar_text.h"
 
@@ -26,18 +28,11 @@ class SelectedObject {
   HGDIOBJ previous_;
 };
 
-// Text goes out in the device context's font and text colour over what is drawn beneath it (the
-// dialog's ground under the labels); on `ground`, a plain white one a pixel wider than the text all
-// round, so that a box's hatch stops short of its numbers and letters.
-void draw_text(HDC dc, const DrawLabel& text, bool ground = false) {
+// Text goes out in the device context's font and text colour over what is drawn beneath it: the
+// dialog's ground under the labels, the plain ground that draw_core lays under a box's texts.
+void draw_text(HDC dc, const DrawLabel& text) {
   const tstring out = to_tchar(text.text);
   const int mode = SetBkMode(dc, TRANSPARENT);
-  if (ground) {
-    SIZE size{};
-    GetTextExtentPoint32(dc, out.c_str(), static_cast<int>(out.size()), &size);
-    const RECT plain{text.x - 1, text.y - 1, text.x + static_cast<int>(size.cx) + 1, text.y + static_cast<int>(size.cy) + 1};
-    FillRect(dc, &plain, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  }
   TextOut(dc, text.x, text.y, out.c_str(), static_cast<int>(out.size()));
   SetBkMode(dc, mode);
 }
@@ -48,8 +43,27 @@ void draw_rect(HDC dc, const DrawRect& r) { Rectangle(dc, r.left, r.top, r.right
 
 void draw_core(HDC dc, const CoreDrawing& core) {
   draw_rect(dc, core.box);
-  for (const DrawLabel& kind : core.kind) draw_text(dc, kind, true);
-  for (const DrawLabel& number : core.numbers) draw_text(dc, number, true);
+  // One plain ground under each line of the box's texts, from its first to its last, so that the
+  // hatch never runs between a kind letter and its numbers ("P 12 13", not "P-12-13").
+  std::vector<DrawLabel> texts = core.kind;
+  texts.insert(texts.end(), core.numbers.begin(), core.numbers.end());
+  std::vector<RECT> lines;
+  for (const DrawLabel& text : texts) {
+    const tstring out = to_tchar(text.text);
+    SIZE size{};
+    GetTextExtentPoint32(dc, out.c_str(), static_cast<int>(out.size()), &size);
+    const RECT r{text.x - 1, text.y - 1, text.x + static_cast<int>(size.cx) + 1, text.y + static_cast<int>(size.cy) + 1};
+    auto line = std::find_if(lines.begin(), lines.end(), [&r](const RECT& l) { return l.top == r.top; });
+    if (line == lines.end()) {
+      lines.push_back(r);
+    } else {
+      line->left = std::min(line->left, r.left);
+      line->right = std::max(line->right, r.right);
+      line->bottom = std::max(line->bottom, r.bottom);
+    }
+  }
+  for (const RECT& line : lines) FillRect(dc, &line, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  for (const DrawLabel& text : texts) draw_text(dc, text);
 }
 
 void draw_package(HDC dc, const PackageDrawing& package) {
