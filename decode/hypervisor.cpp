@@ -10,7 +10,7 @@ struct Product {
 };
 
 // Signatures from each product's own documentation or sources (the Linux kernel's, QEMU's, Xen's,
-// FreeBSD's, ACRN's headers, Microsoft's hypervisor top-level functional specification).
+// FreeBSD's, ACRN's headers, Microsoft's documentation of the Hyper-V interface).
 constexpr Product kProducts[] = {
     {"KVMKVMKVM", "KVM"},
     {"Linux KVM Hv", "KVM"},  // KVM's own Hyper-V interface
