@@ -64,29 +64,40 @@ std::vector<std::string> wrap_words(std::string_view text, int width, const Line
   }
   const std::string margin(static_cast<std::size_t>(std::max(0, indent)), ' ');
   const bool indented = indent > 0 && width_of(margin + "x") <= width;
+  // A line's width is the sum of its pieces' (as terminal columns are, and text extents without
+  // kerning), so each piece is measured once, not each line that it joins.
+  const int margin_width = indented ? width_of(margin) : 0;
   std::vector<std::string> lines(1);
+  int used = 0;
   bool bare = true;  // nothing but the indent on the line yet
   auto new_line = [&] {
     rtrim(lines.back());
     lines.push_back(indented ? margin : std::string());
+    used = margin_width;
     bare = true;
   };
   for (const Piece& piece : pieces) {
     if (piece.text.empty()) continue;  // spaces that end the text
-    if (!bare && width_of(lines.back() + piece.space + piece.text) > width) {
+    const int text_width = width_of(piece.text);
+    const int with_space = piece.space.empty() ? text_width : width_of(piece.space + piece.text);
+    if (!bare && used + with_space > width) {
       new_line();
-    } else {
+    } else if (!piece.space.empty()) {
       lines.back() += piece.space;
+      used += with_space - text_width;
     }
-    if (width_of(lines.back() + piece.text) <= width) {
+    if (used + text_width <= width) {
       lines.back() += piece.text;
+      used += text_width;
     } else {
       // Only a word too wide for any line gets here: it is cut where each line ends.
       for (std::string_view rest = piece.text; !rest.empty();) {
         std::size_t next = 0;
         next_code_point(rest, next);
-        if (!bare && width_of(lines.back() + std::string(rest.substr(0, next))) > width) new_line();
+        const int one = width_of(rest.substr(0, next));
+        if (!bare && used + one > width) new_line();
         lines.back().append(rest.substr(0, next));
+        used += one;
         bare = false;
         rest.remove_prefix(next);
       }

@@ -153,15 +153,16 @@ void FeatureDialog::show_record(const CPU_PKG& record) {
 // The rows the filter keeps, with the first two columns as wide as their texts and the description
 // taking the rest of the list's width.
 void FeatureDialog::show_rows() {
-  TCHAR typed[128] = {};
-  GetWindowText(filter_, typed, 128);
-#ifdef UNICODE
+  // The filter as UTF-8, whichever build reads the box.
+  wchar_t typed[128] = {};
+  GetWindowTextW(filter_, typed, 128);
   std::string filter;
-  for (const TCHAR* c = typed; *c != 0; ++c)
-    if (*c < 0x80) filter += static_cast<char>(*c);  // the table's names and texts are ASCII
-#else
-  const std::string filter = typed;
-#endif
+  const int size = WideCharToMultiByte(CP_UTF8, 0, typed, -1, nullptr, 0, nullptr, nullptr);
+  if (size > 1) {
+    filter.resize(static_cast<std::size_t>(size));
+    WideCharToMultiByte(CP_UTF8, 0, typed, -1, filter.data(), size, nullptr, nullptr);
+    filter.resize(static_cast<std::size_t>(size - 1));
+  }
   shown_rows_ = filter_feature_rows(rows_, filter);
   ListView_DeleteAllItems(list_);
   for (std::size_t r = 0; r < shown_rows_.size(); ++r) {

@@ -7,6 +7,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -200,6 +201,7 @@ class MainDialog {
   void refit(HWND dialog) {
     if (!area_) return;
     HWND list = GetDlgItem(dialog, IDC_SUMMARY_LIST);
+    widths_ = std::make_shared<ListWidths>();  // the font may have changed with the DPI
     shown_ = displayed_summary(sys_, summary_list(sys_), string_width(list), dpi_);
     rows_ = {};  // laid out again below, in the font of the new DPI
     row_height_ = 0;
@@ -371,13 +373,40 @@ class MainDialog {
     }
   }
 
-  // Text widths as the list view draws its cells.
-  static TextMeasure string_width(HWND list) {
-    return [list](const std::string& text) {
+  // Text widths as the list view draws its cells (LVM_GETSTRINGWIDTH's: the extent in the list's
+  // font), in one memory context kept with the font selected, each text measured once while the
+  // font stays.
+  TextMeasure string_width(HWND list) const {
+    return [list, widths = widths_](const std::string& text) {
+      const auto known = widths->sizes.find(text);
+      if (known != widths->sizes.end()) return TextSize{known->second, 0};
+      if (widths->dc == nullptr) {
+        widths->dc = CreateCompatibleDC(nullptr);
+        if (widths->dc != nullptr)
+          widths->previous = SelectObject(widths->dc, reinterpret_cast<HFONT>(SendMessage(list, WM_GETFONT, 0, 0)));
+      }
       const tstring t = to_tchar(text);
-      return TextSize{static_cast<int>(SendMessage(list, LVM_GETSTRINGWIDTH, 0, reinterpret_cast<LPARAM>(t.c_str()))), 0};
+      SIZE size{};
+      if (widths->dc != nullptr) GetTextExtentPoint32(widths->dc, t.c_str(), static_cast<int>(t.size()), &size);
+      widths->sizes.emplace(text, static_cast<int>(size.cx));
+      return TextSize{static_cast<int>(size.cx), 0};
     };
   }
+
+  // The texts measured in the list's font, and the context they were measured in.
+  struct ListWidths {
+    std::map<std::string, int> sizes;
+    HDC dc = nullptr;
+    HGDIOBJ previous = nullptr;
+    ListWidths() = default;
+    ListWidths(const ListWidths&) = delete;
+    ListWidths& operator=(const ListWidths&) = delete;
+    ~ListWidths() {
+      if (dc == nullptr) return;
+      SelectObject(dc, previous);
+      DeleteDC(dc);
+    }
+  };
 
   HINSTANCE instance_;
   const CPU_SYS& sys_;
@@ -389,6 +418,7 @@ class MainDialog {
   SummaryList shown_;                    // the summary as the list shows it, before it is laid out
   SummaryRows rows_;                     // and as it is laid out for the list's width now
   int row_height_ = 0;                   // a list row's height at the DPI now
+  std::shared_ptr<ListWidths> widths_ = std::make_shared<ListWidths>();
   HICON icons_[2] = {};                  // the large icon and the small one
   int button_widths_[3] = {};            // the three buttons' widths at the DPI now
 };

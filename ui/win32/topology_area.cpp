@@ -129,7 +129,7 @@ void TopologyArea::paint() {
   const HGDIOBJ font = SelectObject(dc, drawing_font(area_));
   POINT previous{};
   SetWindowOrgEx(dc, x_, y_, &previous);
-  draw_view(dc, view_);
+  draw_view(dc, view_, [this](const std::string& text) { return measure(text); });
   SetWindowOrgEx(dc, previous.x, previous.y, nullptr);
   SelectObject(dc, font);
   EndPaint(area_, &ps);
