@@ -45,9 +45,26 @@ TopologyArea::TopologyArea(HWND area, const CPU_SYS& sys, int dpi)
 TextSize TopologyArea::measure(const std::string& text) {
   const auto found = sizes_.find(text);
   if (found != sizes_.end()) return found->second;
-  const TextSize size = measure_in(area_)(text);
+  // In one memory context with the drawing's font selected, kept while the DPI stays.
+  if (measure_dc_ == nullptr) {
+    measure_dc_ = CreateCompatibleDC(nullptr);
+    if (measure_dc_ == nullptr) return measure_in(area_)(text);
+    measure_previous_ = SelectObject(measure_dc_, drawing_font(area_));
+  }
+  const tstring t = to_tchar(text);
+  SIZE extent{};
+  GetTextExtentPoint32(measure_dc_, t.c_str(), static_cast<int>(t.size()), &extent);
+  const TextSize size{static_cast<int>(extent.cx), static_cast<int>(extent.cy)};
   sizes_.emplace(text, size);
   return size;
+}
+
+void TopologyArea::forget_measures() {
+  sizes_.clear();
+  if (measure_dc_ == nullptr) return;
+  SelectObject(measure_dc_, measure_previous_);
+  DeleteDC(measure_dc_);
+  measure_dc_ = nullptr;
 }
 
 TopologyView TopologyArea::view_for(int width, int height) {
@@ -56,7 +73,7 @@ TopologyView TopologyArea::view_for(int width, int height) {
 }
 
 void TopologyArea::relayout(int dpi) {
-  if (dpi != dpi_) sizes_.clear();
+  if (dpi != dpi_) forget_measures();
   dpi_ = dpi;
   // The whole client area, the scroll bars that it shows now included: the layout takes them out
   // again where the picture needs them.
@@ -94,6 +111,7 @@ int TopologyArea::height_for(int width, int most) {
 
 TopologyArea::~TopologyArea() {
   if (IsWindow(area_)) SetWindowLongPtr(area_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
+  forget_measures();
 }
 
 void TopologyArea::update_bars() {

@@ -56,6 +56,9 @@ class TopologyArea {
   std::vector<std::vector<std::string>> labels_;
   int dpi_;
   std::map<std::string, TextSize> sizes_;  // the texts measured so far, in the font of the area
+  HDC measure_dc_ = nullptr;               // where they are measured, with that font selected
+  HGDIOBJ measure_previous_ = nullptr;
+  void forget_measures();
   TopologyView view_;
   int x_ = 0, y_ = 0;  // the picture's pixel at the area's top-left corner
 };
