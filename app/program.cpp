@@ -7,6 +7,7 @@
 #include "app/fleet_run.h"
 #include "base/catalogue.h"
 #include "recording/recorded_machine.h"
+#include "ui/console_view.h"
 
 namespace {
 
@@ -39,7 +40,10 @@ int run(const Options& options, Host& host) {
     host.report_failure(options.error + "\n" + tr(Text::usage_hint));
     return 2;
   }
-  if (options.help) return print_out(host, tr(Text::usage)) ? 0 : 1;
+  if (options.help) {
+    const std::string usage = tr(Text::usage);
+    return print_out(host, host.columns > 0 ? wrap_text(usage, host.columns) : usage) ? 0 : 1;
+  }
   if (options.version) return print_out(host, kVersion) ? 0 : 1;
   std::error_code error;
   if (!options.compare.empty()) return run_compare(host, options, std::filesystem::current_path(error));

@@ -32,6 +32,7 @@ struct Host {
   // Rewrites the one progress line of a long run (empty: clears it); null where standard error is no
   // terminal, so that a log or a pipe never holds one.
   std::function<void(const std::string& line)> progress;
+  int columns = 0;  // the width that --help fits on the console; 0 leaves its lines as written
 };
 
 // Writes `text` through host.out; false, with the failure reported, when standard output cannot take it.

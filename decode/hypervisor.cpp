@@ -4,6 +4,34 @@
 
 namespace {
 
+struct Product {
+  const char* signature;  // leaf 40000000h EBX, ECX, EDX up to the first NUL
+  const char* name;
+};
+
+// Signatures from each product's own documentation or sources (the Linux kernel's, QEMU's, Xen's,
+// FreeBSD's, ACRN's headers, Microsoft's documentation of the Hyper-V interface).
+constexpr Product kProducts[] = {
+    {"KVMKVMKVM", "KVM"},
+    {"Linux KVM Hv", "KVM"},  // KVM's own Hyper-V interface
+    {"Microsoft Hv", "Hyper-V"},
+    {"VMwareVMware", "VMware"},
+    {"XenVMMXenVMM", "Xen"},
+    {"VBoxVBoxVBox", "VirtualBox"},
+    {"TCGTCGTCGTCG", "QEMU TCG"},
+    {" lrpepyh  vr", "Parallels"},
+    {"prl hyperv  ", "Parallels"},
+    {"bhyve bhyve ", "bhyve"},
+    {"ACRNACRNACRN", "ACRN"},
+    {"QNXQVMBSQG", "QNX Hypervisor"},
+    {"Jailhouse", "Jailhouse"},
+    {"HAXMHAXMHAXM", "Intel HAXM"},
+    {"EVMMEVMMEVMM", "Intel KGT"},
+    {"___ NVMM ___", "NetBSD NVMM"},
+    {"OpenBSDVMM58", "OpenBSD vmm"},
+    {"UnisysSpar64", "Unisys s-Par"},
+};
+
 // Leaf 40000000h as a hypervisor answers it, or null. Its EAX is the highest hypervisor leaf, from
 // 40000000h to 400000FFh by the interface the hypervisors share (KVM's, Hyper-V's, VMware's, Xen's);
 // KVM's early hosts answered 0 for 40000001h, beside their signature. A processor from before
@@ -27,6 +55,12 @@ std::optional<std::string> hypervisor_signature(const CPU_PKG& pkg) {
     text += byte >= 0x20 && byte < 0x7F ? c : '?';
   }
   return text;
+}
+
+std::optional<std::string> hypervisor_product(const std::string& signature) {
+  for (const Product& product : kProducts)
+    if (signature == product.signature) return std::string(product.name);
+  return std::nullopt;
 }
 
 std::optional<uint32_t> hypervisor_highest_leaf(const CPU_PKG& pkg) {

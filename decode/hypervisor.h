@@ -13,6 +13,10 @@
 // clear: no hypervisor said it was there), or when its EAX is no highest leaf of the hypervisor range.
 std::optional<std::string> hypervisor_signature(const CPU_PKG& pkg);
 
+// The product that a signature (as hypervisor_signature gives it) stands for, such as "KVM" for
+// "KVMKVMKVM" or "Hyper-V" for "Microsoft Hv"; none for a signature the table does not hold.
+std::optional<std::string> hypervisor_product(const std::string& signature);
+
 // The highest hypervisor leaf, leaf 40000000h EAX as the hypervisor states it (capture reads at most
 // up to 400000FFh); none where hypervisor_signature is none.
 std::optional<uint32_t> hypervisor_highest_leaf(const CPU_PKG& pkg);

@@ -6,6 +6,8 @@
 #include "base/text_format.h"
 #include "ui/topology_layout.h"
 
+#include <string>
+
 std::vector<ListColumn> register_columns() {
   return {{"EAX", 96}, {tr(Text::column_ecx_or_count), 96}, {"EAX", 96}, {"EBX", 96}, {"ECX", 96}, {"EDX", 96}};
 }
@@ -14,6 +16,18 @@ std::vector<ListColumn> labelled_register_columns() {
   std::vector<ListColumn> columns = register_columns();
   columns[0].text = tr(Text::column_eax_in);
   columns[2].text = tr(Text::column_eax_out);
+  return columns;
+}
+
+std::vector<ListColumn> fitted_register_columns(int client_width, int dpi) {
+  std::vector<ListColumn> columns = labelled_register_columns();
+  int total = 0;
+  for (ListColumn& column : columns) total += column.width = scaled(column.width, dpi);
+  const int extra = client_width - total;
+  if (extra <= 0) return columns;
+  const int share = extra / static_cast<int>(columns.size());
+  for (ListColumn& column : columns) column.width += share;
+  columns.back().width += extra - share * static_cast<int>(columns.size());
   return columns;
 }
 
@@ -40,6 +54,22 @@ std::vector<RegisterRow> register_rows(const CPU_PKG& pkg) {
 std::vector<std::string> register_cells(const RegisterRow& row) {
   return {row.leaf, row.sub, strf("0x%.8x", row.regs.eax), strf("0x%.8x", row.regs.ebx),
           strf("0x%.8x", row.regs.ecx), strf("0x%.8x", row.regs.edx)};
+}
+
+std::string cpuid_r_rows(const std::vector<RegisterRow>& rows) {
+  std::string out = "CPU 0:\n";
+  for (const RegisterRow& row : rows) {
+    uint32_t sub = 0;
+    if (row.sub.starts_with("0x")) {
+      sub = static_cast<uint32_t>(std::stoul(row.sub.substr(2), nullptr, 16));
+    } else if (!row.sub.empty() && row.sub != trf(Text::leaf2_execution, 1)) {  // leaf 2's later calls: no cpuid -r row
+      continue;
+    }
+    appendf(out, "   0x%08x 0x%02x: eax=0x%08x ebx=0x%08x ecx=0x%08x edx=0x%08x\n",
+            static_cast<unsigned>(std::stoul(row.leaf.substr(2), nullptr, 16)), sub, row.regs.eax, row.regs.ebx,
+            row.regs.ecx, row.regs.edx);
+  }
+  return out;
 }
 
 std::vector<std::string> socket_entries(const CPU_SYS& sys) {

@@ -18,9 +18,18 @@ std::vector<ListColumn> register_columns();  // the six columns, 96 pixels each
 // The same columns with the input EAX and the output EAX told apart in their headers, as the dialog
 // shows them.
 std::vector<ListColumn> labelled_register_columns();
+// The labelled columns for a list whose client area is `client_width` pixels wide at `dpi`: each at
+// least its width (for 96 DPI, scaled), all of them sharing what the list has beyond that.
+std::vector<ListColumn> fitted_register_columns(int client_width, int dpi);
 std::vector<RegisterRow> register_rows(const CPU_PKG& pkg);
 std::vector<std::string> register_cells(const RegisterRow& row);  // the six cell texts of a row
 std::vector<std::string> socket_entries(const CPU_SYS& sys);       // "0", "1", ...: entry i is package i
+
+// Rows of the register list in the raw form of `cpuid -r` ("CPU 0:", then one line a row with its
+// leaf, sub-leaf and the four registers), so that the text replays as a recording of one processor.
+// Leaf 2's later executions, which that form has no place for, are left out; its first stands as
+// sub-leaf 0, as do the leaves without a sub-leaf.
+std::string cpuid_r_rows(const std::vector<RegisterRow>& rows);
 
 // A kind whose registers the dialog can show for a package of several kinds: its entry in the kind
 // list, as the drawing's legend names it ("P=パフォーマンスコア"), and the kind's own record, whose

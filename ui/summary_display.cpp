@@ -4,6 +4,7 @@
 
 #include "base/text_format.h"
 #include "capture/recorded_rows.h"
+#include "ui/text_wrap.h"
 
 namespace {
 
@@ -69,4 +70,93 @@ std::vector<CutCell> cut_cells(const SummaryList& list, const std::vector<int>& 
         cut.push_back({static_cast<int>(r), static_cast<int>(c), *text});
     }
   return cut;
+}
+
+SummaryRows summary_rows(const SummaryList& shown, const TextMeasure& measure, int list_width, int dpi) {
+  SummaryRows out;
+  out.list.columns = shown.columns;
+  const int margins = scaled(kCellMargins, dpi);
+  auto widest = [&measure](const std::string& header, const std::vector<std::string>& texts) {
+    int width = measure(header).width;
+    for (const std::string& text : texts) width = std::max(width, measure(text).width);
+    return width;
+  };
+  std::vector<int> widths(shown.columns.size(), 0);
+  if (widths.empty()) return out;
+  widths[0] = widest(shown.columns[0].text, shown.labels) + margins;
+  std::vector<int> natural;
+  for (std::size_t p = 0; p + 1 < shown.columns.size(); ++p)
+    natural.push_back(widest(shown.columns[p + 1].text, p < shown.cells.size() ? shown.cells[p] : std::vector<std::string>{}) +
+                      margins);
+  const int room = std::max(0, list_width - widths[0]);
+  int total = 0;
+  for (int n : natural) total += n;
+  std::vector<int> sockets = natural;
+  if (total > room && !natural.empty()) {
+    // The level that the widest columns are cut to so that all of them together fill the room.
+    std::vector<int> sorted = natural;
+    std::sort(sorted.begin(), sorted.end());
+    int level = 0, below = 0;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      const int rest = static_cast<int>(sorted.size() - i);
+      level = (room - below) / rest;
+      if (level <= sorted[i]) break;
+      below += sorted[i];
+      level = sorted[i];
+    }
+    const int least = scaled(kLeastSummaryColumnWidth, dpi);
+    for (std::size_t p = 0; p < sockets.size(); ++p)
+      sockets[p] = std::max(std::min(natural[p], level), std::min(natural[p], least));
+  }
+  total = 0;
+  for (int n : sockets) total += n;
+  if (!sockets.empty()) {
+    if (total <= room) {
+      // Every column grows by a share of what is left, so the list has no empty strip at its right.
+      const int extra = room - total, share = extra / static_cast<int>(sockets.size());
+      for (int& width : sockets) width += share;
+      sockets.back() += extra - share * static_cast<int>(sockets.size());
+    } else {
+      // Scrolled to its end the list shows the last columns whole, the first of them beside the labels.
+      int tail = 0;
+      std::size_t k = sockets.size();
+      while (k > 0 && tail + sockets[k - 1] <= room) tail += sockets[--k];
+      if (k < sockets.size()) sockets.back() += room - tail;
+    }
+  }
+  for (std::size_t p = 0; p < sockets.size(); ++p) widths[p + 1] = sockets[p];
+  for (std::size_t c = 0; c < widths.size(); ++c) out.list.columns[c].width = widths[c];
+
+  const auto width_of = [&measure](std::string_view line) { return measure(std::string(line)).width; };
+  out.list.cells.resize(shown.cells.size());
+  for (std::size_t r = 0; r < shown.labels.size(); ++r) {
+    std::vector<std::vector<std::string>> lines;
+    std::size_t height = 1;
+    for (std::size_t p = 0; p < shown.cells.size(); ++p) {
+      const std::string& cell = r < shown.cells[p].size() ? shown.cells[p][r] : std::string();
+      const int width = p + 1 < widths.size() ? widths[p + 1] - margins : 0;
+      lines.push_back(wrap_words(cell, std::max(width, 1), width_of));
+      height = std::max(height, lines.back().size());
+    }
+    for (std::size_t k = 0; k < height; ++k) {
+      out.list.labels.push_back(k == 0 ? shown.labels[r] : std::string());
+      out.source.push_back(r);
+      for (std::size_t p = 0; p < shown.cells.size(); ++p)
+        out.list.cells[p].push_back(k < lines[p].size() ? lines[p][k] : std::string());
+    }
+  }
+  return out;
+}
+
+std::string summary_clipboard_text(const SummaryList& shown, const std::vector<std::size_t>& rows) {
+  std::string out;
+  for (std::size_t c = 0; c < shown.columns.size(); ++c) out += (c == 0 ? "" : "\t") + shown.columns[c].text;
+  out += "\r\n";
+  for (std::size_t r = 0; r < shown.labels.size(); ++r) {
+    if (!rows.empty() && std::find(rows.begin(), rows.end(), r) == rows.end()) continue;
+    out += shown.labels[r];
+    for (const auto& cells : shown.cells) out += "\t" + (r < cells.size() ? cells[r] : std::string());
+    out += "\r\n";
+  }
+  return out;
 }

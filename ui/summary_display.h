@@ -28,6 +28,27 @@ std::string unbranded_name(const CPU_PKG& pkg);
 SummaryList displayed_summary(const CPU_SYS& sys, SummaryList list, const TextMeasure& measure,
                               int dpi = kBaseDpi);
 
+// The narrowest a socket's column gets (at 96 DPI) when the list is too narrow for every column's
+// texts: its texts continue on further rows, and the list scrolls sideways instead.
+constexpr int kLeastSummaryColumnWidth = 200;
+
+// The summary list as the dialog lays it out in a list `list_width` pixels wide (its client area):
+// every text whole. The labels' column is as wide as its texts; the sockets' columns as wide as their
+// texts where they all fit, else sharing the width (a column whose texts need less keeps what they
+// need), none narrower than kLeastSummaryColumnWidth unless its texts are; the columns then widened
+// so that they fill the list, or, where the list scrolls, so that scrolled to its end the list shows
+// whole columns. A cell wider than its column continues on the rows after it, under the same label,
+// which those rows leave empty.
+struct SummaryRows {
+  SummaryList list;                // columns with their widths; labels and cells row by row as shown
+  std::vector<std::size_t> source;  // source[r]: the row of the summary that shown row r belongs to
+};
+SummaryRows summary_rows(const SummaryList& shown, const TextMeasure& measure, int list_width, int dpi = kBaseDpi);
+
+// The rows of `shown` (as displayed_summary made it) as text for the clipboard: the header, then one
+// line a row with its cells whole, tab separated; only the rows in `rows` when it is not empty.
+std::string summary_clipboard_text(const SummaryList& shown, const std::vector<std::size_t>& rows = {});
+
 // A cell whose text its column cuts, and the whole text, for a tooltip.
 struct CutCell {
   int row;

@@ -137,11 +137,15 @@ SummaryList summary_list(const CPU_SYS& sys) {
     virtual_machine = virtual_machine || hypervisor_signature(*packages[p]).has_value();
   }
   if (virtual_machine) {
-    // The cell names the hypervisor by its signature; one that gives none is still a hypervisor.
+    // The cell names the hypervisor by its signature, and the product beside it where the signature is
+    // known ("KVMKVMKVM (KVM)"); one that gives no signature is still a hypervisor.
     list.labels.emplace_back(tr(kVirtualLabel));
     for (std::size_t p = 0; p < packages.size(); ++p) {
       const std::optional<std::string> signature = hypervisor_signature(*packages[p]);
-      list.cells[p].push_back(!signature ? std::string() : signature->empty() ? std::string(tr(Text::unknown)) : *signature);
+      std::string cell = !signature ? std::string() : signature->empty() ? std::string(tr(Text::unknown)) : *signature;
+      if (const std::optional<std::string> product = signature ? hypervisor_product(*signature) : std::nullopt)
+        cell += " (" + *product + ")";
+      list.cells[p].push_back(std::move(cell));
     }
   }
   return list;

@@ -1,5 +1,6 @@
 // The Linux host: the same start-up as on Windows, with the result printed on the console.
 #include <malloc.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,19 @@
 #include "app/program.h"
 #include "recording/recording_reader.h"
 #include "ui/console_view.h"
+
+namespace {
+
+// The width that text written to `stream` fits (0: the layout of files and pipes).
+int view_columns(FILE* stream) {
+  const int fd = fileno(stream);
+  winsize size{};
+  const bool terminal = isatty(fd) == 1;
+  const int width = terminal && ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+  return console_columns(terminal, width, std::getenv("COLUMNS"));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // One heap for every thread: the capture's pool threads allocate a few bytes each, and an arena of
@@ -55,9 +69,11 @@ int main(int argc, char** argv) {
     const Options options = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
     // Standard output that carries the JSON carries nothing else; the console view then goes to stderr.
     FILE* const view = options.json == "-" ? stderr : stdout;
+    host.columns = view_columns(stdout);
     // A view on stderr has nowhere to say that it failed.
     host.show = [view](const CPU_SYS& sys) {
-      return (std::fputs(console_view(sys).c_str(), view) >= 0 && std::fflush(view) == 0) || view != stdout;
+      return (std::fputs(console_view(sys, view_columns(view)).c_str(), view) >= 0 && std::fflush(view) == 0) ||
+             view != stdout;
     };
     return program_main(options, host);
   } catch (const std::exception& error) {

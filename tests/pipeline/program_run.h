@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 // The program speaks the environment's language: these tests read its Japanese whatever the
 // machine's locale is (a test of the choice sets the variables on its own command).
 inline const bool kJapaneseLocale = ::setenv("LC_ALL", "C.UTF-8", 1) == 0;
+// Nor does the console follow the width of a terminal the tests were started from.
+inline const bool kNoColumns = ::unsetenv("COLUMNS") == 0;
 
 inline std::string slurp(const fs::path& path) {
   std::ifstream f(path, std::ios::binary);

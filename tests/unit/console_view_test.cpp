@@ -5,9 +5,14 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
+#include "app/command_line.h"
+#include "base/catalogue.h"
+#include "base/text_format.h"
 #include "recording/recorded_machine.h"
+#include "test_files.h"
 #include "ui_records.h"
 
 using namespace ui_test;
@@ -130,6 +135,103 @@ TEST(ConsoleViewTest, EmptyCellsKeepTheTableAligned) {
   const std::vector<int> bars = bar_columns(lines[0]);
   ASSERT_EQ(bars.size(), 2u);
   for (std::size_t k = 2; k < 12; ++k) EXPECT_EQ(bar_columns(lines[k]), bars) << lines[k];
+}
+
+// The runs of narrow characters between spaces, bars and wide characters: the words that a line
+// break must leave whole. Rules and frame edges ("---+---", "+----+") are drawn to the width and left out.
+std::set<std::string> words_of(const std::string& text) {
+  std::set<std::string> words;
+  std::string word;
+  auto end_word = [&] {
+    if (!word.empty() && word.find_first_not_of("-+") != std::string::npos) words.insert(word);
+    word.clear();
+  };
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const char32_t cp = next_code_point(text, pos);
+    if (cp == ' ' || cp == '|' || cp == '\n' || terminal_columns(text.substr(start, pos - start)) == 2)
+      end_word();
+    else
+      word.append(text, start, pos - start);
+  }
+  end_word();
+  return words;
+}
+
+// Every recorded machine fits terminals of 80, 100 and 160 columns: no line passes the width, and
+// every word of a line is a word of the same view laid out without a limit, so none was broken.
+TEST(ConsoleViewTest, EveryRecordingFitsItsTerminal) {
+  const auto raws = recordings(LEAFSCOPE_FIXTURES);
+  if (raws.empty()) GTEST_SKIP() << "the shared recordings are not here";
+  for (const auto& raw : raws) {
+    RecordedMachine machine = RecordedMachine::load(raw.string());
+    CPU_SYS sys;
+    capture_system(sys, machine);
+    const std::set<std::string> whole = words_of(console_view(sys, 1'000'000));
+    for (const int width : {80, 100, 160}) {
+      const std::string text = console_view(sys, width);
+      for (const std::string& line : lines_of(text))
+        ASSERT_LE(terminal_columns(line), width) << raw << " at " << width << ":\n" << line;
+      for (const std::string& word : words_of(text))
+        ASSERT_TRUE(whole.count(word)) << raw << " at " << width << " breaks a word: " << word;
+    }
+  }
+}
+
+TEST(ConsoleViewTest, WrapText) {
+  struct Case {
+    const char* text;
+    int columns;
+    const char* wrapped;
+  } const cases[] = {
+      {"short line", 80, "short line\n"},
+      {"one two three four", 9, "one two\n    three\n    four\n"},
+      // Japanese breaks between characters, but never before a closing mark nor after an opening one;
+      // a katakana word stays whole.
+      {"あいうえお、かきくけ", 10, "あいうえ\nお、かきく\nけ\n"},
+      {"あい（うえお）", 6, "あい\n（うえ\nお）\n"},
+      {"ラインサイズ64Byte", 12, "ラインサイズ\n64Byte\n"},
+      // A word longer than the line is cut, having nowhere else to go.
+      {"abcdefghij", 4, "abcd\nefgh\nij\n"},
+      // An option's description goes on under its text, and the lines written under it join it again.
+      {"  --json FILE  aa bb cc dd ee\n               ff gg hh\n", 32,
+       "  --json FILE  aa bb cc dd ee ff\n               gg hh\n"},
+      {"  -x A  説明の\n        つづき\n", 16, "  -x A  説明のつ\n        づき\n"},
+      {"  -x A  説明の\n        つづき\n", 100, "  -x A  説明のつづき\n"},
+      // A line without a gap goes on under its first word.
+      {"usage: prog [--one] [--two]", 20, "usage: prog [--one]\n       [--two]\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wrap_text(c.text, c.columns), c.wrapped) << c.text << " at " << c.columns;
+}
+
+// The usage text fits a narrow terminal with every word it holds, none broken.
+TEST(ConsoleViewTest, UsageFitsItsTerminal) {
+  for (const Lang lang : {Lang::ja, Lang::en})
+    for (const int width : {60, 80}) {
+      const std::string usage = tr_in(Text::usage, lang);
+      const std::string text = wrap_text(usage, width);
+      for (const std::string& line : lines_of(text)) EXPECT_LE(terminal_columns(line), width) << line;
+      EXPECT_EQ(words_of(text), words_of(usage)) << width;
+    }
+}
+
+TEST(ConsoleViewTest, ConsoleColumns) {
+  struct Case {
+    bool terminal;
+    int terminal_width;
+    const char* variable;
+    int columns;
+  } const cases[] = {
+      {true, 132, nullptr, 132}, {true, 132, "90", 132},  // the terminal's own width wins
+      {true, 0, nullptr, 80},    {true, 0, "90", 80},     // a terminal whose size cannot be read
+      {true, 5, nullptr, kLeastColumns},
+      {false, 0, "90", 90},      {false, 0, "7", kLeastColumns}, {false, 0, "99999999999999", kMostColumns},
+      // Files and pipes keep their layout unless COLUMNS holds a number.
+      {false, 0, nullptr, 0},    {false, 0, "", 0}, {false, 0, "0", 0}, {false, 0, "80x", 0}, {false, 0, "-80", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(console_columns(c.terminal, c.terminal_width, c.variable), c.columns)
+        << c.terminal << " " << c.terminal_width << " " << (c.variable ? c.variable : "(unset)");
 }
 
 }  // namespace

@@ -96,13 +96,26 @@ TEST(Hypervisor, AProcessorFromBeforeHypervisorsNamesNone) {
 }
 
 // A virtual machine gets an eleventh row after the ten, so every row of a physical machine keeps its
-// place; a hypervisor that gives no signature is still named as one.
+// place; the row names the product beside a signature it knows, and a hypervisor that gives no
+// signature is still named as one.
 TEST(Hypervisor, SummaryListRowAfterTheEleven) {
   struct Case {
     char bytes[13];
     const char* cell;
   };
-  const Case cases[] = {{"KVMKVMKVM\0\0\0", "KVMKVMKVM"}, {"\0\0\0\0\0\0\0\0\0\0\0\0", "不明"}};
+  const Case cases[] = {
+      {"KVMKVMKVM\0\0\0", "KVMKVMKVM (KVM)"},
+      {"Microsoft Hv", "Microsoft Hv (Hyper-V)"},
+      {"VMwareVMware", "VMwareVMware (VMware)"},
+      {"XenVMMXenVMM", "XenVMMXenVMM (Xen)"},
+      {"VBoxVBoxVBox", "VBoxVBoxVBox (VirtualBox)"},
+      {"TCGTCGTCGTCG", "TCGTCGTCGTCG (QEMU TCG)"},
+      {" lrpepyh  vr", " lrpepyh  vr (Parallels)"},
+      {"bhyve bhyve ", "bhyve bhyve  (bhyve)"},
+      {"ACRNACRNACRN", "ACRNACRNACRN (ACRN)"},
+      {"KVMKVMKVMKVM", "KVMKVMKVMKVM"},  // the whole 12 bytes: no known signature
+      {"\0\0\0\0\0\0\0\0\0\0\0\0", "不明"},
+  };
   for (const Case& c : cases) {
     auto pkg = package(1, {0});
     pkg->set_leaf_rows({{0x40000000, 0, leaf_40000000(0x40000001, c.bytes)}});

@@ -136,6 +136,30 @@ TEST(RegisterListTest, MatchesRegisterDumpOfRecordedTwoSocketXeon) {
   }
 }
 
+// A package's rows copied in the raw form of `cpuid -r` replay as a recording of one processor whose
+// register list is the same rows, on a two-socket Xeon, a Zen 5 and a KVM guest (its hypervisor
+// leaves); leaf 2's later executions, which the form cannot hold, are the only rows left behind.
+TEST(RegisterListTest, CopiedRowsReplay) {
+  for (const std::string& path : {kNehalem, std::string(LEAFSCOPE_TESTDATA) + "/fixtures/this-machine/AMD-EPYC-KVM-15cpu.raw",
+                                 std::string(LEAFSCOPE_TESTDATA) +
+                                     "/fixtures/hwloc/AMD-1Ah-Zen5StrixPoint-RyzenAI9HX370.raw"}) {
+    RecordedMachine machine = RecordedMachine::load(path);
+    CPU_SYS sys;
+    capture_system(sys, machine);
+    const std::vector<RegisterRow> rows = register_rows(*sys.pkg.at(0));
+    const std::string text = cpuid_r_rows(rows);
+    ASSERT_TRUE(text.starts_with("CPU 0:\n   0x00000000 0x00: eax=0x")) << text;
+    RecordedMachine copied = RecordedMachine::parse(text, "the clipboard");
+    CPU_SYS replayed;
+    capture_system(replayed, copied);
+    ASSERT_EQ(replayed.pkgMax, 1u) << path;
+    std::vector<RegisterRow> expected;
+    for (const RegisterRow& row : rows)
+      if (row.sub.empty() || row.sub.starts_with("0x") || row.sub == "1回目") expected.push_back(row);
+    EXPECT_EQ(cells_of(register_rows(*replayed.pkg[0])), cells_of(expected)) << path;
+  }
+}
+
 // The same on machines with general-table rows: a Zen 5 (libcpuid's test suite: 8000001Dh, 80000020h,
 // 80000026h and leaf 0Dh's later components) and this development machine under KVM (the hypervisor
 // leaves), both in the project's test data.

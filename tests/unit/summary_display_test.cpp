@@ -108,4 +108,65 @@ TEST(SummaryDisplayTest, FittedColumnsCutOnlyPastTheMaximum) {
   EXPECT_EQ(cut[0], (CutCell{0, 1, std::string(47, 'x')}));
 }
 
+// The list laid out for its width: every text whole (each shown line with the cell's margins inside
+// its column, the lines of a cell giving back the cell), continuation rows under an empty label, the
+// columns filling the list where they fit, and otherwise no narrower than the least width and ending,
+// scrolled to the end, on whole columns beside the labels.
+TEST(SummaryDisplayTest, RowsKeepEveryTextWhole) {
+  SummaryList shown;
+  shown.columns = {{"名称", 0}, {"s0", 0}, {"s1", 0}, {"s2", 0}};
+  shown.labels = {"name", "features"};
+  shown.cells = {{"Short", "AAA BBB CCC DDD EEE FFF GGG HHH III JJJ KKK LLL"},
+                 {"Brand of socket one", "x"},
+                 {"Brand of socket two", "MMX SSE"}};
+  // At 8 pixels a byte, 16 of margins: the labels' column needs 80, the sockets 400, 168 and 168.
+  struct Case {
+    int list_width;
+    bool scrolls;
+  } const cases[] = {{900, false}, {700, false}, {500, true}, {300, true}, {100, true}};
+  for (const Case& c : cases) {
+    const SummaryRows rows = summary_rows(shown, eight_per_byte, c.list_width);
+    const std::vector<ListColumn>& columns = rows.list.columns;
+    ASSERT_EQ(columns.size(), 4u);
+    EXPECT_EQ(columns[0].width, 80);
+    int total = 0;
+    for (const ListColumn& column : columns) total += column.width;
+    if (!c.scrolls) {
+      EXPECT_EQ(total, c.list_width) << c.list_width;
+    } else {
+      EXPECT_GT(total, c.list_width) << c.list_width;
+      for (std::size_t k = 1; k < columns.size(); ++k)
+        EXPECT_GE(columns[k].width, std::min(kLeastSummaryColumnWidth, 168)) << c.list_width << " column " << k;
+      // Some last columns fill the room beside the labels exactly, or one column is wider than it.
+      int tail = 0;
+      bool whole = false;
+      for (std::size_t k = columns.size() - 1; k >= 1 && tail < c.list_width - 80; --k)
+        whole = (tail += columns[k].width) == c.list_width - 80;
+      EXPECT_TRUE(whole || columns.back().width > c.list_width - 80) << c.list_width;
+    }
+    ASSERT_EQ(rows.source.size(), rows.list.labels.size());
+    for (std::size_t p = 0; p < shown.cells.size(); ++p) {
+      std::vector<std::string> joined(shown.labels.size());
+      for (std::size_t r = 0; r < rows.list.labels.size(); ++r) {
+        const std::string& line = rows.list.cells[p][r];
+        EXPECT_LE(8 * static_cast<int>(line.size()) + 16, columns[p + 1].width) << line;
+        std::string& whole_cell = joined[rows.source[r]];
+        if (!line.empty()) whole_cell += (whole_cell.empty() ? "" : " ") + line;
+        EXPECT_EQ(rows.list.labels[r], r > 0 && rows.source[r] == rows.source[r - 1] ? "" : shown.labels[rows.source[r]]);
+      }
+      EXPECT_EQ(joined, shown.cells[p]) << c.list_width;
+    }
+  }
+  EXPECT_EQ(summary_rows(shown, eight_per_byte, 900).list.labels.size(), 2u) << "no continuation rows when all fit";
+}
+
+TEST(SummaryDisplayTest, ClipboardTextIsTabSeparated) {
+  SummaryList shown;
+  shown.columns = {{"名称", 0}, {"ソケット0", 0}, {"ソケット1", 0}};
+  shown.labels = {"名称", "コア数"};
+  shown.cells = {{"CPU A", "4"}, {"CPU B", "8"}};
+  EXPECT_EQ(summary_clipboard_text(shown), "名称\tソケット0\tソケット1\r\n名称\tCPU A\tCPU B\r\nコア数\t4\t8\r\n");
+  EXPECT_EQ(summary_clipboard_text(shown, {1}), "名称\tソケット0\tソケット1\r\nコア数\t4\t8\r\n");
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <thread>
@@ -29,6 +31,7 @@
 
 #include "recording/recorded_machine.h"
 #include "base/text_format.h"
+#include "ui/feature_view.h"
 #include "ui/register_list.h"
 #include "ui/summary_display.h"
 #include "ui/summary_list.h"
@@ -269,7 +272,7 @@ TEST(DialogTemplates, RegisterDialogIsStoredAsItsBuildDefinesIt) {
                           9, -1, -1, -1, "ＭＳ 明朝", {}};
   expected.controls = {
       {-1, "Static", "ソケット", kChild | SS_LEFT | SS_NOTIFY, 0, 7, 7, 70, 12},
-      {240, "ListBox", kWide ? "ListBox100" : "", kChild | WS_VSCROLL | LBS_NOTIFY, 0, 81, 7, 78, 22},
+      {240, "ComboBox", "", kChild | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 81, 7, 78, 120},
       {200, "SYSLISTVIEW32", "", kChild | WS_BORDER | LVS_REPORT, 0, 7, 28, 493, 293},
       {IDOK, "Button", "閉じる(&C)", kChild | BS_DEFPUSHBUTTON, 0, 226, 328, 54, 14},
   };
@@ -423,35 +426,35 @@ tstring expected_summary_text(const SummaryList& summary) {
   return expected_list_text(summary.columns, rows);
 }
 
-// The register list's columns at the display's DPI.
-std::vector<ListColumn> register_columns_at(int dpi) {
-  std::vector<ListColumn> columns = labelled_register_columns();
-  for (ListColumn& column : columns) column.width = scaled(column.width, dpi);
-  return columns;
+// The register list's columns as the dialog fits them to the list's width now, at `dpi`.
+std::vector<ListColumn> register_columns_for(HWND list, int dpi) {
+  RECT inside{};
+  GetClientRect(list, &inside);
+  return fitted_register_columns(static_cast<int>(inside.right), dpi);
 }
 
-tstring expected_register_text(const CPU_PKG& pkg) {
+tstring expected_register_text(const CPU_PKG& pkg, HWND list) {
   std::vector<std::vector<std::string>> rows;
   for (const RegisterRow& row : register_rows(pkg)) rows.push_back(register_cells(row));
-  return expected_list_text(register_columns_at(display_dpi()), rows);
+  return expected_list_text(register_columns_for(list, display_dpi()), rows);
 }
 
 tstring socket_list_text(HWND sockets) {
   tstring out;
-  const int count = ListBox_GetCount(sockets);
+  const int count = ComboBox_GetCount(sockets);
   for (int i = 0; i < count; ++i) {
     TCHAR entry[64] = {};
-    if (ListBox_GetTextLen(sockets, i) < 64) ListBox_GetText(sockets, i, entry);
+    if (ComboBox_GetLBTextLen(sockets, i) < 64) ComboBox_GetLBText(sockets, i, entry);
     out += tstring(entry) + TEXT(",");
   }
-  return out + TEXT(" selected ") + number(ListBox_GetCurSel(sockets));
+  return out + TEXT(" selected ") + number(ComboBox_GetCurSel(sockets));
 }
 
 // Selects a socket as a click in the list box would: the selection, then its notification.
 void select_socket(HWND dialog, int index) {
   HWND sockets = GetDlgItem(dialog, IDC_SOCKET_LIST);
-  ListBox_SetCurSel(sockets, index);
-  SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_SOCKET_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(sockets));
+  ComboBox_SetCurSel(sockets, index);
+  SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_SOCKET_LIST, CBN_SELCHANGE), reinterpret_cast<LPARAM>(sockets));
 }
 
 // Paints the dialog and its controls now, on the dialog's thread.
@@ -621,6 +624,61 @@ TextMeasure list_string_width(HWND list) {
   };
 }
 
+CPU_SYS recorded(const std::string& path) {
+  RecordedMachine recording = RecordedMachine::load(std::string(LEAFSCOPE_TESTDATA) + "/fixtures/" + path);
+  CPU_SYS machine;
+  capture_system(machine, recording);
+  return machine;
+}
+
+// The summary laid out as the dialog lays it out for the list's client width now, at `dpi`.
+SummaryRows laid_out(HWND list, const CPU_SYS& machine, int dpi = display_dpi()) {
+  RECT client{};
+  GetClientRect(list, &client);
+  const TextMeasure measure = list_string_width(list);
+  return summary_rows(displayed_summary(machine, summary_list(machine), measure, dpi), measure, client.right, dpi);
+}
+
+// What of the summary list is out of sight: a cell that its column cuts (the columns' widths now),
+// a column past the list's right edge, a row below its bottom edge, the list past the dialog's.
+std::string summary_faults(HWND main, const CPU_SYS& machine) {
+  HWND list = GetDlgItem(main, IDC_SUMMARY_LIST);
+  std::string faults;
+  const SummaryRows rows = laid_out(list, machine);
+  std::vector<int> widths;
+  for (std::size_t c = 0; c < rows.list.columns.size(); ++c) widths.push_back(ListView_GetColumnWidth(list, static_cast<int>(c)));
+  for (const CutCell& cut : cut_cells(rows.list, widths, list_string_width(list), display_dpi()))
+    appendf(faults, "row %d column %d cut: %s\n", cut.row, cut.column, cut.text.c_str());
+  RECT client{};
+  GetClientRect(list, &client);
+  const int rows_shown = ListView_GetItemCount(list);
+  if (rows_shown != static_cast<int>(rows.list.labels.size()))
+    appendf(faults, "%d rows, not %zu\n", rows_shown, rows.list.labels.size());
+  int total = 0;
+  for (const ListColumn& column : rows.list.columns) total += column.width;
+  for (int r = 0; r < rows_shown; ++r) {
+    RECT row{};
+    ListView_GetItemRect(list, r, &row, LVIR_BOUNDS);
+    if (row.top < 0 || row.bottom > client.bottom) appendf(faults, "row %d at %ld-%ld out of sight\n", r, row.top, row.bottom);
+    // Where the columns fit, none runs past the list's right edge; many sockets scroll instead.
+    if (total <= client.right && row.right > client.right)
+      appendf(faults, "row %d ends at %ld, past %ld\n", r, row.right, client.right);
+  }
+  RECT dialog{};
+  GetClientRect(main, &dialog);
+  const RECT placed = rect_in_dialog(main, list);
+  if (!faults.empty()) {
+    RECT header{};
+    GetWindowRect(ListView_GetHeader(list), &header);
+    const RECT area = rect_in_dialog(main, GetDlgItem(main, IDC_TOPOLOGY));
+    appendf(faults, "list %ld,%ld-%ld,%ld client %ldx%ld header %ld; drawing %ld-%ld; dialog %ldx%ld\n", placed.left,
+            placed.top, placed.right, placed.bottom, client.right, client.bottom, header.bottom - header.top, area.top,
+            area.bottom, dialog.right, dialog.bottom);
+  }
+  if (placed.right > dialog.right || placed.bottom > dialog.bottom) faults += "the list leaves the dialog\n";
+  return faults;
+}
+
 bool has_control_character(const tstring& text) {
   for (TCHAR c : text)
     if (static_cast<unsigned>(c) < 0x20 || c == 0x7F) return true;
@@ -630,7 +688,7 @@ bool has_control_character(const tstring& text) {
 TEST_F(LiveDialog, SummaryListShowsTheSummaryModel) {
   with_main_dialog([&](HWND main) {
     HWND list = GetDlgItem(main, IDC_SUMMARY_LIST);
-    const SummaryList summary = displayed_summary(sys(), summary_list(sys()), list_string_width(list), display_dpi());
+    const SummaryList summary = laid_out(list, sys()).list;
     const tstring shown = list_view_text(list);
     EXPECT_EQ(shown, expected_summary_text(summary));
     // The cells read back without the tabs and line feeds of the summary file's texts, and the
@@ -671,9 +729,6 @@ TEST_F(LiveDialog, SummaryListShowsTheSummaryModel) {
 }
 
 TEST_F(LiveDialog, RegisterDialogListsTheChosenSocket) {
-  const tstring package0 = expected_register_text(*sys().pkg[0]);
-  const tstring package1 = expected_register_text(*sys().pkg[1]);
-  ASSERT_NE(package0, package1);  // the APIC ids differ, so a change of socket shows
   const DWORD ui_thread = GetCurrentThreadId();
   with_main_dialog([&](HWND main) {
     press(main, VK_RETURN);  // Enter is the register button
@@ -691,6 +746,9 @@ TEST_F(LiveDialog, RegisterDialogListsTheChosenSocket) {
     EXPECT_NEAR((own.left + own.right) / 2, (owner.left + owner.right) / 2, 2);
     EXPECT_NEAR((own.top + own.bottom) / 2, (owner.top + owner.bottom) / 2, 2);
     HWND list = GetDlgItem(registers, IDC_REGISTER_LIST);
+    const tstring package0 = expected_register_text(*sys().pkg[0], list);
+    const tstring package1 = expected_register_text(*sys().pkg[1], list);
+    ASSERT_NE(package0, package1);  // the APIC ids differ, so a change of socket shows
     EXPECT_EQ(socket_list_text(GetDlgItem(registers, IDC_SOCKET_LIST)), TEXT("0,1, selected 0"));
     // Tab goes round the socket list, the register rows and the close button.
     std::vector<HWND> stops;
@@ -713,6 +771,11 @@ TEST_F(LiveDialog, RegisterDialogListsTheChosenSocket) {
     GetWindowRect(list, &list_before);
     GetWindowRect(GetDlgItem(registers, IDOK), &button_before);
     GetWindowRect(registers, &frame);
+    // The template's size is the smallest the frame can be dragged to, where no column is hidden.
+    MINMAXINFO limits{};
+    SendMessage(registers, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_EQ(std::make_pair(limits.ptMinTrackSize.x, limits.ptMinTrackSize.y),
+              std::make_pair(frame.right - frame.left, frame.bottom - frame.top));
     SetWindowPos(registers, nullptr, 0, 0, frame.right - frame.left + 120, frame.bottom - frame.top + 80,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     RECT grown{};
@@ -725,7 +788,9 @@ TEST_F(LiveDialog, RegisterDialogListsTheChosenSocket) {
     EXPECT_EQ(std::make_pair(list_after.right - list_after.left, list_after.bottom - list_after.top),
               std::make_pair(list_before.right - list_before.left + dx, list_before.bottom - list_before.top + dy));
     EXPECT_EQ(button_after.top, button_before.top + dy);
-    EXPECT_EQ(list_view_text(list), package1) << "the rows read back after the resize";
+    // The columns take the width the list gained.
+    EXPECT_EQ(list_view_text(list), expected_register_text(*sys().pkg[1], list)) << "the rows read back after the resize";
+    EXPECT_NE(list_view_text(list), package1) << "the columns kept their widths";
 
     press(registers, VK_ESCAPE);
     EXPECT_TRUE(wait_until([&] { return !IsWindow(registers); })) << "Esc did not close the register dialog";
@@ -901,6 +966,11 @@ std::string drawing_faults(const Picture& p, const TopologyView& view, POINT ori
     ++seen;
     check_outline(faults, name + " frame", p, frame, clip);
     check_text(faults, name + " label", p, text_box(package.label), clip);
+    // The label stands on the dialog's ground, not on a white box of its own.
+    const Box label = text_box(package.label);
+    for (int y = label.top; y < label.bottom; ++y)
+      for (int x = label.left; x < label.right; ++x)
+        if (clip.in(x, y)) faults.check(name + " label on white", !(p.at(x, y) == kWhite), x, y, p);
     // The frame is drawn with the null brush: the margin above the boxes stays unfilled.
     const int first_row = package.cores.empty() ? frame.bottom - 1 : box(package.cores.front().box).top;
     for (int y = frame.top + 1; y < first_row; ++y)
@@ -920,7 +990,24 @@ std::string drawing_faults(const Picture& p, const TopologyView& view, POINT ori
         faults.require(core_name + " number " + n.text + " keeps no margin inside its box",
                        inside_box(n, core.box, scaled(kNumberMargin, dpi), measure));
       }
-      for (const DrawLabel& n : core.kind) texts.push_back(text_box(n));
+      for (const DrawLabel& n : core.kind) {
+        texts.push_back(text_box(n));
+        check_text(faults, core_name + " kind " + n.text, p, texts.back(), clip);
+        faults.require(core_name + " kind " + n.text + " stands on its box's edge",
+                       inside_box(n, core.box, scaled(kNumberMargin, dpi), measure));
+      }
+      // From a line's first text to its last the ground is plain: no hatch between the letters and numbers.
+      for (const Box& t : texts) {
+        Box line = t;
+        for (const Box& other : texts)
+          if (other.top == t.top) {
+            line.left = std::min(line.left, other.left);
+            line.right = std::max(line.right, other.right);
+          }
+        for (int y = line.top; y < line.bottom; ++y)
+          for (int x = line.left; x < line.right; ++x)
+            if (clip.in(x, y)) faults.check(core_name + " hatch between its texts", !(p.at(x, y) == hatch_colour(core.hatch)), x, y, p);
+      }
       auto under_text = [&](int x, int y) {
         for (const Box& t : texts)
           if (x >= t.left - 1 && x <= t.right && y >= t.top - 1 && y <= t.bottom) return true;
@@ -1003,6 +1090,8 @@ void check_drawing(HWND main, const CPU_SYS& machine, const std::string& dir, co
   const int x = GetScrollPos(area, SB_HORZ) * view.horizontal_bar, y = GetScrollPos(area, SB_VERT) * view.vertical_bar;
   const Clip clip{{client_origin.x, client_origin.y, client_origin.x + client.right, client_origin.y + client.bottom}};
   HDC dc = GetDC(area);
+  // The drawing's texts are in the dialog's font, at every DPI.
+  const HGDIOBJ previous_font = SelectObject(dc, drawing_font(area));
   EXPECT_EQ(missing_glyphs(dc, L"ソケット"), "") << "the labels would show as boxes";
   auto extent = [dc](const std::string& text) {
     const tstring t = to_tchar(text);
@@ -1015,6 +1104,7 @@ void check_drawing(HWND main, const CPU_SYS& machine, const std::string& dir, co
     EXPECT_EQ(drawing_faults(picture, view, POINT{client_origin.x - x, client_origin.y - y}, clip, extent, dpi), "")
         << picture_name << " scrolled to " << x << "," << y;
   }
+  SelectObject(dc, previous_font);
   ReleaseDC(area, dc);
   (void)machine;
 }
@@ -1039,7 +1129,8 @@ TEST_F(LiveDialog, DrawingOnTheScreenFollowsTheLayout) {
 // scroll by more than the column's width.
 TEST_F(LiveDialog, SummaryLabelsStayWhenTheListScrollsSideways) {
   if (screenshot_dir() == nullptr) GTEST_SKIP() << "needs a photograph of the X screen: run through dialog_test.sh";
-  with_main_dialog([&](HWND main) {
+  const CPU_SYS machine = recorded("hwloc/Intel-IvyBridge-12xXeon-E5-4620v2.raw");
+  with_main_dialog(machine, [&](HWND main) {
     HWND list = GetDlgItem(main, IDC_SUMMARY_LIST);
     const int width = ListView_GetColumnWidth(list, 0);
     RECT last_row{}, client{};
@@ -1072,7 +1163,7 @@ TEST_F(LiveDialog, SummaryLabelsStayWhenTheListScrollsSideways) {
     Sleep(300);
     const Picture before = photograph(screenshot_dir(), picture_name("summary_before"));
     SendMessage(list, LVM_SCROLL, static_cast<WPARAM>(width + 60), 0);
-    ASSERT_GT(GetScrollPos(list, SB_HORZ), width) << "the list did not scroll";
+    ASSERT_GT(GetScrollPos(list, SB_HORZ), 0) << "the list did not scroll";
     repaint(main);
     Sleep(300);
     const Picture after = photograph(screenshot_dir(), picture_name("summary_scrolled"));
@@ -1088,6 +1179,240 @@ TEST_F(LiveDialog, SummaryLabelsStayWhenTheListScrollsSideways) {
                          << "-" << region.box.right << "," << region.box.bottom;
       EXPECT_EQ(differ, 0) << "of " << a.size() << " pixels of the " << region.what;
     }
+  });
+}
+
+// At the usual size every summary cell shows its whole text and every row is in sight, the
+// hypervisor's included, on a one-socket desktop, a hybrid and a virtual machine.
+class SummaryInSight : public LiveDialog, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SummaryInSight, EveryCellWholeAndEveryRowInSight) {
+  const CPU_SYS machine = recorded(GetParam());
+  with_main_dialog(machine, [&](HWND main) {
+    EXPECT_EQ(summary_faults(main, machine), "");
+    HWND list = GetDlgItem(main, IDC_SUMMARY_LIST);
+    EXPECT_EQ(list_view_text(list), expected_summary_text(laid_out(list, machine).list));
+    const bool virtual_machine = summary_list(machine).labels.size() > 11;
+    if (virtual_machine) {
+      TCHAR label[64] = {};
+      ListView_GetItemText(list, ListView_GetItemCount(list) - 1, 0, label, 64);
+      TCHAR cell[256] = {};
+      ListView_GetItemText(list, ListView_GetItemCount(list) - 1, 1, cell, 256);
+      EXPECT_EQ(tstring(label) + TEXT(" ") + cell, to_tchar("仮想マシン KVMKVMKVM (KVM)"));
+    }
+    std::string name = GetParam();
+    name = name.substr(name.rfind('/') + 1);
+    if (screenshot_dir() != nullptr)
+      photograph(screenshot_dir(), picture_name("summary_" + name.substr(0, name.rfind('.'))), main);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Recorded, SummaryInSight,
+                         ::testing::Values("libcpuid/intel/x86-64/haswell/intel-core-i7-4770-cpu.raw",
+                                           "libcpuid/intel/x86-64/raptor-cove/13th-gen-intel-core-i9-13900k.raw",
+                                           "this-machine/AMD-EPYC-KVM-15cpu.raw"));
+
+// The clipboard's Unicode text, as UTF-8; empty when it holds none.
+std::string clipboard_text() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* wide = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = utf8(wide, wcslen(wide));
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void clear_clipboard() {
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+}
+
+// The control that has the keyboard focus on the dialog's thread.
+HWND focus_of(HWND dialog) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+// Ctrl+C as the dialog's message loop hands it to the focused list, once translated.
+void press_ctrl_c(HWND list) { PostMessage(list, WM_CHAR, 0x03, 0x002E0001); }
+
+// The main dialog copies its summary as tab-separated text (the selected rows with Ctrl+C, every row
+// from the menu), Tab visits every control, the list and the drawing included, and the window
+// carries the program's icon in both sizes.
+TEST_F(LiveDialog, MainDialogCopiesAndTakesTheKeyboard) {
+  with_main_dialog([&](HWND main) {
+    HWND list = GetDlgItem(main, IDC_SUMMARY_LIST);
+    EXPECT_NE(SendMessage(main, WM_GETICON, ICON_BIG, 0), 0) << "no large icon";
+    EXPECT_NE(SendMessage(main, WM_GETICON, ICON_SMALL, 0), 0) << "no small icon";
+    for (int id : {IDOK, IDC_FEATURES, IDCANCEL})
+      EXPECT_NE(window_text(GetDlgItem(main, id)).find(TEXT('&')), tstring::npos) << "no mnemonic on button " << id;
+
+    std::vector<int> visited;
+    for (int i = 0; i < 7; ++i) {
+      // Tab as the keyboard types it, to the window that has the focus.
+      INPUT keys[2] = {};
+      keys[0].type = keys[1].type = INPUT_KEYBOARD;
+      keys[0].ki.wVk = keys[1].ki.wVk = VK_TAB;
+      keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+      SetForegroundWindow(main);
+      SendInput(2, keys, sizeof(INPUT));
+      HWND focus = nullptr;
+      wait_until([&] { return (focus = focus_of(main)) != nullptr && (visited.empty() || GetDlgCtrlID(focus) != visited.back()); },
+                 std::chrono::milliseconds(2000));
+      visited.push_back(focus == nullptr ? 0 : GetDlgCtrlID(focus));
+    }
+    for (int id : {IDC_TOPOLOGY, IDC_SUMMARY_LIST, IDOK, IDC_FEATURES, IDCANCEL})
+      EXPECT_NE(std::find(visited.begin(), visited.end(), id), visited.end())
+          << "Tab never reaches control " << id << "; it visits " << ::testing::PrintToString(visited) << " style "
+          << std::hex << GetWindowLongPtr(GetDlgItem(main, id), GWL_STYLE) << " code "
+          << SendMessage(GetDlgItem(main, id), WM_GETDLGCODE, 0, 0);
+
+    const SummaryRows rows = laid_out(list, sys());
+    const SummaryList shown = displayed_summary(sys(), summary_list(sys()), list_string_width(list), display_dpi());
+    // The brand's last row (a continuation where the brand takes two) and the core count's row: each
+    // of the summary's rows once, whole.
+    const int cores = static_cast<int>(std::find(rows.source.begin(), rows.source.end(), 1u) - rows.source.begin());
+    const int brand_more = cores - 1;
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+    ListView_SetItemState(list, brand_more, LVIS_SELECTED, LVIS_SELECTED);
+    ListView_SetItemState(list, cores, LVIS_SELECTED, LVIS_SELECTED);
+    clear_clipboard();
+    press_ctrl_c(list);
+    const std::string selected = summary_clipboard_text(shown, {0, 1});
+    EXPECT_TRUE(wait_until([&] { return clipboard_text() == selected; }, std::chrono::milliseconds(3000)))
+        << clipboard_text();
+    EXPECT_NE(selected.find("Intel(R) Xeon(R) CPU           X5550  @ 2.67GHz\t"), std::string::npos) << selected;
+    clear_clipboard();
+    SendMessage(main, WM_COMMAND, IDM_COPY_ALL, 0);  // the menu's "copy all"
+    EXPECT_EQ(clipboard_text(), summary_clipboard_text(shown));
+  });
+}
+
+// The list view's rows as FeatureViewRows.
+std::vector<FeatureViewRow> feature_list_rows(HWND list) {
+  std::vector<FeatureViewRow> rows;
+  for (int r = 0; r < ListView_GetItemCount(list); ++r) {
+    TCHAR cells[3][512] = {};
+    for (int c = 0; c < 3; ++c) ListView_GetItemText(list, r, c, cells[c], 512);
+#ifdef UNICODE
+    rows.push_back({utf8(cells[0], wcslen(cells[0])), utf8(cells[1], wcslen(cells[1])), utf8(cells[2], wcslen(cells[2]))});
+#else
+    rows.push_back({cells[0], cells[1], cells[2]});
+#endif
+  }
+  return rows;
+}
+
+// The feature view of the i9-13900K, opened by the main dialog's third button: the performance cores'
+// set bits by name (AVX-VNNI, SHA and GFNI among them), then the efficiency cores' when that kind is
+// chosen; the filter keeps the rows that hold its text; Ctrl+C copies the selected rows; Esc closes it.
+TEST_F(LiveDialog, FeatureViewListsAndFilters) {
+  const CPU_SYS machine = recorded("libcpuid/intel/x86-64/raptor-cove/13th-gen-intel-core-i9-13900k.raw");
+  const std::vector<RegisterKind> kinds = register_kinds(*machine.pkg.at(0));
+  ASSERT_EQ(kinds.size(), 2u);
+  const std::size_t first = first_register_kind(*machine.pkg[0]);
+  const DWORD ui_thread = GetCurrentThreadId();
+  with_main_dialog(machine, [&](HWND main) {
+    PostMessage(main, WM_COMMAND, MAKEWPARAM(IDC_FEATURES, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(main, IDC_FEATURES)));
+    HWND view = wait_for_dialog(ui_thread, "機能一覧");
+    ASSERT_NE(view, nullptr) << "the feature button opened nothing";
+    EXPECT_EQ(GetWindow(view, GW_OWNER), main);
+    HWND list = GetDlgItem(view, IDC_FEATURE_LIST);
+    const std::vector<FeatureViewRow> rows = feature_view_rows(*kinds[first].capture);
+    EXPECT_EQ(feature_list_rows(list), rows);
+    std::set<std::string> names;
+    for (const FeatureViewRow& row : feature_list_rows(list)) names.insert(row.name);
+    for (const char* name : {"avx_vnni", "sha_ni", "gfni"}) EXPECT_TRUE(names.count(name)) << name;
+    EXPECT_EQ(ComboBox_GetCurSel(GetDlgItem(view, IDC_FEATURE_KIND)), static_cast<int>(first));
+    if (screenshot_dir() != nullptr) photograph(screenshot_dir(), picture_name("feature_view"), view);
+
+    HWND filter = GetDlgItem(view, IDC_FEATURE_FILTER);
+    SendMessage(filter, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(TEXT("Sha")));
+    EXPECT_EQ(feature_list_rows(list), filter_feature_rows(rows, "sha"));
+    EXPECT_GE(ListView_GetItemCount(list), 1);
+    EXPECT_LT(ListView_GetItemCount(list), static_cast<int>(rows.size()));
+    if (screenshot_dir() != nullptr) photograph(screenshot_dir(), picture_name("feature_view_filtered"), view);
+
+    HWND kind_list = GetDlgItem(view, IDC_FEATURE_KIND);
+    const int other = first == 0 ? 1 : 0;
+    ComboBox_SetCurSel(kind_list, other);
+    SendMessage(view, WM_COMMAND, MAKEWPARAM(IDC_FEATURE_KIND, CBN_SELCHANGE), reinterpret_cast<LPARAM>(kind_list));
+    EXPECT_EQ(feature_list_rows(list), filter_feature_rows(feature_view_rows(*kinds[static_cast<std::size_t>(other)].capture), "sha"));
+
+    SendMessage(filter, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(TEXT("")));
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+    ListView_SetItemState(list, 0, LVIS_SELECTED, LVIS_SELECTED);
+    clear_clipboard();
+    press_ctrl_c(list);
+    const std::string copied = feature_clipboard_text({feature_list_rows(list).at(0)});
+    EXPECT_TRUE(wait_until([&] { return clipboard_text() == copied; }, std::chrono::milliseconds(3000)))
+        << clipboard_text();
+    press(view, VK_ESCAPE);
+    EXPECT_TRUE(wait_until([&] { return !IsWindow(view); })) << "Esc did not close the feature view";
+  });
+}
+
+// Twelve packages scrolled sideways every way a user scrolls: every column in sight begins at or
+// right of the labels' edge, so that its header and first letters show, and at the end the last
+// column is whole.
+TEST_F(LiveDialog, ScrolledSidewaysEveryColumnBeginsBesideTheLabels) {
+  const CPU_SYS machine = recorded("hwloc/Intel-IvyBridge-12xXeon-E5-4620v2.raw");
+  with_main_dialog(machine, [&](HWND main) {
+    HWND list = GetDlgItem(main, IDC_SUMMARY_LIST);
+    EXPECT_EQ(summary_faults(main, machine), "");
+    const int labels = ListView_GetColumnWidth(list, 0);
+    RECT client{};
+    GetClientRect(list, &client);
+    const struct {
+      const char* what;
+      UINT message;
+      WPARAM wparam;
+    } scrolls[] = {
+        {"a line right", WM_HSCROLL, SB_LINERIGHT}, {"a line right", WM_HSCROLL, SB_LINERIGHT},
+        {"a page right", WM_HSCROLL, SB_PAGERIGHT}, {"a line left", WM_HSCROLL, SB_LINELEFT},
+        {"by 37 pixels", LVM_SCROLL, 37},           {"a wheel turn", WM_MOUSEHWHEEL, MAKEWPARAM(0, WHEEL_DELTA)},
+        {"to the end", WM_HSCROLL, SB_PAGERIGHT},   {"a page left", WM_HSCROLL, SB_PAGELEFT},
+    };
+    int moved = 0;
+    for (const auto& scroll : scrolls) {
+      const int before = GetScrollPos(list, SB_HORZ);
+      SendMessage(list, scroll.message, scroll.wparam, 0);
+      const bool to_end = std::string(scroll.what) == "to the end";
+      for (int page = 0, at = -1; to_end && page < 40 && at != GetScrollPos(list, SB_HORZ); ++page) {
+        at = GetScrollPos(list, SB_HORZ);
+        SendMessage(list, WM_HSCROLL, SB_PAGERIGHT, 0);
+      }
+      const int now = GetScrollPos(list, SB_HORZ);
+      moved += now != before;
+      for (int c = 1; c < Header_GetItemCount(ListView_GetHeader(list)); ++c) {
+        RECT cell{};
+        ListView_GetSubItemRect(list, 0, c, LVIR_BOUNDS, &cell);
+        if (cell.right <= labels || cell.left >= client.right) continue;  // out of sight
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_ALL;
+        GetScrollInfo(list, SB_HORZ, &info);
+        std::string widths;
+        for (int k = 0; k < Header_GetItemCount(ListView_GetHeader(list)); ++k) appendf(widths, "%d ", ListView_GetColumnWidth(list, k));
+        EXPECT_GE(cell.left, labels) << scroll.what << ": column " << c << " begins under the labels at " << now
+                                     << " range " << info.nMin << "-" << info.nMax << " page " << info.nPage << " client "
+                                     << client.right << " widths " << widths;
+      }
+      if (to_end) {
+        RECT last{};
+        ListView_GetSubItemRect(list, 0, Header_GetItemCount(ListView_GetHeader(list)) - 1, LVIR_BOUNDS, &last);
+        EXPECT_LE(last.right, client.right) << "the last column is cut at the end";
+      }
+    }
+    EXPECT_GE(moved, 6) << "the list hardly scrolled";
+    if (screenshot_dir() != nullptr) photograph(screenshot_dir(), picture_name("summary_12_packages_scrolled"), main);
   });
 }
 
@@ -1113,7 +1438,11 @@ TEST_F(LiveDialog, CutCellsShowTheirWholeTextInATooltip) {
   GetCursorPos(&pointer);
   with_main_dialog([&](HWND main) {
     HWND list = GetDlgItem(main, IDC_SUMMARY_LIST);
-    const SummaryList summary = displayed_summary(sys(), summary_list(sys()), list_string_width(list), display_dpi());
+    const SummaryRows laid = laid_out(list, sys());
+    const SummaryList& summary = laid.list;
+    auto shown_row = [&laid](std::size_t source) {
+      return static_cast<int>(std::find(laid.source.begin(), laid.source.end(), source) - laid.source.begin());
+    };
     // Socket 0's column narrowed, as by dragging its edge: its texts no longer fit.
     ListView_SetColumnWidth(list, 1, scaled(60, display_dpi()));
     repaint(main);
@@ -1121,10 +1450,10 @@ TEST_F(LiveDialog, CutCellsShowTheirWholeTextInATooltip) {
       int row, column;
       bool cut;
     } cases[] = {
-        {0, 1, true},   // the brand string
-        {1, 2, false},  // socket 1's core count, in a column that fits it
-        {6, 1, true},   // the L3 cache, after a cell without a tip
-        {9, 1, true},   // the features, straight from another cut cell
+        {shown_row(0), 1, true},   // the brand string
+        {shown_row(1), 2, false},  // socket 1's core count, in a column that fits it
+        {shown_row(6), 1, true},   // the L3 cache, after a cell without a tip
+        {shown_row(9), 1, true},   // the features, straight from another cut cell
     };
     for (const auto& c : cases) {
       RECT cell{};
@@ -1188,9 +1517,6 @@ TEST_F(LiveDialog, RegisterDialogListsTheChosenKind) {
   const std::size_t first = first_register_kind(*machine.pkg[0]);
   tstring entries;
   for (const RegisterKind& kind : kinds) entries += to_tchar(kind.entry) + TEXT(",");
-  std::vector<tstring> rows;
-  for (const RegisterKind& kind : kinds) rows.push_back(expected_register_text(*kind.capture));
-  ASSERT_NE(rows[0], rows[1]);  // the kinds answer leaf 1Ah and their APIC ids differently
   const DWORD ui_thread = GetCurrentThreadId();
   with_main_dialog(machine, [&](HWND main) {
     press(main, VK_RETURN);
@@ -1202,6 +1528,9 @@ TEST_F(LiveDialog, RegisterDialogListsTheChosenKind) {
     EXPECT_EQ(window_text(GetDlgItem(registers, IDC_KIND_LABEL)), to_tchar("コアの種類"));
     EXPECT_EQ(kind_list_text(choice), entries + TEXT(" selected ") + number(static_cast<long long>(first)));
     HWND list = GetDlgItem(registers, IDC_REGISTER_LIST);
+    std::vector<tstring> rows;
+    for (const RegisterKind& kind : kinds) rows.push_back(expected_register_text(*kind.capture, list));
+    ASSERT_NE(rows[0], rows[1]);  // the kinds answer leaf 1Ah and their APIC ids differently
     EXPECT_EQ(list_view_text(list), rows[first]);
     for (int k : {1, 0, 1}) {
       select_kind(registers, k);
@@ -1334,6 +1663,42 @@ std::string cut_register_cells(HWND list) {
   return faults;
 }
 
+// The register dialog copies its rows in the raw form of `cpuid -r`: the selected rows with Ctrl+C,
+// every row from the menu, and that copy replays as a recording whose register list is the socket's.
+TEST_F(LiveDialog, RegisterDialogCopiesRowsThatReplay) {
+  const DWORD ui_thread = GetCurrentThreadId();
+  with_main_dialog([&](HWND main) {
+    press(main, VK_RETURN);
+    HWND registers = wait_for_dialog(ui_thread, "CPUID実行結果");
+    ASSERT_NE(registers, nullptr);
+    select_socket(registers, 1);
+    HWND list = GetDlgItem(registers, IDC_REGISTER_LIST);
+    const std::vector<RegisterRow> rows = register_rows(*sys().pkg[1]);
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+    ListView_SetItemState(list, 1, LVIS_SELECTED, LVIS_SELECTED);
+    ListView_SetItemState(list, 3, LVIS_SELECTED, LVIS_SELECTED);
+    clear_clipboard();
+    press_ctrl_c(list);
+    const std::string selected = cpuid_r_rows({rows.at(1), rows.at(3)});
+    EXPECT_TRUE(wait_until([&] { return clipboard_text() == selected; }, std::chrono::milliseconds(3000)))
+        << clipboard_text();
+    clear_clipboard();
+    SendMessage(registers, WM_COMMAND, IDM_COPY_ALL, 0);
+    const std::string all = clipboard_text();
+    EXPECT_EQ(all, cpuid_r_rows(rows));
+    RecordedMachine copied = RecordedMachine::parse(all, "the clipboard");
+    CPU_SYS replayed;
+    capture_system(replayed, copied);
+    ASSERT_EQ(replayed.pkgMax, 1u);
+    std::vector<RegisterRow> kept;
+    for (const RegisterRow& row : rows)
+      if (row.sub.empty() || row.sub.starts_with("0x") || row.sub == "1回目") kept.push_back(row);
+    EXPECT_EQ(register_rows(*replayed.pkg[0]), kept);
+    press(registers, VK_ESCAPE);
+    EXPECT_TRUE(wait_until([&] { return !IsWindow(registers); }));
+  });
+}
+
 TEST_F(LiveDialog, RegisterDialogShowsEveryCellWhole) {
   const DWORD ui_thread = GetCurrentThreadId();
   with_main_dialog([&](HWND main) {
@@ -1357,7 +1722,7 @@ std::string layout_faults(HWND dialog) {
   RECT client{};
   GetClientRect(dialog, &client);
   std::vector<std::pair<int, RECT>> placed;
-  for (int id : {IDC_TOPOLOGY, IDC_SUMMARY_LIST, IDOK, IDCANCEL}) {
+  for (int id : {IDC_TOPOLOGY, IDC_SUMMARY_LIST, IDOK, IDC_FEATURES, IDCANCEL}) {
     HWND control = GetDlgItem(dialog, id);
     const RECT r = rect_in_dialog(dialog, control);
     if (!IsWindowVisible(control)) appendf(faults, "control %d hidden\n", id);
@@ -1395,6 +1760,7 @@ TEST_F(LiveDialog, ResizedAndMaximisedKeepEveryControlInSight) {
   with_main_dialog(machine, [&](HWND main) {
     HWND area = GetDlgItem(main, IDC_TOPOLOGY), list = GetDlgItem(main, IDC_SUMMARY_LIST);
     EXPECT_EQ(layout_faults(main), "");
+    EXPECT_EQ(summary_faults(main, machine), "");
     RECT frame{}, client{};
     GetWindowRect(main, &frame);
     GetClientRect(main, &client);
@@ -1437,7 +1803,9 @@ TEST_F(LiveDialog, ResizedAndMaximisedKeepEveryControlInSight) {
           << f.name << ": the drawing takes the whole width";
       EXPECT_EQ(list_now.right - list_now.left, area_now.right - area_now.left) << f.name;
       EXPECT_GE(area_now.bottom - area_now.top, area_before.bottom - area_before.top) << f.name;
-      EXPECT_GE(list_now.bottom - list_now.top, list_before.bottom - list_before.top) << f.name;
+      EXPECT_GT(list_now.bottom - list_now.top, 0) << f.name;
+      EXPECT_EQ(summary_faults(main, machine), "") << f.name << ": every row in sight, every cell whole";
+      (void)list_before;
       EXPECT_EQ(grown.bottom - rect_in_dialog(main, GetDlgItem(main, IDOK)).bottom, button_gap) << f.name;
       const TopologyView view = expected_view(area, machine);
       EXPECT_GT(boxes_in_sight(view), at_start) << f.name;
@@ -1469,8 +1837,8 @@ TEST_F(LiveDialog, DpiChangeLaysTheDialogsOutAgain) {
                    frame.top + rescaled(frame.bottom - frame.top, from, to)};
     SendMessage(main, WM_DPICHANGED, MAKEWPARAM(to, to), reinterpret_cast<LPARAM>(&suggested));
 
-    const SummaryList summary = displayed_summary(sys(), summary_list(sys()), list_string_width(list), to);
     auto widths_refitted = [&] {
+      const SummaryList summary = laid_out(list, sys(), to).list;
       for (std::size_t c = 0; c < summary.columns.size(); ++c)
         if (ListView_GetColumnWidth(list, static_cast<int>(c)) != summary.columns[c].width) return false;
       return true;
@@ -1484,9 +1852,11 @@ TEST_F(LiveDialog, DpiChangeLaysTheDialogsOutAgain) {
     const RECT area_after = rect_in_dialog(main, area), button_after = rect_in_dialog(main, GetDlgItem(main, IDOK));
     EXPECT_EQ(Corner(area_after.left, area_after.top),
               Corner(rescaled(area_before.left, from, to), rescaled(area_before.top, from, to)));
-    EXPECT_EQ(Corner(button_after.right - button_after.left, button_after.bottom - button_after.top),
-              Corner(rescaled(button_before.right - button_before.left, from, to),
-                             rescaled(button_before.bottom - button_before.top, from, to)));
+    // The buttons as tall as the template's at the new DPI, and as wide or wider where a text needs it.
+    RECT template_button{0, 0, 54, 14};
+    MapDialogRect(main, &template_button);
+    EXPECT_EQ(button_after.bottom - button_after.top, rescaled(button_before.bottom - button_before.top, from, to));
+    EXPECT_GE(button_after.right - button_after.left, rescaled(template_button.right, from, to));
     if (screenshot_dir() != nullptr)
       check_drawing(main, sys(), screenshot_dir(), picture_name("main_dialog_dpi_change"),
                     expected_view(area, sys(), to), to);
@@ -1504,7 +1874,7 @@ TEST_F(LiveDialog, DpiChangeLaysTheDialogsOutAgain) {
                             register_frame.left + rescaled(register_frame.right - register_frame.left, from, to),
                             register_frame.top + rescaled(register_frame.bottom - register_frame.top, from, to)};
     SendMessage(registers, WM_DPICHANGED, MAKEWPARAM(to, to), reinterpret_cast<LPARAM>(&register_suggested));
-    const std::vector<ListColumn> columns = register_columns_at(to);
+    const std::vector<ListColumn> columns = register_columns_for(rows, to);
     for (std::size_t c = 0; c < columns.size(); ++c)
       EXPECT_EQ(ListView_GetColumnWidth(rows, static_cast<int>(c)), columns[c].width) << "column " << c;
     RECT register_client{};

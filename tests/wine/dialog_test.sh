@@ -19,7 +19,8 @@ mkdir -p "$work/shot" "$pictures" || exit 1
 rm -f "$work/shot/ready" "$work/shot/"*.ppm
 export WINE="${WINE:-wine}" WINEPREFIX="${WINEPREFIX:-$work/prefix}" WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+# LEAFSCOPE_LOCALE runs the wide build in another locale, where the dialogs must find a font of their own.
+export LANG="${LEAFSCOPE_LOCALE:-ja_JP.UTF-8}" LC_ALL="${LEAFSCOPE_LOCALE:-ja_JP.UTF-8}"
 export LEAFSCOPE_SCREENSHOT_DIR="$work/shot" LEAFSCOPE_DPI="$dpi"
 
 # The X server has no window manager, for which Wine would wait two seconds at every close of a

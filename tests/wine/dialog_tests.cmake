@@ -38,3 +38,13 @@ foreach(build IN ITEMS wide mbcs)
       ENVIRONMENT "${env_${dpi}}" FIXTURES_REQUIRED ${prefix} RESOURCE_LOCK ${lock} TIMEOUT 600)
   endforeach()
 endforeach()
+
+# The wide build in the C locale, where Wine has no Japanese font behind the template's face: the
+# dialogs choose an installed font that has their glyphs, and the tests that check the glyphs and the
+# drawing hold there too.
+add_test(NAME dialog_wide_c_locale
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/dialog_test.sh $<TARGET_FILE:dialog_test_wide>
+          ${CMAKE_CURRENT_BINARY_DIR}/dialog_wide_c_locale ${CMAKE_CURRENT_BINARY_DIR}/pictures/c_locale 96)
+set_tests_properties(dialog_wide_c_locale PROPERTIES
+  ENVIRONMENT "${env_96};LEAFSCOPE_LOCALE=C;GTEST_FILTER=LiveDialog.SummaryListShowsTheSummaryModel:LiveDialog.DrawingOnTheScreenFollowsTheLayout:LiveDialog.FeatureViewListsAndFilters:LiveDialog.RegisterDialogListsTheChosenSocket"
+  FIXTURES_REQUIRED wine_display_prefix RESOURCE_LOCK wine_display TIMEOUT 600)

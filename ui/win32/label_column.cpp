@@ -30,6 +30,11 @@ LRESULT CALLBACK LabelColumn::list_proc(HWND window, UINT message, WPARAM wparam
   auto* self = reinterpret_cast<LabelColumn*>(GetWindowLongPtr(window, GWLP_USERDATA));
   const int before = GetScrollPos(window, SB_HORZ);
   const LRESULT result = CallWindowProc(self->original_, window, message, wparam, lparam);
+  if (!self->snapping_ && GetScrollPos(window, SB_HORZ) != before) {
+    self->snapping_ = true;
+    self->snap(before);
+    self->snapping_ = false;
+  }
   // The list moves what it has drawn when it scrolls, the drawn-over labels with it, and moves its
   // header window, the drawn-over header cell with it: a sideways move repaints both instead.
   if (GetScrollPos(window, SB_HORZ) != before) {
@@ -37,6 +42,29 @@ LRESULT CALLBACK LabelColumn::list_proc(HWND window, UINT message, WPARAM wparam
     if (self->header_ != nullptr) InvalidateRect(self->header_, nullptr, TRUE);
   }
   return result;
+}
+
+// A sideways scroll goes on to where a column begins right beside the labels, in the direction it
+// moved, so that the labels drawn over the left edge never hide a column's first letters or its
+// header; the columns are laid out so that the list's last position is such a place.
+void LabelColumn::snap(int before) {
+  const int now = GetScrollPos(list_, SB_HORZ);
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_RANGE | SIF_PAGE;
+  GetScrollInfo(list_, SB_HORZ, &info);
+  const int last = std::max(0, info.nMax - static_cast<int>(info.nPage) + 1);
+  // Where each socket's column begins, less the labels' width: the places a scroll may stop.
+  const int columns = Header_GetItemCount(header_);
+  int target = now > before ? last : 0;
+  for (int c = 1, edge = 0; c < columns; edge += ListView_GetColumnWidth(list_, c), ++c) {
+    if (now > before && edge >= now) {
+      target = std::min(edge, last);
+      break;
+    }
+    if (now < before && edge <= now) target = edge;
+  }
+  if (target != now) ListView_Scroll(list_, target - now, 0);
 }
 
 LRESULT CALLBACK LabelColumn::header_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

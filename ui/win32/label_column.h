@@ -23,10 +23,12 @@ class LabelColumn {
   static LRESULT CALLBACK list_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK header_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   void draw_labels(HDC dc);
+  void snap(int before);
   void draw_header_cell();
 
   HWND list_;
   HWND header_;
   WNDPROC original_;
   WNDPROC header_original_ = nullptr;
+  bool snapping_ = false;  // while the list scrolls on to a column's edge
 };

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "base/catalogue.h"
+#include "ui/win32/clipboard.h"
+#include "ui/win32/dialog_font.h"
 #include "ui/win32/dialog_ids.h"
 #include "ui/win32/dialog_place.h"
 #include "ui/win32/dpi.h"
@@ -38,6 +40,8 @@ void RegisterDialog::run(HWND owner) {
 // Finds the object that run() passed in and hands it the message.
 INT_PTR CALLBACK RegisterDialog::reg_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) SetWindowLongPtr(dialog, DWLP_USER, lparam);
+  if (answer_dialog_font(dialog, message)) return TRUE;
+  if (message == WM_NCDESTROY) forget_dialog_font(dialog);
   auto* self = reinterpret_cast<RegisterDialog*>(GetWindowLongPtr(dialog, DWLP_USER));
   return self == nullptr ? FALSE : self->handle(dialog, message, wparam, lparam);
 }
@@ -47,18 +51,39 @@ INT_PTR RegisterDialog::handle(HWND dialog, UINT message, WPARAM wparam, LPARAM 
     case WM_INITDIALOG:
       on_init(dialog);
       return TRUE;
+    case WM_GETMINMAXINFO:
+      // No smaller than the template, where every column shows whole.
+      if (least_.cx == 0) return FALSE;
+      reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {rescaled(least_.cx, least_dpi_, dpi_),
+                                                               rescaled(least_.cy, least_dpi_, dpi_)};
+      return TRUE;
     case WM_SIZE:
       if (wparam != SIZE_MINIMIZED) on_size(dialog, LOWORD(lparam), HIWORD(lparam));
       return FALSE;
     case WM_DPICHANGED:
       on_dpi_changed(dialog, dpi_change(wparam, lparam));
       return FALSE;  // the system's own handling (the dialog's font) follows
+    case WM_CONTEXTMENU:
+      if (reinterpret_cast<HWND>(wparam) != list_) return FALSE;
+      show_copy_menu(dialog, list_, {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}, ListView_GetSelectedCount(list_) > 0);
+      return TRUE;
     case WM_COMMAND:
+      if ((LOWORD(wparam) == IDM_COPY || LOWORD(wparam) == IDM_COPY_ALL) && shown_ != nullptr) {
+        // The rows in the raw form of `cpuid -r`: a pasted copy replays as a recording.
+        const std::vector<RegisterRow> rows = register_rows(*shown_);
+        std::vector<RegisterRow> chosen;
+        for (int r = ListView_GetNextItem(list_, -1, LVNI_SELECTED); LOWORD(wparam) == IDM_COPY && r >= 0;
+             r = ListView_GetNextItem(list_, r, LVNI_SELECTED))
+          if (static_cast<std::size_t>(r) < rows.size()) chosen.push_back(rows[static_cast<std::size_t>(r)]);
+        if (LOWORD(wparam) == IDM_COPY_ALL || !chosen.empty())
+          copy_to_clipboard(dialog, cpuid_r_rows(LOWORD(wparam) == IDM_COPY_ALL ? rows : chosen));
+        return TRUE;
+      }
       if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
         EndDialog(dialog, 1);
         return TRUE;
       }
-      if (LOWORD(wparam) == IDC_SOCKET_LIST && HIWORD(wparam) == LBN_SELCHANGE) on_socket_change();
+      if (LOWORD(wparam) == IDC_SOCKET_LIST && HIWORD(wparam) == CBN_SELCHANGE) on_socket_change();
       if (LOWORD(wparam) == IDC_KIND_LIST && HIWORD(wparam) == CBN_SELCHANGE) on_kind_change();
       return FALSE;
     default:
@@ -67,6 +92,7 @@ INT_PTR RegisterDialog::handle(HWND dialog, UINT message, WPARAM wparam, LPARAM 
 }
 
 void RegisterDialog::on_init(HWND dialog) {
+  give_dialog_a_font_with_glyphs(dialog);
   list_ = GetDlgItem(dialog, IDC_REGISTER_LIST);
   sockets_ = GetDlgItem(dialog, IDC_SOCKET_LIST);
   dpi_ = window_dpi(dialog);
@@ -74,11 +100,13 @@ void RegisterDialog::on_init(HWND dialog) {
   for (ListColumn& column : columns) column.width = scaled(column.width, dpi_);
   for (std::size_t i = 0; i < columns.size(); ++i) insert_column(list_, static_cast<int>(i), columns[i]);
   // Entry i stands for package i; the entry of the package shown is the one selected.
-  for (const std::string& entry : socket_entries(sys_)) ListBox_AddString(sockets_, to_tchar(entry).c_str());
+  for (const std::string& entry : socket_entries(sys_)) ComboBox_AddString(sockets_, to_tchar(entry).c_str());
   add_kind_list(dialog);
+  ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT);
+  add_copy_key(list_);
   if (package_count() > 0) {
     show_package(0);
-    ListBox_SetCurSel(sockets_, 0);
+    ComboBox_SetCurSel(sockets_, 0);
   }
   // Tab reaches the socket list, the kind list where there is one, the register rows and the close
   // button, in that order.
@@ -92,6 +120,11 @@ void RegisterDialog::on_init(HWND dialog) {
   list_rect_ = rect_in_dialog(dialog, list_);
   button_rect_ = rect_in_dialog(dialog, GetDlgItem(dialog, IDOK));
   client_ = {client.right, client.bottom};
+  RECT frame{};
+  GetWindowRect(dialog, &frame);
+  least_ = {frame.right - frame.left, frame.bottom - frame.top};
+  least_dpi_ = dpi_;
+  fit_columns();
   centre_on_owner(dialog);
 }
 
@@ -104,6 +137,7 @@ void RegisterDialog::on_size(HWND dialog, int width, int height) {
                std::max(0, static_cast<int>(list_rect_.bottom - list_rect_.top) + dy), SWP_NOZORDER | SWP_NOACTIVATE);
   SetWindowPos(GetDlgItem(dialog, IDOK), nullptr, button_rect_.left + dx / 2, button_rect_.top + dy, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  fit_columns();
   InvalidateRect(dialog, nullptr, TRUE);
 }
 
@@ -115,14 +149,20 @@ void RegisterDialog::on_dpi_changed(HWND dialog, const DpiChange& change) {
   list_rect_ = rescaled(list_rect_, from, dpi_);
   button_rect_ = rescaled(button_rect_, from, dpi_);
   client_ = {rescaled(client_.cx, from, dpi_), rescaled(client_.cy, from, dpi_)};
-  const std::vector<ListColumn> columns = labelled_register_columns();
-  for (std::size_t i = 0; i < columns.size(); ++i)
-    ListView_SetColumnWidth(list_, static_cast<int>(i), scaled(columns[i].width, dpi_));
   place_at(dialog, change.suggested);
+  fit_columns();
+}
+
+// The columns share the list's width, none narrower than its own width at the DPI now.
+void RegisterDialog::fit_columns() {
+  RECT inside{};
+  GetClientRect(list_, &inside);
+  const std::vector<ListColumn> columns = fitted_register_columns(static_cast<int>(inside.right), dpi_);
+  for (std::size_t i = 0; i < columns.size(); ++i) ListView_SetColumnWidth(list_, static_cast<int>(i), columns[i].width);
 }
 
 void RegisterDialog::on_socket_change() {
-  const int index = ListBox_GetCurSel(sockets_);
+  const int index = ComboBox_GetCurSel(sockets_);
   // A selection change always has a selected entry; a stray notification without one changes nothing.
   if (index < 0 || static_cast<std::size_t>(index) >= package_count()) return;
   show_package(static_cast<std::size_t>(index));
@@ -167,17 +207,20 @@ void RegisterDialog::show_package(std::size_t index) {
     ShowWindow(kinds_, show);
   }
   if (shown_kinds_.empty()) {
+    shown_ = &pkg;
     fill_reg_list(list_, pkg);
     return;
   }
   const std::size_t first = first_register_kind(pkg);
   ComboBox_SetCurSel(kinds_, static_cast<int>(first));
-  fill_reg_list(list_, *shown_kinds_[first].capture);
+  shown_ = shown_kinds_[first].capture;
+  fill_reg_list(list_, *shown_);
 }
 
 void RegisterDialog::on_kind_change() {
   const int index = ComboBox_GetCurSel(kinds_);
   if (index < 0 || static_cast<std::size_t>(index) >= shown_kinds_.size()) return;
   ListView_DeleteAllItems(list_);
-  fill_reg_list(list_, *shown_kinds_[static_cast<std::size_t>(index)].capture);
+  shown_ = shown_kinds_[static_cast<std::size_t>(index)].capture;
+  fill_reg_list(list_, *shown_);
 }

@@ -29,6 +29,7 @@ class RegisterDialog {
   void on_size(HWND dialog, int width, int height);
   void on_dpi_changed(HWND dialog, const DpiChange& change);
   std::size_t package_count() const;
+  void fit_columns();
 
   HINSTANCE instance_;
   const CPU_SYS& sys_;
@@ -36,9 +37,12 @@ class RegisterDialog {
   HWND sockets_ = nullptr;  // the socket list
   HWND kind_label_ = nullptr, kinds_ = nullptr;  // the kind list, on a machine with several kinds
   std::vector<RegisterKind> shown_kinds_;        // its entries for the package shown
+  const CPU_PKG* shown_ = nullptr;               // the record whose rows the list shows
   RECT list_rect_{}, button_rect_{};  // where the template put them, in the dialog's client area
   SIZE client_{};                     // the client area they were put in
   int dpi_ = USER_DEFAULT_SCREEN_DPI;  // the dialog's, to which those and the columns are scaled
+  SIZE least_{};                       // the frame as the template opened it: its smallest
+  int least_dpi_ = USER_DEFAULT_SCREEN_DPI;
 };
 
 // Appends the package's rows to the register list (or a kind's rows, given the kind's record).

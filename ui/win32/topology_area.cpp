@@ -11,12 +11,19 @@ constexpr int kLine = 16;  // pixels per arrow key or scroll bar arrow
 
 }  // namespace
 
+HFONT drawing_font(HWND area) {
+  const auto font = reinterpret_cast<HFONT>(SendMessage(GetParent(area), WM_GETFONT, 0, 0));
+  return font != nullptr ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
 TextMeasure measure_in(HWND area) {
   return [area](const std::string& text) {
     const tstring t = to_tchar(text);
     HDC dc = GetDC(area);
+    const HGDIOBJ previous = SelectObject(dc, drawing_font(area));
     SIZE size{};
     GetTextExtentPoint32(dc, t.c_str(), static_cast<int>(t.size()), &size);
+    SelectObject(dc, previous);
     ReleaseDC(area, dc);
     return TextSize{static_cast<int>(size.cx), static_cast<int>(size.cy)};
   };
@@ -38,9 +45,26 @@ TopologyArea::TopologyArea(HWND area, const CPU_SYS& sys, int dpi)
 TextSize TopologyArea::measure(const std::string& text) {
   const auto found = sizes_.find(text);
   if (found != sizes_.end()) return found->second;
-  const TextSize size = measure_in(area_)(text);
+  // In one memory context with the drawing's font selected, kept while the DPI stays.
+  if (measure_dc_ == nullptr) {
+    measure_dc_ = CreateCompatibleDC(nullptr);
+    if (measure_dc_ == nullptr) return measure_in(area_)(text);
+    measure_previous_ = SelectObject(measure_dc_, drawing_font(area_));
+  }
+  const tstring t = to_tchar(text);
+  SIZE extent{};
+  GetTextExtentPoint32(measure_dc_, t.c_str(), static_cast<int>(t.size()), &extent);
+  const TextSize size{static_cast<int>(extent.cx), static_cast<int>(extent.cy)};
   sizes_.emplace(text, size);
   return size;
+}
+
+void TopologyArea::forget_measures() {
+  sizes_.clear();
+  if (measure_dc_ == nullptr) return;
+  SelectObject(measure_dc_, measure_previous_);
+  DeleteDC(measure_dc_);
+  measure_dc_ = nullptr;
 }
 
 TopologyView TopologyArea::view_for(int width, int height) {
@@ -49,7 +73,7 @@ TopologyView TopologyArea::view_for(int width, int height) {
 }
 
 void TopologyArea::relayout(int dpi) {
-  if (dpi != dpi_) sizes_.clear();
+  if (dpi != dpi_) forget_measures();
   dpi_ = dpi;
   // The whole client area, the scroll bars that it shows now included: the layout takes them out
   // again where the picture needs them.
@@ -87,14 +111,13 @@ int TopologyArea::height_for(int width, int most) {
 
 TopologyArea::~TopologyArea() {
   if (IsWindow(area_)) SetWindowLongPtr(area_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
+  forget_measures();
 }
 
 void TopologyArea::update_bars() {
-  const bool scrolls = view_.horizontal_bar || view_.vertical_bar;
-  // A picture that scrolls takes the focus with a click or Tab, so that the keys reach it.
-  LONG_PTR style = GetWindowLongPtr(area_, GWL_STYLE);
-  style = scrolls ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP);
-  SetWindowLongPtr(area_, GWL_STYLE, style);
+  // The drawing takes the focus with Tab, as every control of the dialog does, and with a click where
+  // its picture scrolls, so that the keys reach it.
+  SetWindowLongPtr(area_, GWL_STYLE, GetWindowLongPtr(area_, GWL_STYLE) | WS_TABSTOP);
   ShowScrollBar(area_, SB_HORZ, view_.horizontal_bar);
   ShowScrollBar(area_, SB_VERT, view_.vertical_bar);
   auto set = [this](int bar, int extent, int page, int position) {
@@ -118,13 +141,15 @@ void TopologyArea::paint() {
   RECT client{};
   GetClientRect(area_, &client);
   IntersectClipRect(dc, client.left, client.top, client.right, client.bottom);
-  // A scrolled picture is drawn afresh over the area's own background, which nothing else erases.
-  // It leaves the context's colours as BeginPaint set them, which the texts and the hatch use.
-  if (!view_.fixed_layout) FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+  // Drawn afresh over the dialog's ground every time, so that a resize leaves no trace of the edges
+  // the picture had; the texts in the dialog's own font, which the layout measured them in.
+  FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+  const HGDIOBJ font = SelectObject(dc, drawing_font(area_));
   POINT previous{};
   SetWindowOrgEx(dc, x_, y_, &previous);
-  draw_view(dc, view_);
+  draw_view(dc, view_, [this](const std::string& text) { return measure(text); });
   SetWindowOrgEx(dc, previous.x, previous.y, nullptr);
+  SelectObject(dc, font);
   EndPaint(area_, &ps);
 }
 
@@ -197,8 +222,8 @@ LRESULT TopologyArea::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       if (view_.horizontal_bar || view_.vertical_bar) SetFocus(area_);
       break;
     case WM_GETDLGCODE:
-      if (view_.horizontal_bar || view_.vertical_bar) return DLGC_WANTARROWS;
-      break;
+      // A control that Tab stops at, not a static text that it passes over; the arrows scroll it.
+      return DLGC_WANTARROWS;
     case WM_KEYDOWN:
       switch (wparam) {
         case VK_LEFT: scroll_by(SB_HORZ, -kLine); return 0;

@@ -10,7 +10,10 @@
 #include "capture/cpu_sys.h"
 #include "ui/topology_layout.h"
 
-// Text sizes as the area's device context draws them: what its picture is laid out with.
+// The font the drawing's texts are in: the dialog's own, at every DPI, rather than the paint
+// context's default.
+HFONT drawing_font(HWND area);
+// Text sizes in that font, as the area draws them: what its picture is laid out with.
 TextMeasure measure_in(HWND area);
 
 class TopologyArea {
@@ -53,6 +56,9 @@ class TopologyArea {
   std::vector<std::vector<std::string>> labels_;
   int dpi_;
   std::map<std::string, TextSize> sizes_;  // the texts measured so far, in the font of the area
+  HDC measure_dc_ = nullptr;               // where they are measured, with that font selected
+  HGDIOBJ measure_previous_ = nullptr;
+  void forget_measures();
   TopologyView view_;
   int x_ = 0, y_ = 0;  // the picture's pixel at the area's top-left corner
 };
