@@ -228,7 +228,7 @@ enum class Text : unsigned short {
   json_too_many_packages,  // %s: the limit
   json_nul_byte,
   json_hex64,
-  // The comparison's text (its JSON keeps the Japanese words, the same in every language).
+  // The comparison's text (its JSON is the same in every language, in English words).
   compare_title,
   compare_section_same,
   compare_identity,
@@ -250,6 +250,32 @@ enum class Text : unsigned short {
   compare_verdict_neither,
   compare_place,           // %u, %s, %s: the package, a blank, the kind
   compare_places_apart,    // %s, %s: A's place and B's
+  compare_vendor,
+  compare_brand,
+  compare_signature,
+  compare_codename,
+  compare_microarchitecture,
+  compare_hypervisor,
+  compare_x86_64_level,
+  compare_microcode,
+  compare_xcr0,
+  compare_packages,
+  compare_logical_processors,
+  compare_cores,
+  compare_threads,
+  compare_kinds,
+  compare_cache,           // %u, %s: the level, and the type
+  compare_cache_unknown_type,
+  compare_cache_data,
+  compare_cache_instruction,
+  compare_cache_unified,
+  compare_cache_trace,
+  compare_cache_size,      // %u: KB
+  compare_cache_size_uops, // %u: thousands of micro-ops
+  compare_cache_ways,      // %u: the ways
+  compare_cache_ways_unknown,
+  compare_cache_line,      // %u: bytes
+  compare_cache_instances, // %u: how many
   // The files' writer.
   cannot_make_folder,      // %s, %s: the folder, and why
   cannot_encode,

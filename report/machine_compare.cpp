@@ -24,8 +24,6 @@ namespace {
 using Key = std::pair<uint32_t, uint32_t>;
 using Rows = std::map<Key, REG32>;
 
-constexpr const char* kNone = "なし";
-
 Rows rows_of(const CPU_PKG& pkg) {
   Rows rows;
   for (const LEAF_ROW& row : recorded_rows(pkg)) rows.emplace(Key{row.leaf, row.sub}, row.r);
@@ -60,15 +58,32 @@ std::vector<std::string> lacking(std::vector<std::string> a, std::vector<std::st
 
 using Json = nlohmann::ordered_json;
 
-// One property of both machines: the report's words and the JSON's values.
+// One property of one machine: the report's words and the JSON's value.
 struct SIDES {
   std::string text;
   Json json;
 };
 
-void compare_value(std::vector<COMPARED_VALUE>& into, const std::string& what, const std::string& key, const SIDES& a,
-                   const SIDES& b) {
-  if (a.text != b.text) into.push_back({what, a.text, b.text, key, a.json.dump(), b.json.dump()});
+// Whether a property differs is judged by its Japanese words, so that the same properties differ in
+// every language (and the JSON with them); the report tells it in the run's shown language.
+void add_value(std::vector<COMPARED_VALUE>& into, const std::string& what, const std::string& key, const SIDES& ja_a,
+               const SIDES& ja_b, const std::string& shown_a, const std::string& shown_b) {
+  if (ja_a.text != ja_b.text) into.push_back({what, shown_a, shown_b, key, ja_a.json.dump(), ja_b.json.dump()});
+}
+
+// A property whose words are the same in every language.
+void compare_value(std::vector<COMPARED_VALUE>& into, Text what, const std::string& key, const SIDES& a, const SIDES& b) {
+  add_value(into, tr(what), key, a, b, a.text, b.text);
+}
+
+// A property of a package told in a language: side(pkg, lang).
+template <class Side>
+void compare_value(std::vector<COMPARED_VALUE>& into, Text what, const std::string& key, const Side& side,
+                   const CPU_PKG& a, const CPU_PKG& b) {
+  const SIDES ja_a = side(a, Lang::ja), ja_b = side(b, Lang::ja);
+  if (ja_a.text == ja_b.text) return;
+  const Lang shown = shown_language();
+  add_value(into, tr(what), key, ja_a, ja_b, side(a, shown).text, side(b, shown).text);
 }
 
 // A name, or null where it is unknown or there is none.
@@ -76,80 +91,77 @@ Json name_or_null(const std::optional<std::string>& name) { return name ? Json(*
 
 std::string count_text(std::size_t n) { return std::to_string(n); }
 
-std::string trimmed_brand(const CPU_PKG& pkg) {
+std::optional<std::string> trimmed_brand(const CPU_PKG& pkg) {
   std::string text = pkg.brand();
   const std::size_t start = text.find_first_not_of(' ');
-  return start == std::string::npos ? kNone : text.substr(start, text.find_last_not_of(' ') - start + 1);
+  if (start == std::string::npos) return std::nullopt;
+  return text.substr(start, text.find_last_not_of(' ') - start + 1);
 }
 
-std::string signature_text(const CPU_PKG& pkg) {
-  const std::optional<REG32> leaf1 = recorded_answer(pkg, 1);
-  if (!leaf1) return kNone;
-  const SIGNATURE s = signature(leaf1->eax);
-  return strf("%Xh/%Xh/%Xh", s.display_family, s.display_model, s.stepping);
-}
-
-std::string cores_text(const CPU_PKG& pkg) {
+std::string cores_text(const CPU_PKG& pkg, Lang lang) {
   std::vector<std::string> names;
-  for (const PACKAGE_KIND& kind : kinds_of(pkg)) names.push_back(microarchitecture(pkg, *kind.capture).value_or(kUnknownName));
+  for (const PACKAGE_KIND& kind : kinds_of(pkg))
+    names.push_back(microarchitecture(pkg, *kind.capture).value_or(tr_in(Text::unknown, lang)));
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : " / ") + name;
   return text;
 }
 
 void compare_identity(const CPU_PKG& a, const CPU_PKG& b, std::vector<COMPARED_VALUE>& into) {
-  const auto vendor = [](const CPU_PKG& pkg) {
+  const auto vendor = [](const CPU_PKG& pkg, Lang lang) {
     const std::optional<REG32> leaf0 = recorded_answer(pkg, 0);
-    return leaf0 ? SIDES{vendor_text(*leaf0), vendor_text(*leaf0)} : SIDES{kNone, nullptr};
+    return leaf0 ? SIDES{vendor_text(*leaf0), vendor_text(*leaf0)} : SIDES{tr_in(Text::none, lang), nullptr};
   };
   // The JSON's brand is the processor's bytes as the recording's JSON gives them, without the blanks
   // around them.
-  const auto brand = [](const CPU_PKG& pkg) {
-    const std::string text = trimmed_brand(pkg);
+  const auto brand = [](const CPU_PKG& pkg, Lang lang) {
+    const std::optional<std::string> text = trimmed_brand(pkg);
+    if (!text) return SIDES{tr_in(Text::none, lang), nullptr};
     std::string bytes = latin1_text(pkg.name, sizeof pkg.name);
     bytes.erase(0, std::min(bytes.find_first_not_of(' '), bytes.size()));
     bytes.erase(bytes.find_last_not_of(' ') + 1);
-    return SIDES{text, text == kNone ? Json(nullptr) : Json(bytes)};
+    return SIDES{*text, bytes};
   };
-  const auto sig = [](const CPU_PKG& pkg) {
+  const auto sig = [](const CPU_PKG& pkg, Lang lang) {
     const std::optional<REG32> leaf1 = recorded_answer(pkg, 1);
-    if (!leaf1) return SIDES{kNone, nullptr};
+    if (!leaf1) return SIDES{tr_in(Text::none, lang), nullptr};
     const SIGNATURE s = signature(leaf1->eax);
-    return SIDES{signature_text(pkg), Json{{"family", s.display_family}, {"model", s.display_model}, {"stepping", s.stepping}}};
+    return SIDES{strf("%Xh/%Xh/%Xh", s.display_family, s.display_model, s.stepping),
+                 Json{{"family", s.display_family}, {"model", s.display_model}, {"stepping", s.stepping}}};
   };
-  const auto code = [](const CPU_PKG& pkg) {
+  const auto code = [](const CPU_PKG& pkg, Lang lang) {
     const std::optional<std::string> name = codename(pkg);
-    return SIDES{name.value_or(kUnknownName), name_or_null(name)};
+    return SIDES{name.value_or(tr_in(Text::unknown, lang)), name_or_null(name)};
   };
-  const auto cores = [](const CPU_PKG& pkg) {
+  const auto cores = [](const CPU_PKG& pkg, Lang lang) {
     Json names = Json::array();
     for (const PACKAGE_KIND& kind : kinds_of(pkg)) names.push_back(name_or_null(microarchitecture(pkg, *kind.capture)));
-    return SIDES{cores_text(pkg), names};
+    return SIDES{cores_text(pkg, lang), names};
   };
-  const auto hypervisor = [](const CPU_PKG& pkg) {
+  const auto hypervisor = [](const CPU_PKG& pkg, Lang lang) {
     const std::optional<std::string> name = hypervisor_signature(pkg);
-    return SIDES{name.value_or(kNone), name ? Json(*name) : Json(nullptr)};
+    return SIDES{name.value_or(tr_in(Text::none, lang)), name ? Json(*name) : Json(nullptr)};
   };
-  const auto level = [](const CPU_PKG& pkg) {
+  const auto level = [](const CPU_PKG& pkg, Lang lang) {
     const std::optional<int> n = x86_64_level(pkg);
-    return SIDES{x86_64_level_text(pkg), n ? Json(*n) : Json(nullptr)};
+    return SIDES{x86_64_level_text(pkg, lang), n ? Json(*n) : Json(nullptr)};
   };
-  compare_value(into, "ベンダー", "vendor", vendor(a), vendor(b));
-  compare_value(into, "名称", "brand", brand(a), brand(b));
-  compare_value(into, "ファミリー/モデル/ステッピング", "signature", sig(a), sig(b));
-  compare_value(into, "コードネーム", "codename", code(a), code(b));
-  compare_value(into, "マイクロアーキテクチャ", "microarchitecture", cores(a), cores(b));
-  compare_value(into, "ハイパーバイザー", "hypervisor", hypervisor(a), hypervisor(b));
-  compare_value(into, "x86-64 レベル", "x86_64_level", level(a), level(b));
+  compare_value(into, Text::compare_vendor, "vendor", vendor, a, b);
+  compare_value(into, Text::compare_brand, "brand", brand, a, b);
+  compare_value(into, Text::compare_signature, "signature", sig, a, b);
+  compare_value(into, Text::compare_codename, "codename", code, a, b);
+  compare_value(into, Text::compare_microarchitecture, "microarchitecture", cores, a, b);
+  compare_value(into, Text::compare_hypervisor, "hypervisor", hypervisor, a, b);
+  compare_value(into, Text::compare_x86_64_level, "x86_64_level", level, a, b);
   // Known on live runs only: a difference is named where both sides know it.
   if (a.microcode && b.microcode) {
     const std::string ta = strf("0x%08x", *a.microcode), tb = strf("0x%08x", *b.microcode);
-    compare_value(into, "マイクロコード", "microcode", SIDES{ta, ta}, SIDES{tb, tb});
+    compare_value(into, Text::compare_microcode, "microcode", SIDES{ta, ta}, SIDES{tb, tb});
   }
   if (a.xcr0 && b.xcr0) {
     const std::string ta = strf("0x%016llx", static_cast<unsigned long long>(*a.xcr0));
     const std::string tb = strf("0x%016llx", static_cast<unsigned long long>(*b.xcr0));
-    compare_value(into, "XCR0", "xcr0", SIDES{ta, ta}, SIDES{tb, tb});
+    compare_value(into, Text::compare_xcr0, "xcr0", SIDES{ta, ta}, SIDES{tb, tb});
   }
 }
 
@@ -178,37 +190,40 @@ void compare_topology(const CPU_SYS& a, const CPU_SYS& b, std::vector<COMPARED_V
       if (!kind.name.empty()) names.push_back(kind.name);
     return SIDES{kinds(pkg), names};
   };
-  compare_value(into, "パッケージ数", "packages", number(a.packages().size()), number(b.packages().size()));
-  compare_value(into, "論理プロセッサー数", "logical_processors", number(a.keyvec.size()), number(b.keyvec.size()));
-  compare_value(into, "コア数 (パッケージ 0)", "cores_package_0", per_kind(pa, true), per_kind(pb, true));
-  compare_value(into, "スレッド数 (パッケージ 0)", "threads_package_0", per_kind(pa, false), per_kind(pb, false));
-  compare_value(into, "コアの種類", "kinds", kind_names(pa), kind_names(pb));
+  compare_value(into, Text::compare_packages, "packages", number(a.packages().size()), number(b.packages().size()));
+  compare_value(into, Text::compare_logical_processors, "logical_processors", number(a.keyvec.size()), number(b.keyvec.size()));
+  compare_value(into, Text::compare_cores, "cores_package_0", per_kind(pa, true), per_kind(pb, true));
+  compare_value(into, Text::compare_threads, "threads_package_0", per_kind(pa, false), per_kind(pb, false));
+  compare_value(into, Text::compare_kinds, "kinds", kind_names(pa), kind_names(pb));
 }
 
-// Each cache of each kind as "L2 統合" (with the kind's name on a package of several), and its shape.
+// Each cache of each kind as "L2 unified" (with the kind's name on a package of several), and its
+// shape, in a language.
 struct CACHE_ENTRY {
   std::string what, key;  // the report's words, and the JSON's ("L2 unified", "performance L2 unified")
   SIDES shape;
 };
 
-std::vector<CACHE_ENTRY> cache_entries(const CPU_PKG& pkg) {
-  static constexpr const char* kTypes[] = {"?", "データ", "命令", "統合", "トレース"};
+std::vector<CACHE_ENTRY> cache_entries(const CPU_PKG& pkg, Lang lang) {
+  static constexpr Text kTypes[] = {Text::compare_cache_unknown_type, Text::compare_cache_data, Text::compare_cache_instruction,
+                                    Text::compare_cache_unified, Text::compare_cache_trace};
   static constexpr const char* kTypeKeys[] = {"unknown", "data", "instruction", "unified", "trace"};
   std::vector<CACHE_ENTRY> entries;
   for (const JSON_KIND& kind : package_kinds(pkg)) {
     for (const JSON_CACHE& c : kind.caches) {
       const uint32_t type = c.type < 5 ? c.type : 0;
-      std::string what = strf("L%u %s", c.level, kTypes[type]);
+      std::string what = trf_in(lang, Text::compare_cache, c.level, tr_in(kTypes[type], lang));
       std::string key = strf("L%u %s", c.level, kTypeKeys[type]);
       if (kind.kind) what = *kind.kind + " " + what, key = *kind.kind + " " + key;
       const std::size_t seen = std::count_if(entries.begin(), entries.end(), [&](const CACHE_ENTRY& e) {
-        return e.what == what || e.what.rfind(what + " #", 0) == 0;
+        return e.key == key || e.key.rfind(key + " #", 0) == 0;
       });
       if (seen > 0) what += " #" + count_text(seen + 1), key += " #" + count_text(seen + 1);
-      std::string shape = c.type == kTraceCache ? strf("%ukμOPs", c.size) : strf("%ukByte", c.size);
-      shape += c.ways == 0 ? " ?way" : strf(" %uway", c.ways);
-      if (c.line != 0) shape += strf(" ラインサイズ%uByte", c.line);
-      if (c.instances) shape += strf(" * %u個", *c.instances);
+      std::string shape = trf_in(lang, c.type == kTraceCache ? Text::compare_cache_size_uops : Text::compare_cache_size, c.size);
+      shape += c.ways == 0 ? std::string(tr_in(Text::compare_cache_ways_unknown, lang))
+                           : trf_in(lang, Text::compare_cache_ways, c.ways);
+      if (c.line != 0) shape += trf_in(lang, Text::compare_cache_line, c.line);
+      if (c.instances) shape += trf_in(lang, Text::compare_cache_instances, *c.instances);
       Json json{{c.type == kTraceCache ? "size_kuops" : "size_kib", c.size},
                 {"ways", c.ways != 0 ? Json(c.ways) : Json(nullptr)},
                 {"line_bytes", c.line != 0 ? Json(c.line) : Json(nullptr)},
@@ -219,20 +234,26 @@ std::vector<CACHE_ENTRY> cache_entries(const CPU_PKG& pkg) {
   return entries;
 }
 
+// The caches of both machines, paired by their keys; a cache one machine lacks is "none" there.
 void compare_caches(const CPU_PKG& a, const CPU_PKG& b, std::vector<COMPARED_VALUE>& into) {
-  const auto ea = cache_entries(a), eb = cache_entries(b);
-  const SIDES none{kNone, nullptr};
-  const auto find = [](const std::vector<CACHE_ENTRY>& entries, const std::string& what) -> const CACHE_ENTRY* {
-    for (const CACHE_ENTRY& e : entries)
-      if (e.what == what) return &e;
-    return nullptr;
+  const Lang shown = shown_language();
+  const auto ja_a = cache_entries(a, Lang::ja), ja_b = cache_entries(b, Lang::ja);
+  const auto shown_a = cache_entries(a, shown), shown_b = cache_entries(b, shown);
+  const SIDES none{tr_in(Text::none, Lang::ja), nullptr};
+  const std::string shown_none = tr(Text::none);
+  const auto find = [](const std::vector<CACHE_ENTRY>& entries, const std::string& key) -> std::ptrdiff_t {
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].key == key) return static_cast<std::ptrdiff_t>(i);
+    return -1;
   };
-  for (const CACHE_ENTRY& e : ea) {
-    const CACHE_ENTRY* other = find(eb, e.what);
-    compare_value(into, e.what, e.key, e.shape, other != nullptr ? other->shape : none);
+  for (std::size_t i = 0; i < ja_a.size(); ++i) {
+    const std::ptrdiff_t j = find(ja_b, ja_a[i].key);
+    add_value(into, shown_a[i].what, ja_a[i].key, ja_a[i].shape, j >= 0 ? ja_b[j].shape : none, shown_a[i].shape.text,
+              j >= 0 ? shown_b[j].shape.text : shown_none);
   }
-  for (const CACHE_ENTRY& e : eb)
-    if (find(ea, e.what) == nullptr) compare_value(into, e.what, e.key, none, e.shape);
+  for (std::size_t j = 0; j < ja_b.size(); ++j)
+    if (find(ja_a, ja_b[j].key) < 0)
+      add_value(into, shown_b[j].what, ja_b[j].key, none, ja_b[j].shape, shown_none, shown_b[j].shape.text);
 }
 
 // The short names of the flags set in one register, by the rows of its machine's vendors.

@@ -9,10 +9,10 @@
 
 #include "capture/cpu_sys.h"
 
-// One property whose two values differ ("なし" where a machine has none).
+// One property whose two values differ ("none" where a machine has none).
 struct COMPARED_VALUE {
-  std::string what;  // the property, as the report's heading words it
-  std::string a, b;
+  std::string what;  // the property, as the report's heading words it, in the run's shown language
+  std::string a, b;  // each value in the same words
   std::string key;             // the property for programs: stable English words
   std::string json_a, json_b;  // each value as JSON text (numbers as numbers, null where none)
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The JSON of --compare: it validates against its schema, its `same` and `verdict` are the exit status,
 a machine compared with itself lists nothing, every differing register's named bits are set in the
-side it says and clear in the other, and no key and no value but a brand holds text beyond ASCII.
+side it says and clear in the other, no key and no value but a brand holds text beyond ASCII, and
+the JSON is the same in Japanese and in English.
     compare_json_check.py LEAFSCOPE SCHEMA R1 R2 [R3 ...]   (each Ri against the next, and R1 with itself)"""
 import json
 import subprocess
@@ -11,8 +12,12 @@ import jsonschema
 
 
 def compare(leafscope, a, b):
-    run = subprocess.run([leafscope, "--compare", a, b, "--json", "-"], capture_output=True, timeout=120)
-    return run.returncode, json.loads(run.stdout)
+    """The status and the JSON, which must be the same in either language."""
+    runs = [subprocess.run([leafscope, "--lang", lang, "--compare", a, b, "--json", "-"], capture_output=True, timeout=120)
+            for lang in ("ja", "en")]
+    if runs[0].stdout != runs[1].stdout or runs[0].returncode != runs[1].returncode:
+        return None, None
+    return runs[0].returncode, json.loads(runs[0].stdout)
 
 
 def brand_of(leafscope, recording):
@@ -46,6 +51,9 @@ def main():
     for first, second, status in pairs:
         code, result = compare(leafscope, first, second)
         where = f"{first} vs {second}"
+        if result is None:
+            problems.append(f"{where}: --lang ja and --lang en give different JSON or statuses")
+            continue
         problems += [f"{where}: schema: {e.message} at {'/'.join(map(str, e.absolute_path))}"
                      for e in validator.iter_errors(result)]
         if status is not None and code != status:

@@ -104,6 +104,47 @@ bool has_japanese(const std::string& text) {
   return false;
 }
 
+// The comparison's text in English, its labels and value words included, over pairs that differ in
+// vendor, kinds, packages and leaves; the differences it counts are those of the Japanese text.
+TEST(Language, TheComparisonInEnglishHoldsNoJapanese) {
+  const std::string fixtures = LEAFSCOPE_TESTDATA "/fixtures/";
+  const std::pair<std::string, std::string> pairs[] = {
+      {"hwloc/Intel-Haswell-2xXeon-E5-2680v3.raw", "hwloc/AMD-19h-Zen4-2xEpyc-9654.raw"},
+      {"hwloc/Intel-RaptorLake-Corei7-1370P.raw", "hwloc/Intel-CascadeLake-2xXeon6230.raw"},
+      {"libcpuid/intel/ia-32/p6/intel-pentium-iii-katmai.test", "this-machine/AMD-EPYC-KVM-15cpu.raw"},
+  };
+  const fs::path dir = fresh_dir("language-compare-text");
+  // The count of differences, the digits of the last line.
+  const auto count_of = [](const std::string& text) {
+    std::string digits;
+    for (std::size_t at = text.rfind('\n', text.size() - 2) + 1; at < text.size(); ++at)
+      if (text[at] >= '0' && text[at] <= '9') digits += text[at];
+    return digits;
+  };
+  for (const auto& [a, b] : pairs) {
+    SCOPED_TRACE(a + " against " + b);
+    std::map<std::string, std::string> said;
+    for (const auto& [env, lang] : {std::pair{"LC_ALL=C", " --lang en"}, {"LC_ALL=en_US.UTF-8", ""}, {"LC_ALL=C", " --lang ja"}}) {
+      for (const std::string brief : {"", " --brief"}) {
+        const std::string run = std::string(env) + lang + brief;
+        const std::string cmd = "cd '" + dir.string() + "' && env " + env + " '" LEAFSCOPE_EXE "'" + lang + " --compare '" +
+                                fixtures + a + "' '" + fixtures + b + "'" + brief + " >out.txt 2>err.txt";
+        EXPECT_EQ(status_of(std::system(cmd.c_str())), 1) << run << ": " << slurp(dir / "err.txt");
+        said[run] = slurp(dir / "out.txt");
+        if (std::string(lang) != " --lang ja") {
+          EXPECT_FALSE(has_japanese(said[run])) << run << ":\n" << said[run];
+        }
+      }
+    }
+    const std::string& english = said.at("LC_ALL=C --lang en");
+    EXPECT_NE(english.find("\n  Name\n"), std::string::npos) << english;
+    EXPECT_EQ(english, said.at("LC_ALL=en_US.UTF-8"));
+    EXPECT_EQ(said.at("LC_ALL=C --lang en --brief"), said.at("LC_ALL=en_US.UTF-8 --brief"));
+    EXPECT_NE(count_of(english), "");
+    EXPECT_EQ(count_of(english), count_of(said.at("LC_ALL=C --lang ja")));
+  }
+}
+
 // Every recording of the project, in each of its forms (the unit tests walk the whole corpus in
 // process): with --lang en the console, the report, the summary and the headers hold no Japanese, and
 // the JSON is that of --lang ja; with an English locale and no --lang the console holds none and the
