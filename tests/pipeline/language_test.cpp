@@ -18,12 +18,6 @@ namespace {
 
 const std::string kRecording = LEAFSCOPE_TESTDATA "/fixtures/hwloc/Intel-CascadeLake-2xXeon6230.raw";
 
-std::map<std::string, std::string> written(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir / "cpuid")) files[e.path().filename().string()] = slurp(e.path());
-  return files;
-}
-
 TEST(Language, TheLocaleOrLangChoosesWhatIsSaid) {
   const fs::path dir = fresh_dir("language");
   struct Case {
