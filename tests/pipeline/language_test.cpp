@@ -10,6 +10,7 @@
 
 #include "base/text_format.h"
 #include "tests/pipeline/program_run.h"
+#include "tests/unit/japanese_text.h"
 
 namespace fs = std::filesystem;
 using namespace program_run;
@@ -87,15 +88,6 @@ TEST(Language, TheComparisonsJsonIsTheSameInEveryLanguage) {
     if (first.empty()) first = json;
     EXPECT_TRUE(json == first) << env << " " << lang << ": the JSON differs";
   }
-}
-
-// Whether the text holds a kana, a kanji or a full-width form.
-bool has_japanese(const std::string& text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const char32_t c = next_code_point(text, at);
-    if ((c >= 0x3000 && c <= 0x9fff) || (c >= 0xff00 && c <= 0xffef)) return true;
-  }
-  return false;
 }
 
 // Every recording of the project, in each of its forms (the unit tests walk the whole corpus in
