@@ -81,16 +81,8 @@ struct CachedMachine::Pool {
     bool still_on(unsigned processor) const override { return processor == on_ && !lost_; }
     REG32 cpuid(uint32_t leaf, uint32_t sub) override {
       if (lost_) return REG32{};
-      if (leaf != 2) {
-        if (const REG32* r = find(answers_, leaf, sub)) return *r;
-      }
-      REG32 r;
-      if (!confirmed_cpuid(own_, on_, leaf, sub, r)) {
-        lost_ = true;
-        return REG32{};
-      }
-      answers_.push_back({leaf, sub, r});
-      return r;
+      // Leaf 2's answers too, in the order executed: the thread that asks later replays them.
+      return ask(own_, on_, answers_, true, leaf, sub, lost_);
     }
     bool lost() const { return lost_; }
 
@@ -167,6 +159,20 @@ const REG32* CachedMachine::find(const Answers& answers, uint32_t leaf, uint32_t
   for (const Answer& a : answers)
     if (a.leaf == leaf && a.sub == sub) return &a.r;
   return nullptr;
+}
+
+REG32 CachedMachine::ask(Machine& machine, unsigned processor, Answers& answers, bool keep_leaf2, uint32_t leaf,
+                         uint32_t sub, bool& lost) {
+  if (leaf != 2) {
+    if (const REG32* r = find(answers, leaf, sub)) return *r;
+  }
+  REG32 r;
+  if (!confirmed_cpuid(machine, processor, leaf, sub, r)) {
+    lost = true;
+    return REG32{};
+  }
+  if (leaf != 2 || keep_leaf2) answers.push_back({leaf, sub, r});
+  return r;
 }
 
 void CachedMachine::start_pool() {
@@ -246,14 +252,5 @@ REG32 CachedMachine::cpuid(uint32_t leaf, uint32_t sub) {
     answers_.clear();
     thread_on_ = current_;
   }
-  if (leaf != 2) {
-    if (const REG32* r = find(answers_, leaf, sub)) return *r;
-  }
-  REG32 r;
-  if (!confirmed_cpuid(machine_, thread_on_, leaf, sub, r)) {
-    lost_ = true;
-    return REG32{};
-  }
-  if (leaf != 2) answers_.push_back({leaf, sub, r});
-  return r;
+  return ask(machine_, thread_on_, answers_, false, leaf, sub, lost_);
 }

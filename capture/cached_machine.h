@@ -65,6 +65,11 @@ class CachedMachine : public Machine {
   // The pool's answers of `processor`, once its reader is done; null where the pool did not read it.
   const Answers* pool_answers(unsigned processor);
   static const REG32* find(const Answers& answers, uint32_t leaf, uint32_t sub);
+  // CPUID on `processor` through `answers`: a question answered there before is answered again (not
+  // leaf 2, whose answers follow one another); any other is read, confirmed and kept, leaf 2's only
+  // where `keep_leaf2`. Where it cannot be confirmed, `lost` is set and the answer is zeros.
+  static REG32 ask(Machine& machine, unsigned processor, Answers& answers, bool keep_leaf2, uint32_t leaf,
+                   uint32_t sub, bool& lost);
 
   Machine& machine_;
   static constexpr unsigned kNowhere = ~0u;

@@ -25,7 +25,7 @@
 #include "ui/register_list.h"
 #include "ui/summary_list.h"
 #include "ui/topology_layout.h"
-#include "app/host_linux/linux_files.h"
+#include "app/host_files.h"
 
 namespace fs = std::filesystem;
 
@@ -246,7 +246,7 @@ Result run(std::optional<Encoding> chosen) {
   fs::remove(kJson, ignored);
   Result result;
   Host host;
-  static const LinuxFiles files;
+  static const HostFiles files;
   host.files = &files;
   host.live_machine = []() -> std::unique_ptr<Machine> {
     fuzz_check(false, "a replay never reads the live processor");

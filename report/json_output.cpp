@@ -81,6 +81,14 @@ std::string hex_word(uint32_t value) {
   return text;
 }
 
+// A 64-bit mask as "0x0000000000000207", or null where the recording has none.
+Json optional_mask(const std::optional<uint64_t>& value) {
+  if (!value) return nullptr;
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(*value));
+  return text;
+}
+
 Json leaves_json(const std::vector<LEAF_ROW>& rows) {
   Json leaves = Json::array();
   for (const LEAF_ROW& row : rows) {
@@ -245,22 +253,10 @@ std::string json_output(const CPU_SYS& sys, const JSON_FILES& files) {
   root["unreachable"] = sys.unreachable;
   // What the operating system enables, where the capture read it; null for a recording without it.
   Json os;
-  if (sys.xcr0) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(*sys.xcr0));
-    os["xcr0"] = text;
-  } else {
-    os["xcr0"] = nullptr;
-  }
+  os["xcr0"] = optional_mask(sys.xcr0);
   const std::optional<int> usable = packages.empty() ? std::nullopt : usable_x86_64_level(*packages[0]);
   os["x86_64_level"] = usable ? Json(*usable) : Json(nullptr);
-  if (sys.os_xstate) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(*sys.os_xstate));
-    os["xstate_features"] = text;
-  } else {
-    os["xstate_features"] = nullptr;
-  }
+  os["xstate_features"] = optional_mask(sys.os_xstate);
   root["os"] = std::move(os);
 
   root["packages"] = Json::array();

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string>
 
-#include "app/host_linux/linux_files.h"
+#include "app/host_files.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <cerrno>
 #include <string>
 
-#include "app/host_linux/linux_files.h"
+#include "app/host_files.h"
 #include "base/error_words.h"
 #include "base/text_file.h"
 #include "base/text_format.h"
@@ -88,7 +88,7 @@ bool create_temporary(const Files& files, const fs::path& path, fs::path& tempor
 
 }  // namespace
 
-void LinuxFiles::remove_abandoned(const fs::path& path) const {
+void HostFiles::remove_abandoned(const fs::path& path) const {
   struct stat named, held;
   if (::lstat(path.c_str(), &named) != 0) return;
   if (S_ISLNK(named.st_mode)) {  // never a writer's (it makes files): the link itself goes
@@ -192,7 +192,7 @@ Written write_in_place(const fs::path& path, std::string_view bytes, std::string
 
 }  // namespace
 
-bool LinuxFiles::replace(const fs::path& path, std::string_view bytes, std::string& reason) const {
+bool HostFiles::replace(const fs::path& path, std::string_view bytes, std::string& reason) const {
   // A type that changes under the writer is looked at again, a few times.
   for (int attempt = 0; attempt < 4; ++attempt) {
     struct stat named, pointed;
@@ -235,7 +235,7 @@ bool LinuxFiles::replace(const fs::path& path, std::string_view bytes, std::stri
   return false;
 }
 
-bool LinuxFiles::create_folder(const fs::path& dir, std::string& reason) const {
+bool HostFiles::create_folder(const fs::path& dir, std::string& reason) const {
   if (::mkdir(dir.c_str(), 0777) == 0) return true;
   const int error = errno;
   struct stat there;
@@ -244,7 +244,7 @@ bool LinuxFiles::create_folder(const fs::path& dir, std::string& reason) const {
   return false;
 }
 
-std::optional<FileIdentity> LinuxFiles::identity(const fs::path& path) const {
+std::optional<FileIdentity> HostFiles::identity(const fs::path& path) const {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
@@ -265,7 +265,7 @@ class DescriptorStream final : public std::istream {
 
 }  // namespace
 
-std::unique_ptr<std::istream> LinuxFiles::open_for_reading(const fs::path& path, std::error_code& error,
+std::unique_ptr<std::istream> HostFiles::open_for_reading(const fs::path& path, std::error_code& error,
                                                           Kind& kind) const {
   // O_NONBLOCK: a FIFO opens at once (and is then refused by its type), a terminal never becomes ours.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -294,10 +294,12 @@ std::unique_ptr<std::istream> LinuxFiles::open_for_reading(const fs::path& path,
   return std::make_unique<DescriptorStream>(fd);
 }
 
-bool LinuxFiles::utf16_to_cp932(std::u16string_view utf16, std::string& out) const {
+bool HostFiles::utf16_to_cp932(std::u16string_view utf16, std::string& out) const {
   return platform_utf16_to_cp932(utf16, out);
 }
 
-std::string LinuxFiles::error_words(const std::error_code& error) const { return ::error_words(error); }
+std::string HostFiles::error_words(const std::error_code& error) const { return ::error_words(error); }
 
-unsigned long LinuxFiles::process_id() const { return static_cast<unsigned long>(::getpid()); }
+unsigned long HostFiles::process_id() const { return static_cast<unsigned long>(::getpid()); }
+
+char HostFiles::temporary_host() const { return 'l'; }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/host_linux/linux_files.h"
+#include "app/host_files.h"
 #include "app/host_linux/linux_machine.h"
 #include "app/program.h"
 #include "recording/recording_reader.h"
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   host.live_machine = [] { return std::make_unique<LinuxMachine>(); };
   host.language = language_of_locale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
   set_languages(host.language, Lang::ja);  // for what is said before the command line is read
-  static const LinuxFiles files;
+  static const HostFiles files;
   host.files = &files;
   recording::lend_files(files);
   host.encoding = Encoding::utf8;  // what every Linux tool reads; --encoding utf-16 gives the wide build's bytes

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/host_win32/win32_files.h"
+#include "app/host_files.h"
 #include "app/host_win32/win32_machine.h"
 #include "app/program.h"
 #include "recording/recording_reader.h"
@@ -22,7 +22,7 @@
 
 namespace {
 
-const Win32Files kFiles;
+const HostFiles kFiles;
 
 #ifdef UNICODE
 constexpr Encoding kEncoding = Encoding::wide;

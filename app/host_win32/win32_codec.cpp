@@ -4,7 +4,7 @@
 #include <climits>
 #include <string>
 
-#include "app/host_win32/win32_files.h"
+#include "app/host_files.h"
 
 namespace {
 

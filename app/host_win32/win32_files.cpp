@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/host_win32/win32_files.h"
+#include "app/host_files.h"
 #include "base/error_words.h"
 #include "base/text_file.h"
 #include "base/text_format.h"
@@ -125,7 +125,7 @@ Written write_in_place(const fs::path& path, std::string_view bytes, std::string
 
 }  // namespace
 
-void Win32Files::remove_abandoned(const fs::path& path) const {
+void HostFiles::remove_abandoned(const fs::path& path) const {
   // Opened alone, it has no writer; a link is opened itself, not what it points at.
   HANDLE file = CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
@@ -134,7 +134,7 @@ void Win32Files::remove_abandoned(const fs::path& path) const {
   CloseHandle(file);
 }
 
-bool Win32Files::replace(const fs::path& named, std::string_view bytes, std::string& reason) const {
+bool HostFiles::replace(const fs::path& named, std::string_view bytes, std::string& reason) const {
   if (const Written written = write_in_place(named, bytes, reason); written != Written::not_special)
     return written == Written::done;
   // A link to a file is followed: the file it names is replaced, beside itself, and the link stays.
@@ -178,7 +178,7 @@ bool Win32Files::replace(const fs::path& named, std::string_view bytes, std::str
   }
 }
 
-bool Win32Files::create_folder(const fs::path& dir, std::string& reason) const {
+bool HostFiles::create_folder(const fs::path& dir, std::string& reason) const {
   if (CreateDirectoryW(dir.c_str(), nullptr)) return true;
   const DWORD error = GetLastError();
   const DWORD attributes = GetFileAttributesW(dir.c_str());
@@ -188,7 +188,7 @@ bool Win32Files::create_folder(const fs::path& dir, std::string& reason) const {
   return false;
 }
 
-std::optional<FileIdentity> Win32Files::identity(const fs::path& path) const {
+std::optional<FileIdentity> HostFiles::identity(const fs::path& path) const {
   // Opened for nothing but its information, shared for everything; a folder needs backup semantics.
   HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -201,7 +201,7 @@ std::optional<FileIdentity> Win32Files::identity(const fs::path& path) const {
                       (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }
 
-std::unique_ptr<std::istream> Win32Files::open_for_reading(const fs::path& path, std::error_code& error,
+std::unique_ptr<std::istream> HostFiles::open_for_reading(const fs::path& path, std::error_code& error,
                                                           Kind& kind) const {
   // Windows has no FIFO at a file's name: the type, then the open, as the C++ library makes them.
   const fs::file_type type = fs::status(path, error).type();
@@ -221,14 +221,16 @@ std::unique_ptr<std::istream> Win32Files::open_for_reading(const fs::path& path,
   return nullptr;
 }
 
-bool Win32Files::utf16_to_cp932(std::u16string_view utf16, std::string& out) const {
+bool HostFiles::utf16_to_cp932(std::u16string_view utf16, std::string& out) const {
   return platform_utf16_to_cp932(utf16, out);
 }
 
-std::string Win32Files::error_words(const std::error_code& error) const {
+std::string HostFiles::error_words(const std::error_code& error) const {
   // The system's own codes have the Win32 table; the C library's (the readers') the shared one.
   if (error.category() == std::system_category()) return reason_of(static_cast<DWORD>(error.value()));
   return ::error_words(error);
 }
 
-unsigned long Win32Files::process_id() const { return GetCurrentProcessId(); }
+unsigned long HostFiles::process_id() const { return GetCurrentProcessId(); }
+
+char HostFiles::temporary_host() const { return 'w'; }

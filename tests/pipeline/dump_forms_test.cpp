@@ -23,14 +23,6 @@ const fs::path kData = fs::path(LEAFSCOPE_TESTDATA) / "fixtures";
 
 RunResult run_without_ui(const fs::path& dir, const std::string& args) { return run_in(dir, "--no-ui " + args); }
 
-// Every file the program wrote below dir/cpuid, by name.
-std::map<std::string, std::string> written(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  if (fs::is_directory(dir / "cpuid"))
-    for (const auto& e : fs::directory_iterator(dir / "cpuid")) files[e.path().filename().string()] = slurp(e.path());
-  return files;
-}
-
 TEST(DumpForms, AnOriginalDumpWritesTheFilesOfItsConvertedForm) {
   const std::pair<std::string, std::string> pairs[] = {
       {"libcpuid/intel/x86-64/haswell/intel-core-i7-4770-cpu.test", "------[ Logical CPU #0 ]------"},
@@ -52,11 +44,7 @@ TEST(DumpForms, AnOriginalDumpWritesTheFilesOfItsConvertedForm) {
     }
     const RunResult a = run_without_ui(from_raw, "--replay '" + (kData / (stem + ".raw")).string() + "'");
     const RunResult b = run_without_ui(from_original, "--replay '" + original + "'");
-    ASSERT_EQ(a.status, 0) << a.err;
-    ASSERT_EQ(b.status, 0) << b.err;
-    const auto files = written(from_raw);
-    EXPECT_GE(files.size(), 3u);
-    EXPECT_TRUE(files == written(from_original)) << "the files differ";
+    expect_same_files(a, from_raw, b, from_original);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/text_format.h"
 #include "tests/pipeline/program_run.h"
+#include "tests/unit/japanese_text.h"
 
 namespace fs = std::filesystem;
 using namespace program_run;
@@ -17,12 +18,6 @@ using namespace program_run;
 namespace {
 
 const std::string kRecording = LEAFSCOPE_TESTDATA "/fixtures/hwloc/Intel-CascadeLake-2xXeon6230.raw";
-
-std::map<std::string, std::string> written(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir / "cpuid")) files[e.path().filename().string()] = slurp(e.path());
-  return files;
-}
 
 TEST(Language, TheLocaleOrLangChoosesWhatIsSaid) {
   const fs::path dir = fresh_dir("language");
@@ -93,15 +88,6 @@ TEST(Language, TheComparisonsJsonIsTheSameInEveryLanguage) {
     if (first.empty()) first = json;
     EXPECT_TRUE(json == first) << env << " " << lang << ": the JSON differs";
   }
-}
-
-// Whether the text holds a kana, a kanji or a full-width form.
-bool has_japanese(const std::string& text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const char32_t c = next_code_point(text, at);
-    if ((c >= 0x3000 && c <= 0x9fff) || (c >= 0xff00 && c <= 0xffef)) return true;
-  }
-  return false;
 }
 
 // The comparison's text in English, its labels and value words included, over pairs that differ in

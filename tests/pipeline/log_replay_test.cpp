@@ -30,14 +30,6 @@ const fs::path kVbox = kLogs / "core2-quad-q9450-VBox.log";
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-// Every file the program wrote below dir/cpuid, by name.
-std::map<std::string, std::string> written(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  if (fs::is_directory(dir / "cpuid"))
-    for (const auto& e : fs::directory_iterator(dir / "cpuid")) files[e.path().filename().string()] = slurp(e.path());
-  return files;
-}
-
 TEST(LogReplay, EachSideAndEachPastedDumpWritesTheFilesOfItsRecording) {
   const std::tuple<fs::path, std::string, fs::path> cases[] = {
       {kVbox, "", kLogs / "core2-quad-q9450-virtualbox-guest.raw"},
@@ -53,11 +45,7 @@ TEST(LogReplay, EachSideAndEachPastedDumpWritesTheFilesOfItsRecording) {
     const fs::path from_log = fresh_dir("log-replay"), from_raw = fresh_dir("log-replay-raw");
     const RunResult a = run_in(from_log, "--no-ui --replay " + quoted(log) + " " + side);
     const RunResult b = run_in(from_raw, "--no-ui --replay " + quoted(raw));
-    ASSERT_EQ(a.status, 0) << a.err;
-    ASSERT_EQ(b.status, 0) << b.err;
-    const auto files = written(from_raw);
-    EXPECT_GE(files.size(), 3u);
-    EXPECT_TRUE(files == written(from_log)) << "the files differ";
+    expect_same_files(b, from_raw, a, from_log);
   }
 }
 

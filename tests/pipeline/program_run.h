@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +53,24 @@ inline RunResult run_in(const fs::path& dir, const std::string& args, const std:
       "cd '" + dir.string() + "' && '" LEAFSCOPE_EXE "' " + args + " >" + stdout_to + " 2>err.txt";
   const int status = status_of(std::system(cmd.c_str()));
   return {status, slurp(dir / "out.txt"), slurp(dir / "err.txt")};
+}
+
+// Every file the program wrote below dir/cpuid, by name; none where it made no such folder.
+inline std::map<std::string, std::string> written(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  if (fs::is_directory(dir / "cpuid"))
+    for (const auto& e : fs::directory_iterator(dir / "cpuid")) files[e.path().filename().string()] = slurp(e.path());
+  return files;
+}
+
+// Two runs of one recording in two forms: both succeed, and the second wrote byte for byte the files
+// of the first, at least its report, summary and header.
+inline void expect_same_files(const RunResult& a, const fs::path& a_dir, const RunResult& b, const fs::path& b_dir) {
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  const auto files = written(a_dir);
+  EXPECT_GE(files.size(), 3u);
+  EXPECT_TRUE(files == written(b_dir)) << "the files differ";
 }
 
 }  // namespace program_run

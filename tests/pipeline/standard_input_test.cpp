@@ -16,13 +16,6 @@ namespace {
 
 const fs::path kData = fs::path(LEAFSCOPE_TESTDATA) / "fixtures";
 
-std::map<std::string, std::string> written(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  if (fs::is_directory(dir / "cpuid"))
-    for (const auto& e : fs::directory_iterator(dir / "cpuid")) files[e.path().filename().string()] = slurp(e.path());
-  return files;
-}
-
 // Runs the program in `dir` with the output of the shell command `feed` on its standard input.
 RunResult piped(const fs::path& dir, const std::string& feed, const std::string& args) {
   const std::string cmd = "cd '" + dir.string() + "' && " + feed + " | '" LEAFSCOPE_EXE "' " + args + " >out.txt 2>err.txt";

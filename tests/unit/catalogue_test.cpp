@@ -13,6 +13,7 @@
 #include "report/register_dump.h"
 #include "report/summary_line.h"
 #include "test_files.h"
+#include "tests/unit/japanese_text.h"
 #include "ui/console_view.h"
 
 namespace {
@@ -32,15 +33,6 @@ std::vector<std::string> directives(const std::string& format) {
     i = end;
   }
   return found;
-}
-
-// Whether the text holds a kana, a kanji or a full-width form (what English text never holds).
-bool has_japanese(const std::string& text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const char32_t c = next_code_point(text, at);
-    if ((c >= 0x3000 && c <= 0x9fff) || (c >= 0xff00 && c <= 0xffef)) return true;
-  }
-  return false;
 }
 
 TEST(Catalogue, EveryTextHasBothFormsWithTheSameDirectives) {

@@ -1,5 +1,6 @@
-// The Windows host's side of the file seam: the writer, the folder and the identity of a file through
-// the Win32 calls, the code page 932 converter through the system's code page tables.
+// The host's side of the file seam: the writer, the folder and the identity of a file, the code page
+// 932 converter. Each host builds it from its own source: the Linux host through the system calls and
+// iconv, the Windows host through the Win32 calls and the system's code page tables.
 #pragma once
 
 #include <string>
@@ -7,7 +8,7 @@
 
 #include "base/files.h"
 
-class Win32Files final : public Files {
+class HostFiles final : public Files {
  public:
   bool replace(const std::filesystem::path& path, std::string_view bytes, std::string& reason) const override;
   void remove_abandoned(const std::filesystem::path& path) const override;
@@ -17,12 +18,14 @@ class Win32Files final : public Files {
                                                  Kind& kind) const override;
   bool utf16_to_cp932(std::u16string_view utf16, std::string& out) const override;
   std::string error_words(const std::error_code& error) const override;
-  char temporary_host() const override { return 'w'; }
+  char temporary_host() const override;  // 'l' on Linux, 'w' on Windows
   unsigned long process_id() const override;
 };
 
-// The Win32 converters, for text without brand escapes: each converts the whole input into `out`; a
-// character the target cannot hold becomes '?' (U+FFFD from UTF-8). False when the converter itself
-// fails: `out` is then incomplete.
+// The host's converters (iconv on Linux, the Win32 ones on Windows), for text without brand escapes:
+// each converts the whole input into `out`; a character the target cannot hold becomes '?' (U+FFFD
+// from UTF-8). False when the converter itself fails (cannot be opened, or reports an error): `out` is
+// then incomplete. On Linux the UTF-16 one is the reference that the program's own encoder is tested
+// against.
 bool platform_utf8_to_utf16(std::string_view utf8, std::u16string& out);
 bool platform_utf16_to_cp932(std::u16string_view utf16, std::string& out);
