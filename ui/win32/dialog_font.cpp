@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/catalogue.h"
+
 namespace {
 
 // Faces tried in order: Windows' Japanese UI fonts, then IPA's and others that Linux distributions
@@ -17,11 +19,12 @@ constexpr const wchar_t* kFaces[] = {
 // Where a dialog keeps the font chosen for it, which it answers WM_GETFONT with.
 constexpr const wchar_t* kFontProperty = L"LeafscopeDialogFont";
 
-// Texts every dialog shows beyond its controls' own: the lists' headers and cells.
+// Texts every Japanese dialog shows beyond its controls' own: the lists' headers and cells. An
+// English dialog's are English, which the system's dialog font has.
 constexpr const wchar_t* kSample = L"名称ソケットコア数キャッシュ拡張識別仮想マシン機能一覧";
 
 std::wstring texts_of(HWND dialog) {
-  std::wstring texts = kSample;
+  std::wstring texts = shown_language() == Lang::en ? std::wstring() : std::wstring(kSample);
   wchar_t buffer[512] = {};
   GetWindowTextW(dialog, buffer, 512);
   texts += buffer;

@@ -9,6 +9,7 @@
 #include "ui/win32/clipboard.h"
 #include "ui/win32/dialog_font.h"
 #include "ui/win32/dialog_ids.h"
+#include "ui/win32/dialog_texts.h"
 #include "ui/win32/dialog_place.h"
 #include "ui/win32/dpi.h"
 #include "ui/win32/list_view.h"
@@ -32,7 +33,7 @@ int text_width(HWND control) {
 }  // namespace
 
 void FeatureDialog::run(HWND owner) {
-  DialogBoxParam(instance_, TEXT("FEATURE_DLG"), owner, &FeatureDialog::proc, reinterpret_cast<LPARAM>(this));
+  DialogBoxParam(instance_, dialog_template(TEXT("FEATURE_DLG"), TEXT("FEATURE_DLG_EN")), owner, &FeatureDialog::proc, reinterpret_cast<LPARAM>(this));
 }
 
 INT_PTR CALLBACK FeatureDialog::proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -102,6 +103,11 @@ INT_PTR FeatureDialog::handle(HWND dialog, UINT message, WPARAM wparam, LPARAM l
 
 void FeatureDialog::on_init(HWND dialog) {
   dialog_ = dialog;
+  set_dialog_texts(dialog, {{0, Text::dialog_feature_title},
+                            {IDC_FEATURE_SOCKET_LABEL, Text::dialog_feature_socket},
+                            {IDC_FEATURE_KIND_LABEL, Text::dialog_feature_kind},
+                            {IDC_FEATURE_FILTER_LABEL, Text::dialog_feature_filter},
+                            {IDOK, Text::dialog_close_button}});
   give_dialog_a_font_with_glyphs(dialog);
   dpi_ = window_dpi(dialog);
   list_ = GetDlgItem(dialog, IDC_FEATURE_LIST);
