@@ -39,6 +39,7 @@
 #include "ui/topology_layout.h"
 #include "ui/win32/dialog_ids.h"
 #include "ui/win32/dialog_place.h"
+#include "ui/win32/dialog_texts.h"
 #include "ui/win32/dialogs.h"
 #include "ui/win32/dpi.h"
 #include "ui/win32/tchar_text.h"
@@ -317,13 +318,15 @@ TEST(DialogTemplates, EnglishTemplatesUseTheSystemDialogFont) {
     EXPECT_EQ(en.face, "MS Shell Dlg") << d;
     EXPECT_EQ(en.points, 8) << d;
     EXPECT_EQ(en.caption, tr_in(captions[d], Lang::en)) << d;
-    EXPECT_EQ(en.style, ja.style & ~static_cast<DWORD>(0)) << d;
+    EXPECT_EQ(en.style, ja.style) << d;
     ASSERT_EQ(en.controls.size(), ja.controls.size()) << d;
     for (std::size_t c = 0; c < en.controls.size(); ++c) {
       EXPECT_EQ(en.controls[c].id, ja.controls[c].id) << d << " " << c;
       EXPECT_EQ(en.controls[c].style, ja.controls[c].style) << d << " " << c;
       for (const auto& [id, text] : e.texts)
-        if (id == en.controls[c].id) EXPECT_EQ(en.controls[c].text, tr_in(text, Lang::en)) << d << " " << c;
+        if (id == en.controls[c].id) {
+          EXPECT_EQ(en.controls[c].text, tr_in(text, Lang::en)) << d << " " << c;
+        }
     }
   }
 }
@@ -1802,7 +1805,7 @@ TEST_F(LiveDialog, EveryLabelAndButtonShowsItsWholeText) {
     ASSERT_NE(registers, nullptr);
     EXPECT_EQ(cut_labels(registers), "");
     EXPECT_EQ(window_text(GetDlgItem(registers, IDOK)), to_tchar(tr(Text::dialog_close_button)));
-    EXPECT_EQ(window_text(GetDlgItem(registers, -1)), to_tchar(tr(Text::dialog_socket_label)));
+    EXPECT_EQ(window_text(dialog_control(registers, -1)), to_tchar(tr(Text::dialog_socket_label)));
     press(registers, VK_ESCAPE);
     EXPECT_TRUE(wait_until([&] { return !IsWindow(registers); }));
     PostMessage(main, WM_COMMAND, MAKEWPARAM(IDC_FEATURES, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(main, IDC_FEATURES)));

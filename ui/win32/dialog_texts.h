@@ -14,5 +14,8 @@
 // language picks by name.
 LPCTSTR dialog_template(LPCTSTR japanese, LPCTSTR english);
 
+// The dialog's control with that id, -1 (a template's unnamed control) included: the first one.
+HWND dialog_control(HWND dialog, int id);
+
 // Sets the caption (id 0) and each control's text from the catalogue, in the shown language.
 void set_dialog_texts(HWND dialog, std::initializer_list<std::pair<int, Text>> texts);
