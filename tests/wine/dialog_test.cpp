@@ -1144,7 +1144,12 @@ void check_drawing(HWND main, const CPU_SYS& machine, const std::string& dir, co
   HDC dc = GetDC(area);
   // The drawing's texts are in the dialog's font, at every DPI.
   const HGDIOBJ previous_font = SelectObject(dc, drawing_font(area));
-  EXPECT_EQ(missing_glyphs(dc, L"ソケット"), "") << "the labels would show as boxes";
+  const std::string label = trf(Text::socket, 0);
+  std::wstring wide_label(label.size(), L'\0');
+  wide_label.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_UTF8, 0, label.data(), static_cast<int>(label.size()), wide_label.data(),
+                          static_cast<int>(wide_label.size()))));
+  EXPECT_EQ(missing_glyphs(dc, wide_label), "") << "the labels would show as boxes";
   auto extent = [dc](const std::string& text) {
     const tstring t = to_tchar(text);
     SIZE size{};

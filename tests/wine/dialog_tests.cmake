@@ -37,12 +37,19 @@ foreach(build IN ITEMS wide mbcs)
               ${CMAKE_CURRENT_BINARY_DIR}/dialog_${build}_${dpi}dpi ${CMAKE_CURRENT_BINARY_DIR}/pictures ${dpi})
     set_tests_properties(dialog_${build}_${dpi}dpi PROPERTIES
       ENVIRONMENT "${env_${dpi}}" FIXTURES_REQUIRED ${prefix} RESOURCE_LOCK ${lock} TIMEOUT 600)
-    # The same build and DPI in English: the English templates, and every text whole in them.
+    # The same build and DPI in English: the English templates, and every text whole in them. The
+    # wide build reads them in the C locale, as an English system shows them (the system's dialog font
+    # is then Wine's Tahoma); the multibyte build needs code page 932, as on a Japanese system.
+    if(build STREQUAL "wide")
+      set(english_locale "LEAFSCOPE_LOCALE=C.UTF-8;")
+    else()
+      set(english_locale "")
+    endif()
     add_test(NAME dialog_${build}_${dpi}dpi_en
       COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/dialog_test.sh $<TARGET_FILE:dialog_test_${build}>
               ${CMAKE_CURRENT_BINARY_DIR}/dialog_${build}_${dpi}dpi_en ${CMAKE_CURRENT_BINARY_DIR}/pictures ${dpi})
     set_tests_properties(dialog_${build}_${dpi}dpi_en PROPERTIES
-      ENVIRONMENT "${env_${dpi}};LEAFSCOPE_LANG=en;GTEST_FILTER=${english_tests}"
+      ENVIRONMENT "${env_${dpi}};${english_locale}LEAFSCOPE_LANG=en;GTEST_FILTER=${english_tests}"
       FIXTURES_REQUIRED ${prefix} RESOURCE_LOCK ${lock} TIMEOUT 600)
   endforeach()
 endforeach()
