@@ -1797,6 +1797,32 @@ std::string cut_labels(HWND dialog) {
   return faults;
 }
 
+// The dark pixels inside a control's edges on the screen, cut to where they are: '#' for ink, '.' for
+// ground, a line for each row. The same text in the same font gives the same lines wherever the
+// control stands and whatever its size.
+std::string ink_of(const Picture& shot, HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  const int edge = scaled(4, display_dpi());
+  const auto dark = [&](int x, int y) {
+    const Rgb c = shot.at(x, y);
+    return c.r >= 0 && c.r + c.g + c.b < 3 * 128;
+  };
+  int left = r.right, right = r.left, top = r.bottom, bottom = r.top;
+  for (int y = r.top + edge; y < r.bottom - edge; ++y)
+    for (int x = r.left + edge; x < r.right - edge; ++x)
+      if (dark(x, y)) {
+        left = std::min(left, x), right = std::max(right, x + 1);
+        top = std::min(top, y), bottom = std::max(bottom, y + 1);
+      }
+  std::string out = strf("%d x %d\n", std::max(right - left, 0), std::max(bottom - top, 0));
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) out += dark(x, y) ? '#' : '.';
+    out += '\n';
+  }
+  return out;
+}
+
 TEST_F(LiveDialog, EveryLabelAndButtonShowsItsWholeText) {
   const DWORD ui_thread = GetCurrentThreadId();
   with_main_dialog([&](HWND main) {
@@ -1804,7 +1830,15 @@ TEST_F(LiveDialog, EveryLabelAndButtonShowsItsWholeText) {
     EXPECT_EQ(window_text(GetDlgItem(main, IDOK)), to_tchar(tr(Text::dialog_registers_button)));
     EXPECT_EQ(window_text(GetDlgItem(main, IDC_FEATURES)), to_tchar(tr(Text::dialog_features_button)));
     EXPECT_EQ(window_text(GetDlgItem(main, IDCANCEL)), to_tchar(tr(Text::dialog_exit_button)));
-    if (screenshot_dir() != nullptr) photograph(screenshot_dir(), picture_name("main_dialog_buttons"), main);
+    if (screenshot_dir() != nullptr) {
+      repaint(main);
+      Sleep(300);
+      const Picture shot = photograph(screenshot_dir(), picture_name("main_dialog_buttons"), main);
+      // The buttons' texts as drawn, beside the run's work folder's photographs: the run in the C locale
+      // is held to the Japanese locale's (dialog_tests.cmake).
+      std::ofstream(std::string(screenshot_dir()) + "/../" + picture_name("button_ink") + ".txt")
+          << ink_of(shot, GetDlgItem(main, IDC_FEATURES)) << ink_of(shot, GetDlgItem(main, IDCANCEL));
+    }
     press(main, VK_RETURN);
     HWND registers = wait_for_dialog(ui_thread, tr(Text::dialog_register_title));
     ASSERT_NE(registers, nullptr);

@@ -62,4 +62,11 @@ add_test(NAME dialog_wide_c_locale
           ${CMAKE_CURRENT_BINARY_DIR}/dialog_wide_c_locale ${CMAKE_CURRENT_BINARY_DIR}/pictures/c_locale 96)
 set_tests_properties(dialog_wide_c_locale PROPERTIES
   ENVIRONMENT "${env_96};LEAFSCOPE_LOCALE=C;LEAFSCOPE_LANG=ja;GTEST_FILTER=LiveDialog.EveryLabelAndButtonShowsItsWholeText:LiveDialog.SummaryListShowsTheSummaryModel:LiveDialog.DrawingOnTheScreenFollowsTheLayout:LiveDialog.FeatureViewListsAndFilters:LiveDialog.RegisterDialogListsTheChosenSocket"
-  FIXTURES_REQUIRED wine_display_prefix RESOURCE_LOCK wine_display TIMEOUT 600)
+  FIXTURES_REQUIRED wine_display_prefix FIXTURES_SETUP wide_button_ink RESOURCE_LOCK wine_display TIMEOUT 600)
+set_tests_properties(dialog_wide_96dpi PROPERTIES FIXTURES_SETUP wide_button_ink)
+# The buttons' Japanese texts drawn in the C locale pixel for pixel as in the Japanese locale: the font
+# the dialogs fall back to draws as the template's face does where it stands.
+add_test(NAME dialog_wide_c_locale_ink
+  COMMAND cmp ${CMAKE_CURRENT_BINARY_DIR}/dialog_wide_96dpi/button_ink.txt
+              ${CMAKE_CURRENT_BINARY_DIR}/dialog_wide_c_locale/button_ink.txt)
+set_tests_properties(dialog_wide_c_locale_ink PROPERTIES FIXTURES_REQUIRED wide_button_ink)

@@ -67,13 +67,19 @@ void give_dialog_a_font_with_glyphs(HWND dialog) {
   HDC dc = GetDC(dialog);
   HFONT chosen = nullptr;
   if (!has_glyphs(dc, current, texts)) {
-    // The template's size, as the font the system gave for it stands.
+    // The template's size as the dialog manager asked for it (its points at the dialog's DPI), so that
+    // the face chosen here draws as it does where the template's face stands for it (a Japanese
+    // locale): the height of the face the system fell back to would differ by a pixel.
     LOGFONTW face{};
-    const HGDIOBJ previous = SelectObject(dc, current);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, previous);
-    face.lfHeight = metrics.tmHeight;
+    if (GetObjectW(current, sizeof face, &face) != sizeof face) {
+      const HGDIOBJ previous = SelectObject(dc, current);
+      TEXTMETRICW metrics{};
+      GetTextMetricsW(dc, &metrics);
+      SelectObject(dc, previous);
+      face = LOGFONTW{};
+      face.lfHeight = metrics.tmHeight;
+    }
+    face.lfWidth = 0;
     face.lfWeight = FW_NORMAL;
     // The faces above first, then any installed face with Japanese glyphs.
     std::vector<std::wstring> names(std::begin(kFaces), std::end(kFaces));
