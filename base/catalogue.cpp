@@ -483,6 +483,23 @@ constexpr CatalogueRow kCatalogue[] = {
     {Text::cannot_make_folder, "ディレクトリを作成できません: %s (%s)", "cannot create the directory: %s (%s)"},
     {Text::cannot_encode, "文字コードを変換できません", "the text cannot be encoded"},
     {Text::cannot_write_file, "ファイルを書き込めません: %s (%s)", "cannot write the file: %s (%s)"},
+    // The dialogs' own texts.
+    {Text::dialog_main_title, "Leafscope", "Leafscope"},
+    {Text::dialog_registers_button, "CPUID値表示(&R)", "CPUID &Registers"},
+    {Text::dialog_features_button, "機能一覧(&F)", "&Features"},
+    {Text::dialog_exit_button, "終了(&X)", "E&xit"},
+    {Text::dialog_register_title, "CPUID実行結果", "CPUID Results"},
+    {Text::dialog_socket_label, "ソケット", "Socket"},
+    {Text::dialog_close_button, "閉じる(&C)", "&Close"},
+    {Text::dialog_feature_title, "機能一覧", "Features"},
+    {Text::dialog_feature_socket, "ソケット(&S)", "&Socket"},
+    {Text::dialog_feature_kind, "コアの種類(&K)", "Core &type"},
+    {Text::dialog_feature_filter, "絞り込み(&F)", "&Filter"},
+    {Text::dialog_copy_selection, "コピー(&C)\tCtrl+C", "&Copy\tCtrl+C"},
+    {Text::dialog_copy_all, "すべてコピー(&A)", "Copy &All"},
+    {Text::feature_column_where, "場所", "Location"},
+    {Text::feature_column_name, "名前", "Name"},
+    {Text::feature_column_text, "説明", "Description"},
 };
 
 constexpr bool in_order() {

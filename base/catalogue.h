@@ -280,6 +280,23 @@ enum class Text : unsigned short {
   cannot_make_folder,      // %s, %s: the folder, and why
   cannot_encode,
   cannot_write_file,       // %s, %s: the file, and why
+  // The dialogs' own texts: captions, labels, buttons, the copy menu and the feature view's columns.
+  dialog_main_title,
+  dialog_registers_button,
+  dialog_features_button,
+  dialog_exit_button,
+  dialog_register_title,
+  dialog_socket_label,
+  dialog_close_button,
+  dialog_feature_title,
+  dialog_feature_socket,
+  dialog_feature_kind,
+  dialog_feature_filter,
+  dialog_copy_selection,
+  dialog_copy_all,
+  feature_column_where,
+  feature_column_name,
+  feature_column_text,
 };
 
 struct CatalogueRow {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/catalogue.h"
 #include "base/text_format.h"
 #include "capture/recorded_rows.h"
 #include "decode/feature_table.h"
@@ -26,7 +27,7 @@ std::string lowered(std::string_view text) {
 
 }  // namespace
 
-std::vector<ListColumn> feature_view_columns() { return {{"場所", 120}, {"名前", 110}, {"説明", 320}}; }
+std::vector<ListColumn> feature_view_columns() { return {{tr(Text::feature_column_where), 120}, {tr(Text::feature_column_name), 110}, {tr(Text::feature_column_text), 320}}; }
 
 std::vector<FeatureViewRow> feature_view_rows(const CPU_PKG& record) {
   std::vector<FeatureViewRow> rows;

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "recording/recorded_machine.h"
+#include "base/catalogue.h"
 #include "base/text_format.h"
 #include "ui/feature_view.h"
 #include "ui/register_list.h"
@@ -38,6 +39,7 @@
 #include "ui/topology_layout.h"
 #include "ui/win32/dialog_ids.h"
 #include "ui/win32/dialog_place.h"
+#include "ui/win32/dialog_texts.h"
 #include "ui/win32/dialogs.h"
 #include "ui/win32/dpi.h"
 #include "ui/win32/tchar_text.h"
@@ -49,6 +51,15 @@ namespace {
 
 // The dialogs convert their texts through the host's files, as the program lends them.
 [[maybe_unused]] const bool kFilesLent = (dialog_files() = &host_files(), true);
+
+// LEAFSCOPE_LANG runs the dialogs in that language, as --lang does (Japanese without it).
+Lang run_language() {
+  Lang lang = Lang::ja;
+  const char* name = std::getenv("LEAFSCOPE_LANG");
+  if (name != nullptr) language_named(name, lang);
+  return lang;
+}
+[[maybe_unused]] const bool kLanguageSet = (set_languages(run_language(), run_language()), true);
 
 #ifdef UNICODE
 constexpr bool kWide = true;
@@ -78,7 +89,8 @@ int display_dpi() {
 // A picture's file name: the build's and the DPI's, so that all runs' pictures stand side by side.
 std::string picture_name(const std::string& name) {
   const int dpi = display_dpi();
-  return name + (kWide ? "" : "_mbcs") + (dpi == kBaseDpi ? std::string() : strf("_%ddpi", dpi));
+  return name + (shown_language() == Lang::en ? "_en" : "") + (kWide ? "" : "_mbcs") +
+         (dpi == kBaseDpi ? std::string() : strf("_%ddpi", dpi));
 }
 
 // dialog_test.sh runs the program at the DPI its test's name says, and says which.
@@ -277,6 +289,46 @@ TEST(DialogTemplates, RegisterDialogIsStoredAsItsBuildDefinesIt) {
       {IDOK, "Button", "閉じる(&C)", kChild | BS_DEFPUSHBUTTON, 0, 226, 328, 54, 14},
   };
   EXPECT_EQ(describe(read_template(data)), describe(expected));
+}
+
+// The English templates, under names of their own in both builds: the system's dialog font, the same
+// controls as the Japanese ones, and the English forms of the catalogue's texts.
+TEST(DialogTemplates, EnglishTemplatesUseTheSystemDialogFont) {
+  struct Expected {
+    LPCTSTR english, japanese;
+    std::vector<std::pair<int, Text>> texts;
+  };
+  const Expected dialogs[] = {
+      {TEXT("MAIN_DLG_EN"), TEXT("DLG1"), {{IDOK, Text::dialog_registers_button}, {IDCANCEL, Text::dialog_exit_button}}},
+      {TEXT("REGISTER_DLG_EN"), TEXT("CPUID_DLG"), {{-1, Text::dialog_socket_label}, {IDOK, Text::dialog_close_button}}},
+      {TEXT("FEATURE_DLG_EN"), TEXT("FEATURE_DLG"),
+       {{IDC_FEATURE_SOCKET_LABEL, Text::dialog_feature_socket},
+        {IDC_FEATURE_KIND_LABEL, Text::dialog_feature_kind},
+        {IDC_FEATURE_FILTER_LABEL, Text::dialog_feature_filter},
+        {IDOK, Text::dialog_close_button}}},
+  };
+  const Text captions[] = {Text::dialog_main_title, Text::dialog_register_title, Text::dialog_feature_title};
+  for (std::size_t d = 0; d < std::size(dialogs); ++d) {
+    const Expected& e = dialogs[d];
+    const BYTE* english = find_resource(RT_DIALOG, e.english, kLanguage);
+    const BYTE* japanese = find_resource(RT_DIALOG, e.japanese, kLanguage);
+    ASSERT_NE(english, nullptr) << d;
+    ASSERT_NE(japanese, nullptr) << d;
+    const DialogTemplate en = read_template(english), ja = read_template(japanese);
+    EXPECT_EQ(en.face, "MS Shell Dlg") << d;
+    EXPECT_EQ(en.points, 8) << d;
+    EXPECT_EQ(en.caption, tr_in(captions[d], Lang::en)) << d;
+    EXPECT_EQ(en.style, ja.style) << d;
+    ASSERT_EQ(en.controls.size(), ja.controls.size()) << d;
+    for (std::size_t c = 0; c < en.controls.size(); ++c) {
+      EXPECT_EQ(en.controls[c].id, ja.controls[c].id) << d << " " << c;
+      EXPECT_EQ(en.controls[c].style, ja.controls[c].style) << d << " " << c;
+      for (const auto& [id, text] : e.texts)
+        if (id == en.controls[c].id) {
+          EXPECT_EQ(en.controls[c].text, tr_in(text, Lang::en)) << d << " " << c;
+        }
+    }
+  }
 }
 
 TEST(DialogTemplates, BothBuildsCarryTheManifest) {
@@ -732,7 +784,7 @@ TEST_F(LiveDialog, RegisterDialogListsTheChosenSocket) {
   const DWORD ui_thread = GetCurrentThreadId();
   with_main_dialog([&](HWND main) {
     press(main, VK_RETURN);  // Enter is the register button
-    HWND registers = wait_for_dialog(ui_thread, "CPUID実行結果");
+    HWND registers = wait_for_dialog(ui_thread, tr(Text::dialog_register_title));
     ASSERT_NE(registers, nullptr) << "Enter did not open the register dialog";
     EXPECT_EQ(GetWindow(registers, GW_OWNER), main);
     // The main dialog centred on the screen's work area, the register dialog on the main dialog, not
@@ -798,7 +850,7 @@ TEST_F(LiveDialog, RegisterDialogListsTheChosenSocket) {
     // Opened again it starts with package 0; its close button ends it, and the main dialog's exit
     // button ends the main dialog.
     PostMessage(GetDlgItem(main, IDOK), BM_CLICK, 0, 0);
-    registers = wait_for_dialog(ui_thread, "CPUID実行結果");
+    registers = wait_for_dialog(ui_thread, tr(Text::dialog_register_title));
     ASSERT_NE(registers, nullptr) << "the register button did not open the register dialog";
     EXPECT_EQ(list_view_text(GetDlgItem(registers, IDC_REGISTER_LIST)), package0);
     PostMessage(GetDlgItem(registers, IDOK), BM_CLICK, 0, 0);
@@ -1092,7 +1144,12 @@ void check_drawing(HWND main, const CPU_SYS& machine, const std::string& dir, co
   HDC dc = GetDC(area);
   // The drawing's texts are in the dialog's font, at every DPI.
   const HGDIOBJ previous_font = SelectObject(dc, drawing_font(area));
-  EXPECT_EQ(missing_glyphs(dc, L"ソケット"), "") << "the labels would show as boxes";
+  const std::string label = trf(Text::socket, 0);
+  std::wstring wide_label(label.size(), L'\0');
+  wide_label.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_UTF8, 0, label.data(), static_cast<int>(label.size()), wide_label.data(),
+                          static_cast<int>(wide_label.size()))));
+  EXPECT_EQ(missing_glyphs(dc, wide_label), "") << "the labels would show as boxes";
   auto extent = [dc](const std::string& text) {
     const tstring t = to_tchar(text);
     SIZE size{};
@@ -1198,7 +1255,7 @@ TEST_P(SummaryInSight, EveryCellWholeAndEveryRowInSight) {
       ListView_GetItemText(list, ListView_GetItemCount(list) - 1, 0, label, 64);
       TCHAR cell[256] = {};
       ListView_GetItemText(list, ListView_GetItemCount(list) - 1, 1, cell, 256);
-      EXPECT_EQ(tstring(label) + TEXT(" ") + cell, to_tchar("仮想マシン KVMKVMKVM (KVM)"));
+      EXPECT_EQ(tstring(label) + TEXT(" ") + cell, to_tchar(tr(Text::label_virtual_machine) + std::string(" KVMKVMKVM (KVM)")));
     }
     std::string name = GetParam();
     name = name.substr(name.rfind('/') + 1);
@@ -1321,7 +1378,7 @@ TEST_F(LiveDialog, FeatureViewListsAndFilters) {
   const DWORD ui_thread = GetCurrentThreadId();
   with_main_dialog(machine, [&](HWND main) {
     PostMessage(main, WM_COMMAND, MAKEWPARAM(IDC_FEATURES, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(main, IDC_FEATURES)));
-    HWND view = wait_for_dialog(ui_thread, "機能一覧");
+    HWND view = wait_for_dialog(ui_thread, tr(Text::dialog_feature_title));
     ASSERT_NE(view, nullptr) << "the feature button opened nothing";
     EXPECT_EQ(GetWindow(view, GW_OWNER), main);
     HWND list = GetDlgItem(view, IDC_FEATURE_LIST);
@@ -1520,12 +1577,12 @@ TEST_F(LiveDialog, RegisterDialogListsTheChosenKind) {
   const DWORD ui_thread = GetCurrentThreadId();
   with_main_dialog(machine, [&](HWND main) {
     press(main, VK_RETURN);
-    HWND registers = wait_for_dialog(ui_thread, "CPUID実行結果");
+    HWND registers = wait_for_dialog(ui_thread, tr(Text::dialog_register_title));
     ASSERT_NE(registers, nullptr) << "Enter did not open the register dialog";
     HWND choice = GetDlgItem(registers, IDC_KIND_LIST);
     ASSERT_NE(choice, nullptr) << "no kind list";
     EXPECT_TRUE(IsWindowVisible(choice));
-    EXPECT_EQ(window_text(GetDlgItem(registers, IDC_KIND_LABEL)), to_tchar("コアの種類"));
+    EXPECT_EQ(window_text(GetDlgItem(registers, IDC_KIND_LABEL)), to_tchar(tr(Text::core_kinds_title)));
     EXPECT_EQ(kind_list_text(choice), entries + TEXT(" selected ") + number(static_cast<long long>(first)));
     HWND list = GetDlgItem(registers, IDC_REGISTER_LIST);
     std::vector<tstring> rows;
@@ -1669,7 +1726,7 @@ TEST_F(LiveDialog, RegisterDialogCopiesRowsThatReplay) {
   const DWORD ui_thread = GetCurrentThreadId();
   with_main_dialog([&](HWND main) {
     press(main, VK_RETURN);
-    HWND registers = wait_for_dialog(ui_thread, "CPUID実行結果");
+    HWND registers = wait_for_dialog(ui_thread, tr(Text::dialog_register_title));
     ASSERT_NE(registers, nullptr);
     select_socket(registers, 1);
     HWND list = GetDlgItem(registers, IDC_REGISTER_LIST);
@@ -1692,7 +1749,7 @@ TEST_F(LiveDialog, RegisterDialogCopiesRowsThatReplay) {
     ASSERT_EQ(replayed.pkgMax, 1u);
     std::vector<RegisterRow> kept;
     for (const RegisterRow& row : rows)
-      if (row.sub.empty() || row.sub.starts_with("0x") || row.sub == "1回目") kept.push_back(row);
+      if (row.sub.empty() || row.sub.starts_with("0x") || row.sub == trf(Text::leaf2_execution, 1)) kept.push_back(row);
     EXPECT_EQ(register_rows(*replayed.pkg[0]), kept);
     press(registers, VK_ESCAPE);
     EXPECT_TRUE(wait_until([&] { return !IsWindow(registers); }));
@@ -1703,7 +1760,7 @@ TEST_F(LiveDialog, RegisterDialogShowsEveryCellWhole) {
   const DWORD ui_thread = GetCurrentThreadId();
   with_main_dialog([&](HWND main) {
     press(main, VK_RETURN);
-    HWND registers = wait_for_dialog(ui_thread, "CPUID実行結果");
+    HWND registers = wait_for_dialog(ui_thread, tr(Text::dialog_register_title));
     ASSERT_NE(registers, nullptr);
     EXPECT_EQ(cut_register_cells(GetDlgItem(registers, IDC_REGISTER_LIST)), "");
     if (screenshot_dir() != nullptr) {
@@ -1713,6 +1770,105 @@ TEST_F(LiveDialog, RegisterDialogShowsEveryCellWhole) {
     }
     press(registers, VK_ESCAPE);
     EXPECT_TRUE(wait_until([&] { return !IsWindow(registers); }));
+  });
+}
+
+// Every static label and button of a dialog, and its caption, show the catalogue's text whole: the
+// text as drawn in the control's font fits inside the control (a button's inside its edges).
+std::string cut_labels(HWND dialog) {
+  std::string faults;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    const tstring cls = class_name(child), text = window_text(child);
+    const bool button = lstrcmpi(cls.c_str(), TEXT("Button")) == 0;
+    if (!IsWindowVisible(child) || text.empty() || (!button && lstrcmpi(cls.c_str(), TEXT("Static")) != 0)) continue;
+    HDC dc = GetDC(child);
+    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(child, WM_GETFONT, 0, 0)));
+    RECT need{0, 0, 0, 0};
+    DrawText(dc, text.c_str(), -1, &need, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, previous);
+    ReleaseDC(child, dc);
+    RECT room{};
+    GetClientRect(child, &room);
+    const int edge = button ? 2 * (GetSystemMetrics(SM_CXEDGE) + 1) : 0;
+    if (need.right + edge > room.right || need.bottom > room.bottom)
+      appendf(faults, "control %d: text %ldx%ld in %ldx%ld\n", GetDlgCtrlID(child), need.right + edge, need.bottom,
+              room.right, room.bottom);
+  }
+  return faults;
+}
+
+// The dark pixels inside a control's edges on the screen, cut to where they are: '#' for ink, '.' for
+// ground, a line for each row. The same text in the same font gives the same lines wherever the
+// control stands and whatever its size.
+std::string ink_of(const Picture& shot, HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  const int edge = scaled(4, display_dpi());
+  const auto dark = [&](int x, int y) {
+    const Rgb c = shot.at(x, y);
+    return c.r >= 0 && c.r + c.g + c.b < 3 * 128;
+  };
+  int left = r.right, right = r.left, top = r.bottom, bottom = r.top;
+  for (int y = r.top + edge; y < r.bottom - edge; ++y)
+    for (int x = r.left + edge; x < r.right - edge; ++x)
+      if (dark(x, y)) {
+        left = std::min(left, x), right = std::max(right, x + 1);
+        top = std::min(top, y), bottom = std::max(bottom, y + 1);
+      }
+  std::string out = strf("%d x %d\n", std::max(right - left, 0), std::max(bottom - top, 0));
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) out += dark(x, y) ? '#' : '.';
+    out += '\n';
+  }
+  return out;
+}
+
+TEST_F(LiveDialog, EveryLabelAndButtonShowsItsWholeText) {
+  const DWORD ui_thread = GetCurrentThreadId();
+  with_main_dialog([&](HWND main) {
+    EXPECT_EQ(cut_labels(main), "");
+    EXPECT_EQ(window_text(GetDlgItem(main, IDOK)), to_tchar(tr(Text::dialog_registers_button)));
+    EXPECT_EQ(window_text(GetDlgItem(main, IDC_FEATURES)), to_tchar(tr(Text::dialog_features_button)));
+    EXPECT_EQ(window_text(GetDlgItem(main, IDCANCEL)), to_tchar(tr(Text::dialog_exit_button)));
+    if (screenshot_dir() != nullptr) {
+      repaint(main);
+      Sleep(300);
+      const Picture shot = photograph(screenshot_dir(), picture_name("main_dialog_buttons"), main);
+      // The buttons' texts as drawn, beside the run's work folder's photographs: the run in the C locale
+      // is held to the Japanese locale's (dialog_tests.cmake).
+      std::ofstream(std::string(screenshot_dir()) + "/../" + picture_name("button_ink") + ".txt")
+          << ink_of(shot, GetDlgItem(main, IDC_FEATURES)) << ink_of(shot, GetDlgItem(main, IDCANCEL));
+    }
+    press(main, VK_RETURN);
+    HWND registers = wait_for_dialog(ui_thread, tr(Text::dialog_register_title));
+    ASSERT_NE(registers, nullptr);
+    EXPECT_EQ(cut_labels(registers), "");
+    EXPECT_EQ(window_text(GetDlgItem(registers, IDOK)), to_tchar(tr(Text::dialog_close_button)));
+    EXPECT_EQ(window_text(dialog_control(registers, -1)), to_tchar(tr(Text::dialog_socket_label)));
+    press(registers, VK_ESCAPE);
+    EXPECT_TRUE(wait_until([&] { return !IsWindow(registers); }));
+    PostMessage(main, WM_COMMAND, MAKEWPARAM(IDC_FEATURES, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(main, IDC_FEATURES)));
+    HWND view = wait_for_dialog(ui_thread, tr(Text::dialog_feature_title));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(cut_labels(view), "");
+    for (const auto& [id, text] : {std::pair{IDC_FEATURE_SOCKET_LABEL, Text::dialog_feature_socket},
+                                   std::pair{IDC_FEATURE_KIND_LABEL, Text::dialog_feature_kind},
+                                   std::pair{IDC_FEATURE_FILTER_LABEL, Text::dialog_feature_filter}})
+      EXPECT_EQ(window_text(GetDlgItem(view, id)), to_tchar(tr(text)));
+    const std::vector<ListColumn> columns = feature_view_columns();
+    HWND list = GetDlgItem(view, IDC_FEATURE_LIST);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      TCHAR header[64] = {};
+      LVCOLUMN column{};
+      column.mask = LVCF_TEXT;
+      column.pszText = header;
+      column.cchTextMax = 64;
+      ListView_GetColumn(list, static_cast<int>(c), &column);
+      EXPECT_EQ(tstring(header), to_tchar(columns[c].text));
+    }
+    EXPECT_EQ(cut_register_cells(list), "") << "the feature view's headers and cells";
+    press(view, VK_ESCAPE);
+    EXPECT_TRUE(wait_until([&] { return !IsWindow(view); }));
   });
 }
 
@@ -1862,7 +2018,7 @@ TEST_F(LiveDialog, DpiChangeLaysTheDialogsOutAgain) {
                     expected_view(area, sys(), to), to);
 
     press(main, VK_RETURN);
-    HWND registers = wait_for_dialog(ui_thread, "CPUID実行結果");
+    HWND registers = wait_for_dialog(ui_thread, tr(Text::dialog_register_title));
     ASSERT_NE(registers, nullptr);
     HWND rows = GetDlgItem(registers, IDC_REGISTER_LIST);
     RECT register_frame{};

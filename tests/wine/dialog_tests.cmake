@@ -22,6 +22,7 @@ foreach(dpi IN ITEMS 144 192)
     ENVIRONMENT "${env_${dpi}}" FIXTURES_SETUP wine_display_${dpi}dpi_prefix RESOURCE_LOCK wine_display_${dpi}dpi)
 endforeach()
 set(env_96 ${wine_display_env})
+set(english_tests "Display.*:DialogTemplates.*:SummaryInSight.*:LiveDialog.EveryLabelAndButtonShowsItsWholeText:LiveDialog.RegisterDialogShowsEveryCellWhole:LiveDialog.RegisterDialogListsTheChosenKind:LiveDialog.ResizedAndMaximisedKeepEveryControlInSight")
 foreach(build IN ITEMS wide mbcs)
   foreach(dpi IN ITEMS 96 144 192)
     if(dpi EQUAL 96)
@@ -36,15 +37,36 @@ foreach(build IN ITEMS wide mbcs)
               ${CMAKE_CURRENT_BINARY_DIR}/dialog_${build}_${dpi}dpi ${CMAKE_CURRENT_BINARY_DIR}/pictures ${dpi})
     set_tests_properties(dialog_${build}_${dpi}dpi PROPERTIES
       ENVIRONMENT "${env_${dpi}}" FIXTURES_REQUIRED ${prefix} RESOURCE_LOCK ${lock} TIMEOUT 600)
+    # The same build and DPI in English: the English templates, and every text whole in them. The
+    # wide build reads them in the C locale, as an English system shows them (the system's dialog font
+    # is then Wine's Tahoma); the multibyte build needs code page 932, as on a Japanese system.
+    if(build STREQUAL "wide")
+      set(english_locale "LEAFSCOPE_LOCALE=C.UTF-8;")
+    else()
+      set(english_locale "")
+    endif()
+    add_test(NAME dialog_${build}_${dpi}dpi_en
+      COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/dialog_test.sh $<TARGET_FILE:dialog_test_${build}>
+              ${CMAKE_CURRENT_BINARY_DIR}/dialog_${build}_${dpi}dpi_en ${CMAKE_CURRENT_BINARY_DIR}/pictures ${dpi})
+    set_tests_properties(dialog_${build}_${dpi}dpi_en PROPERTIES
+      ENVIRONMENT "${env_${dpi}};${english_locale}LEAFSCOPE_LANG=en;GTEST_FILTER=${english_tests}"
+      FIXTURES_REQUIRED ${prefix} RESOURCE_LOCK ${lock} TIMEOUT 600)
   endforeach()
 endforeach()
 
-# The wide build in the C locale, where Wine has no Japanese font behind the template's face: the
-# dialogs choose an installed font that has their glyphs, and the tests that check the glyphs and the
-# drawing hold there too.
+# The wide build in the C locale, in Japanese as --lang ja asks, where Wine has no Japanese font behind
+# the template's face: the dialogs choose an installed font that has their glyphs, and the tests that
+# check the glyphs and the drawing hold there too.
 add_test(NAME dialog_wide_c_locale
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/dialog_test.sh $<TARGET_FILE:dialog_test_wide>
           ${CMAKE_CURRENT_BINARY_DIR}/dialog_wide_c_locale ${CMAKE_CURRENT_BINARY_DIR}/pictures/c_locale 96)
 set_tests_properties(dialog_wide_c_locale PROPERTIES
-  ENVIRONMENT "${env_96};LEAFSCOPE_LOCALE=C;GTEST_FILTER=LiveDialog.SummaryListShowsTheSummaryModel:LiveDialog.DrawingOnTheScreenFollowsTheLayout:LiveDialog.FeatureViewListsAndFilters:LiveDialog.RegisterDialogListsTheChosenSocket"
-  FIXTURES_REQUIRED wine_display_prefix RESOURCE_LOCK wine_display TIMEOUT 600)
+  ENVIRONMENT "${env_96};LEAFSCOPE_LOCALE=C;LEAFSCOPE_LANG=ja;GTEST_FILTER=LiveDialog.EveryLabelAndButtonShowsItsWholeText:LiveDialog.SummaryListShowsTheSummaryModel:LiveDialog.DrawingOnTheScreenFollowsTheLayout:LiveDialog.FeatureViewListsAndFilters:LiveDialog.RegisterDialogListsTheChosenSocket"
+  FIXTURES_REQUIRED wine_display_prefix FIXTURES_SETUP wide_button_ink RESOURCE_LOCK wine_display TIMEOUT 600)
+set_tests_properties(dialog_wide_96dpi PROPERTIES FIXTURES_SETUP wide_button_ink)
+# The buttons' Japanese texts drawn in the C locale pixel for pixel as in the Japanese locale: the font
+# the dialogs fall back to draws as the template's face does where it stands.
+add_test(NAME dialog_wide_c_locale_ink
+  COMMAND cmp ${CMAKE_CURRENT_BINARY_DIR}/dialog_wide_96dpi/button_ink.txt
+              ${CMAKE_CURRENT_BINARY_DIR}/dialog_wide_c_locale/button_ink.txt)
+set_tests_properties(dialog_wide_c_locale_ink PROPERTIES FIXTURES_REQUIRED wide_button_ink)

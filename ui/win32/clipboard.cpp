@@ -4,15 +4,12 @@
 
 #include <cstring>
 
+#include "base/catalogue.h"
 #include "base/text_encoding.h"
 #include "ui/win32/dialog_ids.h"
 #include "ui/win32/tchar_text.h"
 
 namespace {
-
-// The menu's texts, in one place for the languages to come.
-constexpr const char* kCopySelection = "コピー(&C)\tCtrl+C";
-constexpr const char* kCopyAll = "すべてコピー(&A)";
 
 // Ctrl+C arrives as the character 03h once the dialog's message loop has translated the key.
 LRESULT CALLBACK copy_key_proc(HWND list, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR) {
@@ -58,7 +55,7 @@ void show_copy_menu(HWND dialog, HWND list, POINT where, bool selection) {
   }
   HMENU menu = CreatePopupMenu();
   if (menu == nullptr) return;
-  const tstring copy = to_tchar(kCopySelection), all = to_tchar(kCopyAll);
+  const tstring copy = to_tchar(tr(Text::dialog_copy_selection)), all = to_tchar(tr(Text::dialog_copy_all));
   AppendMenu(menu, MF_STRING | (selection ? 0u : static_cast<UINT>(MF_GRAYED)), IDM_COPY, copy.c_str());
   AppendMenu(menu, MF_STRING, IDM_COPY_ALL, all.c_str());
   TrackPopupMenu(menu, TPM_RIGHTBUTTON, where.x, where.y, 0, dialog, nullptr);

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/catalogue.h"
+
 namespace {
 
 // Faces tried in order: Windows' Japanese UI fonts, then IPA's and others that Linux distributions
@@ -17,11 +19,12 @@ constexpr const wchar_t* kFaces[] = {
 // Where a dialog keeps the font chosen for it, which it answers WM_GETFONT with.
 constexpr const wchar_t* kFontProperty = L"LeafscopeDialogFont";
 
-// Texts every dialog shows beyond its controls' own: the lists' headers and cells.
+// Texts every Japanese dialog shows beyond its controls' own: the lists' headers and cells. An
+// English dialog's are English, which the system's dialog font has.
 constexpr const wchar_t* kSample = L"名称ソケットコア数キャッシュ拡張識別仮想マシン機能一覧";
 
 std::wstring texts_of(HWND dialog) {
-  std::wstring texts = kSample;
+  std::wstring texts = shown_language() == Lang::en ? std::wstring() : std::wstring(kSample);
   wchar_t buffer[512] = {};
   GetWindowTextW(dialog, buffer, 512);
   texts += buffer;
@@ -64,13 +67,19 @@ void give_dialog_a_font_with_glyphs(HWND dialog) {
   HDC dc = GetDC(dialog);
   HFONT chosen = nullptr;
   if (!has_glyphs(dc, current, texts)) {
-    // The template's size, as the font the system gave for it stands.
+    // The template's size as the dialog manager asked for it (its points at the dialog's DPI), so that
+    // the face chosen here draws as it does where the template's face stands for it (a Japanese
+    // locale): the height of the face the system fell back to would differ by a pixel.
     LOGFONTW face{};
-    const HGDIOBJ previous = SelectObject(dc, current);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, previous);
-    face.lfHeight = metrics.tmHeight;
+    if (GetObjectW(current, sizeof face, &face) != sizeof face) {
+      const HGDIOBJ previous = SelectObject(dc, current);
+      TEXTMETRICW metrics{};
+      GetTextMetricsW(dc, &metrics);
+      SelectObject(dc, previous);
+      face = LOGFONTW{};
+      face.lfHeight = metrics.tmHeight;
+    }
+    face.lfWidth = 0;
     face.lfWeight = FW_NORMAL;
     // The faces above first, then any installed face with Japanese glyphs.
     std::vector<std::wstring> names(std::begin(kFaces), std::end(kFaces));

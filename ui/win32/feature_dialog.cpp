@@ -9,6 +9,7 @@
 #include "ui/win32/clipboard.h"
 #include "ui/win32/dialog_font.h"
 #include "ui/win32/dialog_ids.h"
+#include "ui/win32/dialog_texts.h"
 #include "ui/win32/dialog_place.h"
 #include "ui/win32/dpi.h"
 #include "ui/win32/list_view.h"
@@ -29,10 +30,13 @@ int text_width(HWND control) {
   return size.cx;
 }
 
+// The pixels at 96 DPI a list view keeps beside a cell's text, on both sides together.
+constexpr int kCellRoom = 16;
+
 }  // namespace
 
 void FeatureDialog::run(HWND owner) {
-  DialogBoxParam(instance_, TEXT("FEATURE_DLG"), owner, &FeatureDialog::proc, reinterpret_cast<LPARAM>(this));
+  DialogBoxParam(instance_, dialog_template(TEXT("FEATURE_DLG"), TEXT("FEATURE_DLG_EN")), owner, &FeatureDialog::proc, reinterpret_cast<LPARAM>(this));
 }
 
 INT_PTR CALLBACK FeatureDialog::proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -102,6 +106,11 @@ INT_PTR FeatureDialog::handle(HWND dialog, UINT message, WPARAM wparam, LPARAM l
 
 void FeatureDialog::on_init(HWND dialog) {
   dialog_ = dialog;
+  set_dialog_texts(dialog, {{0, Text::dialog_feature_title},
+                            {IDC_FEATURE_SOCKET_LABEL, Text::dialog_feature_socket},
+                            {IDC_FEATURE_KIND_LABEL, Text::dialog_feature_kind},
+                            {IDC_FEATURE_FILTER_LABEL, Text::dialog_feature_filter},
+                            {IDOK, Text::dialog_close_button}});
   give_dialog_a_font_with_glyphs(dialog);
   dpi_ = window_dpi(dialog);
   list_ = GetDlgItem(dialog, IDC_FEATURE_LIST);
@@ -212,17 +221,24 @@ void FeatureDialog::place(int width, int height) {
   const int bottom = height - margin - button_height - gap;
   move(list_, margin, top, width - 2 * margin, bottom - top);
   move(close, (width - button_width) / 2, height - margin - button_height, button_width, button_height);
-  // The first two columns fit their texts; the description takes what the list has left.
-  for (int c = 0; c < 2; ++c) {
-    ListView_SetColumnWidth(list_, c, LVSCW_AUTOSIZE_USEHEADER);
-    const int least = scaled(feature_view_columns()[static_cast<std::size_t>(c)].width, dpi_);
-    if (ListView_GetColumnWidth(list_, c) < least) ListView_SetColumnWidth(list_, c, least);
+  // The columns fit their widest texts, headers included, with the room a list view keeps around a
+  // cell's text (its own autosize leaves less, and cuts such a text); the description takes what the
+  // list has left.
+  const std::vector<ListColumn> columns = feature_view_columns();
+  int widths[3] = {};
+  for (int c = 0; c < 3; ++c) {
+    widths[c] = ListView_GetStringWidth(list_, to_tchar(columns[static_cast<std::size_t>(c)].text).c_str());
+    widths[c] = std::max(widths[c], scaled(columns[static_cast<std::size_t>(c)].width, dpi_) - scaled(kCellRoom, dpi_));
   }
+  for (const FeatureViewRow& row : shown_rows_) {
+    const std::string* texts[3] = {&row.where, &row.name, &row.text};
+    for (int c = 0; c < 3; ++c) widths[c] = std::max(widths[c], ListView_GetStringWidth(list_, to_tchar(*texts[c]).c_str()));
+  }
+  for (int c = 0; c < 2; ++c) ListView_SetColumnWidth(list_, c, widths[c] + scaled(kCellRoom, dpi_));
   RECT inside{};
   GetClientRect(list_, &inside);
   const int rest = static_cast<int>(inside.right) - ListView_GetColumnWidth(list_, 0) - ListView_GetColumnWidth(list_, 1);
-  ListView_SetColumnWidth(list_, 2, LVSCW_AUTOSIZE_USEHEADER);
-  if (ListView_GetColumnWidth(list_, 2) < rest) ListView_SetColumnWidth(list_, 2, rest);
+  ListView_SetColumnWidth(list_, 2, std::max(widths[2] + scaled(kCellRoom, dpi_), rest));
   InvalidateRect(dialog_, nullptr, TRUE);
 }
 

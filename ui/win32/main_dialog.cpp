@@ -18,6 +18,7 @@
 #include "ui/win32/clipboard.h"
 #include "ui/win32/dialog_font.h"
 #include "ui/win32/dialog_ids.h"
+#include "ui/win32/dialog_texts.h"
 #include "ui/win32/dialog_place.h"
 #include "ui/win32/dialogs.h"
 #include "ui/win32/dpi.h"
@@ -56,13 +57,6 @@ SIZE edge_of(HWND window) {
   return {outer.right - outer.left - inner.right, outer.bottom - outer.top - inner.bottom};
 }
 
-// The button to the feature view, which the dialog adds beside the register button; its text here,
-// in one place for the languages to come.
-constexpr const char* kFeaturesButton = "機能一覧(&F)";
-// The template's buttons with their keyboard mnemonics, set as the dialog opens.
-constexpr const char* kRegistersButton = "CPUID値表示(&R)";
-constexpr const char* kExitButton = "終了(&X)";
-
 // Sent to itself after a DPI change, once the system has handled the change too: the list's columns
 // and tips are fitted to the new DPI and the controls placed again.
 constexpr UINT kRefit = WM_APP + 1;
@@ -80,7 +74,7 @@ class MainDialog {
   MainDialog(HINSTANCE instance, const CPU_SYS& sys) : instance_(instance), sys_(sys) {}
 
   void run() {
-    DialogBoxParam(instance_, TEXT("DLG1"), nullptr, &MainDialog::main_dialog_proc,
+    DialogBoxParam(instance_, dialog_template(TEXT("DLG1"), TEXT("MAIN_DLG_EN")), nullptr, &MainDialog::main_dialog_proc,
                    reinterpret_cast<LPARAM>(this));
   }
 
@@ -103,8 +97,10 @@ class MainDialog {
         places_ = template_places(dialog);
         shown_ = displayed_summary(sys_, summary_list(sys_), string_width(list), dpi_);
         init_summary_columns(list, shown_);
-        SetWindowText(GetDlgItem(dialog, IDOK), to_tchar(kRegistersButton).c_str());
-        SetWindowText(GetDlgItem(dialog, IDCANCEL), to_tchar(kExitButton).c_str());
+        // The template's buttons take their keyboard mnemonics here.
+        set_dialog_texts(dialog, {{0, Text::dialog_main_title},
+                                  {IDOK, Text::dialog_registers_button},
+                                  {IDCANCEL, Text::dialog_exit_button}});
         add_features_button(dialog);
         // Tab reaches every control, the drawing and the list included, which the template leaves out
         // of the tab order as it does the buttons.
@@ -333,7 +329,7 @@ class MainDialog {
 
   // The feature button, after the register button in the Tab order, in the dialog's font.
   void add_features_button(HWND dialog) {
-    const tstring text = to_tchar(kFeaturesButton);
+    const tstring text = to_tchar(tr(Text::dialog_features_button));
     HWND ok = GetDlgItem(dialog, IDOK);
     HWND button = CreateWindowEx(0, TEXT("BUTTON"), text.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
                                  0, 0, 0, 0, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_FEATURES)),

@@ -9,6 +9,7 @@
 #include "ui/win32/clipboard.h"
 #include "ui/win32/dialog_font.h"
 #include "ui/win32/dialog_ids.h"
+#include "ui/win32/dialog_texts.h"
 #include "ui/win32/dialog_place.h"
 #include "ui/win32/dpi.h"
 #include "ui/win32/list_view.h"
@@ -33,7 +34,7 @@ void fill_reg_list(HWND list, const CPU_PKG& pkg) {
 std::size_t RegisterDialog::package_count() const { return sys_.packages().size(); }
 
 void RegisterDialog::run(HWND owner) {
-  DialogBoxParam(instance_, TEXT("CPUID_DLG"), owner, &RegisterDialog::reg_dialog_proc,
+  DialogBoxParam(instance_, dialog_template(TEXT("CPUID_DLG"), TEXT("REGISTER_DLG_EN")), owner, &RegisterDialog::reg_dialog_proc,
                  reinterpret_cast<LPARAM>(this));
 }
 
@@ -92,6 +93,9 @@ INT_PTR RegisterDialog::handle(HWND dialog, UINT message, WPARAM wparam, LPARAM 
 }
 
 void RegisterDialog::on_init(HWND dialog) {
+  set_dialog_texts(dialog, {{0, Text::dialog_register_title},
+                            {-1, Text::dialog_socket_label},
+                            {IDOK, Text::dialog_close_button}});
   give_dialog_a_font_with_glyphs(dialog);
   list_ = GetDlgItem(dialog, IDC_REGISTER_LIST);
   sockets_ = GetDlgItem(dialog, IDC_SOCKET_LIST);
