@@ -62,7 +62,7 @@ std::string cpuid_r_rows(const std::vector<RegisterRow>& rows) {
     uint32_t sub = 0;
     if (row.sub.starts_with("0x")) {
       sub = static_cast<uint32_t>(std::stoul(row.sub.substr(2), nullptr, 16));
-    } else if (!row.sub.empty() && row.sub != trf(Text::leaf2_execution, 1)) {  // leaf 2's later calls: no cpuid -r row
+    } else if (!row.sub.empty() && row.sub != trf(Text::leaf2_execution, 0)) {  // leaf 2's later calls: no cpuid -r row
       continue;
     }
     appendf(out, "   0x%08x 0x%02x: eax=0x%08x ebx=0x%08x ecx=0x%08x edx=0x%08x\n",

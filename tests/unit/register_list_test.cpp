@@ -155,8 +155,10 @@ TEST(RegisterListTest, CopiedRowsReplay) {
     ASSERT_EQ(replayed.pkgMax, 1u) << path;
     std::vector<RegisterRow> expected;
     for (const RegisterRow& row : rows)
-      if (row.sub.empty() || row.sub.starts_with("0x") || row.sub == "1回目") expected.push_back(row);
+      if (row.sub.empty() || row.sub.starts_with("0x") || row.sub == "0回目") expected.push_back(row);
     EXPECT_EQ(cells_of(register_rows(*replayed.pkg[0])), cells_of(expected)) << path;
+    // Leaf 2's first execution is the answer a replay gives: the copy keeps it.
+    if (path == kNehalem) EXPECT_NE(text.find("\n   0x00000002 0x00: "), std::string::npos) << text;
   }
 }
 
