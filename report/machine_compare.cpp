@@ -13,6 +13,7 @@
 #include "decode/feature_table.h"
 #include "decode/hypervisor.h"
 #include "decode/identity_table.h"
+#include "decode/package_facts.h"
 #include "decode/package_kinds.h"
 #include "decode/value_fields.h"
 #include "decode/x86_64_level.h"
@@ -89,9 +90,9 @@ std::string signature_text(const CPU_PKG& pkg) {
   return strf("%Xh/%Xh/%Xh", s.display_family, s.display_model, s.stepping);
 }
 
-std::string cores_text(const CPU_PKG& pkg) {
+std::string cores_text(const PACKAGE_FACTS& facts) {
   std::vector<std::string> names;
-  for (const PACKAGE_KIND& kind : kinds_of(pkg)) names.push_back(microarchitecture(pkg, *kind.capture).value_or(kUnknownName));
+  for (const KIND_FACTS& kind : facts.kinds) names.push_back(kind.microarchitecture.value_or(kUnknownName));
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : " / ") + name;
   return text;
@@ -117,14 +118,15 @@ void compare_identity(const CPU_PKG& a, const CPU_PKG& b, std::vector<COMPARED_V
     const SIGNATURE s = signature(leaf1->eax);
     return SIDES{signature_text(pkg), Json{{"family", s.display_family}, {"model", s.display_model}, {"stepping", s.stepping}}};
   };
-  const auto code = [](const CPU_PKG& pkg) {
-    const std::optional<std::string> name = codename(pkg);
+  const PACKAGE_FACTS facts_a = package_facts(a), facts_b = package_facts(b);
+  const auto code = [](const PACKAGE_FACTS& facts) {
+    const std::optional<std::string> name = facts.codename;
     return SIDES{name.value_or(kUnknownName), name_or_null(name)};
   };
-  const auto cores = [](const CPU_PKG& pkg) {
+  const auto cores = [](const PACKAGE_FACTS& facts) {
     Json names = Json::array();
-    for (const PACKAGE_KIND& kind : kinds_of(pkg)) names.push_back(name_or_null(microarchitecture(pkg, *kind.capture)));
-    return SIDES{cores_text(pkg), names};
+    for (const KIND_FACTS& kind : facts.kinds) names.push_back(name_or_null(kind.microarchitecture));
+    return SIDES{cores_text(facts), names};
   };
   const auto hypervisor = [](const CPU_PKG& pkg) {
     const std::optional<std::string> name = hypervisor_signature(pkg);
@@ -137,8 +139,8 @@ void compare_identity(const CPU_PKG& a, const CPU_PKG& b, std::vector<COMPARED_V
   compare_value(into, "ベンダー", "vendor", vendor(a), vendor(b));
   compare_value(into, "名称", "brand", brand(a), brand(b));
   compare_value(into, "ファミリー/モデル/ステッピング", "signature", sig(a), sig(b));
-  compare_value(into, "コードネーム", "codename", code(a), code(b));
-  compare_value(into, "マイクロアーキテクチャ", "microarchitecture", cores(a), cores(b));
+  compare_value(into, "コードネーム", "codename", code(facts_a), code(facts_b));
+  compare_value(into, "マイクロアーキテクチャ", "microarchitecture", cores(facts_a), cores(facts_b));
   compare_value(into, "ハイパーバイザー", "hypervisor", hypervisor(a), hypervisor(b));
   compare_value(into, "x86-64 レベル", "x86_64_level", level(a), level(b));
   // Known on live runs only: a difference is named where both sides know it.
