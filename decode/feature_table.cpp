@@ -833,10 +833,7 @@ const FEATURE_ROW* feature_row(const char* name) {
 
 uint16_t feature_vendors(const CPU_PKG& pkg) {
   uint16_t v = vendor_rules(pkg).feature_vendor;
-  if (const std::optional<std::string> hv = hypervisor_signature(pkg)) {
-    if (*hv == "Microsoft Hv") v |= kFvHyperV;
-    else if (*hv == "KVMKVMKVM") v |= kFvKvm;
-  }
+  if (const HYPERVISOR_ROW* hv = hypervisor_row(pkg)) v |= hv->feature_vendor;
   return v;
 }
 

@@ -1,20 +1,16 @@
 #include "decode/hypervisor.h"
 
 #include "capture/recorded_rows.h"
+#include "capture/vendor_rules.h"
 
 namespace {
 
-struct Product {
-  const char* signature;  // leaf 40000000h EBX, ECX, EDX up to the first NUL
-  const char* name;
-};
-
 // Signatures from each product's own documentation or sources (the Linux kernel's, QEMU's, Xen's,
 // FreeBSD's, ACRN's headers, Microsoft's documentation of the Hyper-V interface).
-constexpr Product kProducts[] = {
-    {"KVMKVMKVM", "KVM"},
+constexpr HYPERVISOR_ROW kProducts[] = {
+    {"KVMKVMKVM", "KVM", kFvKvm},
     {"Linux KVM Hv", "KVM"},  // KVM's own Hyper-V interface
-    {"Microsoft Hv", "Hyper-V"},
+    {"Microsoft Hv", "Hyper-V", kFvHyperV},
     {"VMwareVMware", "VMware"},
     {"XenVMMXenVMM", "Xen"},
     {"VBoxVBoxVBox", "VirtualBox"},
@@ -57,10 +53,20 @@ std::optional<std::string> hypervisor_signature(const CPU_PKG& pkg) {
   return text;
 }
 
+const HYPERVISOR_ROW* hypervisor_row(const std::string& signature) {
+  for (const HYPERVISOR_ROW& row : kProducts)
+    if (signature == row.signature) return &row;
+  return nullptr;
+}
+
+const HYPERVISOR_ROW* hypervisor_row(const CPU_PKG& pkg) {
+  const std::optional<std::string> signature = hypervisor_signature(pkg);
+  return signature ? hypervisor_row(*signature) : nullptr;
+}
+
 std::optional<std::string> hypervisor_product(const std::string& signature) {
-  for (const Product& product : kProducts)
-    if (signature == product.signature) return std::string(product.name);
-  return std::nullopt;
+  const HYPERVISOR_ROW* row = hypervisor_row(signature);
+  return row ? std::optional<std::string>(row->product) : std::nullopt;
 }
 
 std::optional<uint32_t> hypervisor_highest_leaf(const CPU_PKG& pkg) {

@@ -13,6 +13,19 @@
 // clear: no hypervisor said it was there), or when its EAX is no highest leaf of the hypervisor range.
 std::optional<std::string> hypervisor_signature(const CPU_PKG& pkg);
 
+// One hypervisor, as the vendor table's rows name a processor's vendor: its signature, its product,
+// and the FeatureVendor bit of the feature table's rows for the interface it offers (0: none there).
+struct HYPERVISOR_ROW {
+  const char* signature;  // leaf 40000000h EBX, ECX, EDX up to the first NUL
+  const char* product;
+  uint16_t feature_vendor = 0;
+};
+
+// The row of a signature (as hypervisor_signature gives it), or of the package's hypervisor; null for
+// a signature the table does not hold, or a package without hypervisor leaves.
+const HYPERVISOR_ROW* hypervisor_row(const std::string& signature);
+const HYPERVISOR_ROW* hypervisor_row(const CPU_PKG& pkg);
+
 // The product that a signature (as hypervisor_signature gives it) stands for, such as "KVM" for
 // "KVMKVMKVM" or "Hyper-V" for "Microsoft Hv"; none for a signature the table does not hold.
 std::optional<std::string> hypervisor_product(const std::string& signature);

@@ -657,14 +657,12 @@ const IDENTITY_ROW* find_identity(const CPU_PKG& pkg) {
   return nullptr;
 }
 
-std::optional<std::string> codename(const CPU_PKG& pkg) {
-  const IDENTITY_ROW* row = find_identity(pkg);
+std::optional<std::string> codename_of(const IDENTITY_ROW* row) {
   if (row == nullptr || row->codename == nullptr) return std::nullopt;
   return std::string(row->codename);
 }
 
-std::optional<std::string> microarchitecture(const CPU_PKG& pkg, const CPU_PKG& kind) {
-  const IDENTITY_ROW* row = find_identity(pkg);
+std::optional<std::string> microarchitecture_of(const IDENTITY_ROW* row, const CPU_PKG& pkg, const CPU_PKG& kind) {
   if (row == nullptr || row->core == nullptr) return std::nullopt;
   if (!pkg.kinds.empty()) {
     const char* core = kind_core(*row, kind.kind.cls);
@@ -674,4 +672,10 @@ std::optional<std::string> microarchitecture(const CPU_PKG& pkg, const CPU_PKG& 
   // Other vendors' parts may hold both without telling them apart.
   if (row->efficiency != nullptr && row->vendor != kIntel) return std::string(row->core) + " + " + row->efficiency;
   return std::string(row->core);
+}
+
+std::optional<std::string> codename(const CPU_PKG& pkg) { return codename_of(find_identity(pkg)); }
+
+std::optional<std::string> microarchitecture(const CPU_PKG& pkg, const CPU_PKG& kind) {
+  return microarchitecture_of(find_identity(pkg), pkg, kind);
 }

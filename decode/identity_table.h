@@ -53,6 +53,10 @@ std::optional<std::string> codename(const CPU_PKG& pkg);
 // kinds of core that this processor does not tell apart (AMD's Phoenix 2) names both, joined by " + ".
 std::optional<std::string> microarchitecture(const CPU_PKG& pkg, const CPU_PKG& kind);
 
+// The same, from a row find_identity gave (null: unknown), for a reader that looked the package up once.
+std::optional<std::string> codename_of(const IDENTITY_ROW* row);
+std::optional<std::string> microarchitecture_of(const IDENTITY_ROW* row, const CPU_PKG& pkg, const CPU_PKG& kind);
+
 // What the report and the lists write for a name the table does not know.
 inline constexpr const char* kUnknownName = "不明";
 

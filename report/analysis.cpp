@@ -6,6 +6,7 @@
 #include <span>
 
 #include "capture/cache_table.h"
+#include "decode/package_facts.h"
 #include "decode/package_kinds.h"
 #include "capture/cpu_sys.h"
 #include "capture/recorded_rows.h"
@@ -121,10 +122,10 @@ void print_leaf_features(uint16_t vendors, std::span<const LEAF_ROW> rows, uint3
 
 // On a package of several kinds, the feature bits of every kind but the one whose registers the
 // blocks above decoded, each kind under its name, as its own first processor answered.
-void print_kind_features(const CPU_PKG& pkg, std::string& out) {
+void print_kind_features(const CPU_PKG& pkg, const PACKAGE_FACTS& facts, std::string& out) {
   if (pkg.kinds.empty()) return;
   const CPU_PKG* own = pkg.kind_of(0);
-  for (const PACKAGE_KIND& k : kinds_of(pkg)) {
+  for (const PACKAGE_KIND& k : facts.kinds) {
     if (k.capture == own || k.capture == nullptr) continue;
     out += trf_file(Text::analysis_kind_features, k.name.c_str());
     const std::vector<LEAF_ROW> rows = recorded_rows(*k.capture);
@@ -149,10 +150,10 @@ void print_topology(const CPU_PKG& pkg, std::string& out) {
 
 // The kinds of a package of several: their counts, and which kind's first processor the package's
 // own registers were read on, so that no reader takes that one kind for the whole package.
-void print_kinds(const CPU_PKG& pkg, std::string& out) {
+void print_kinds(const CPU_PKG& pkg, const PACKAGE_FACTS& facts, std::string& out) {
   if (pkg.kinds.empty()) return;
   out += trf_file(Text::analysis_core_kinds, kind_counts(pkg, true).c_str());
-  for (const PACKAGE_KIND& k : kinds_of(pkg))
+  for (const PACKAGE_KIND& k : facts.kinds)
     out += trf_file(Text::analysis_kind_counts, k.name.c_str(), static_cast<int>(k.cores),
             static_cast<int>(k.threads.size()));
   out += trf_file(Text::analysis_read_on, pkg.threadvec ? pkg.threadvec[0] : 0,
@@ -161,10 +162,10 @@ void print_kinds(const CPU_PKG& pkg, std::string& out) {
 
 // Which processor this is: the product's codename, each kind's microarchitecture and the x86-64
 // level, each said to be unknown where the table does not know it.
-void print_identity(const CPU_PKG& pkg, std::string& out) {
-  out += trf_file(Text::analysis_codename, codename(pkg).value_or(tr_file(Text::unknown)).c_str());
-  for (const PACKAGE_KIND& k : kinds_of(pkg)) {
-    const std::string core = microarchitecture(pkg, *k.capture).value_or(tr_file(Text::unknown));
+void print_identity(const CPU_PKG& pkg, const PACKAGE_FACTS& facts, std::string& out) {
+  out += trf_file(Text::analysis_codename, facts.codename.value_or(tr_file(Text::unknown)).c_str());
+  for (const KIND_FACTS& k : facts.kinds) {
+    const std::string core = k.microarchitecture.value_or(tr_file(Text::unknown));
     if (k.name.empty()) out += trf_file(Text::analysis_microarchitecture, core.c_str());
     else out += trf_file(Text::analysis_kind_microarchitecture, k.name.c_str(), core.c_str());
   }
@@ -225,8 +226,10 @@ void print_desc(const CACHE_INFO& e, std::string& out) {
           static_cast<int>(e.size), e.line);
 }
 
-void print_tlbs(const CPU_PKG& pkg, std::string& out) {
-  for (const PACKAGE_KIND& k : kinds_of(pkg)) {
+namespace {
+
+void print_kind_tlbs(const PACKAGE_FACTS& facts, std::string& out) {
+  for (const PACKAGE_KIND& k : facts.kinds) {
     if (k.capture == nullptr) continue;
     const std::vector<TLB_INFO> tlbs = tlb_table(*k.capture);
     if (tlbs.empty()) continue;
@@ -235,18 +238,24 @@ void print_tlbs(const CPU_PKG& pkg, std::string& out) {
   }
 }
 
-void print_cache(const CPU_PKG& pkg, std::string& out) {
+void print_kind_caches(const CPU_PKG& pkg, const PACKAGE_FACTS& facts, std::string& out) {
   if (pkg.kinds.empty()) {
     out += tr_file(Text::analysis_caches);
     print_cache_rows(pkg, {}, out);
     return;
   }
   // One block per kind, over that kind's threads, numbered as the package numbers them.
-  for (const PACKAGE_KIND& k : kinds_of(pkg)) {
+  for (const PACKAGE_KIND& k : facts.kinds) {
     out += trf_file(Text::analysis_kind_caches, k.name.c_str());
     print_cache_rows(*k.capture, k.threads, out);
   }
 }
+
+}  // namespace
+
+void print_tlbs(const CPU_PKG& pkg, std::string& out) { print_kind_tlbs(package_facts(pkg), out); }
+
+void print_cache(const CPU_PKG& pkg, std::string& out) { print_kind_caches(pkg, package_facts(pkg), out); }
 
 void print_leaf1(const CPU_PKG& pkg, std::string& out) {
   const REG32 r = answer(pkg, 1);
@@ -386,11 +395,12 @@ void print_package_analysis(const CPU_PKG& pkg, uint32_t index, std::string& out
   out += trf_file(Text::analysis_package, static_cast<int>(index));
   out += tr_file(Text::analysis_details);
   out += trf_file(Text::analysis_counts, static_cast<int>(pkg.coreMax), static_cast<int>(pkg.threadMax));
-  print_kinds(pkg, out);
-  print_identity(pkg, out);
+  const PACKAGE_FACTS facts = package_facts(pkg);
+  print_kinds(pkg, facts, out);
+  print_identity(pkg, facts, out);
   appendf(out, "\t%s\n", print_features(pkg).c_str());
-  print_cache(pkg, out);
-  print_tlbs(pkg, out);
+  print_kind_caches(pkg, facts, out);
+  print_kind_tlbs(facts, out);
   print_topology(pkg, out);
   const std::vector<LEAF_ROW> rows = recorded_rows(pkg);
   const uint16_t vendors = feature_vendors(pkg);
@@ -413,7 +423,7 @@ void print_package_analysis(const CPU_PKG& pkg, uint32_t index, std::string& out
     if (leaf == 0 || (leaf < 0x40000000u && leaf >= pkg.cpuid_max)) continue;
     print_leaf_features(vendors, rows, leaf, fixed && leaf != 0x40000000u, out, os_off(pkg));
   }
-  print_kind_features(pkg, out);
+  print_kind_features(pkg, facts, out);
 }
 
 void print_analysis(const CPU_SYS& sys, std::string& out) {

@@ -9,6 +9,7 @@
 
 #include "capture/cache_table.h"
 #include "capture/recorded_rows.h"
+#include "decode/package_facts.h"
 #include "decode/package_kinds.h"
 #include "decode/feature_summary.h"
 #include "decode/feature_table.h"
@@ -104,7 +105,7 @@ Json leaves_json(const std::vector<LEAF_ROW>& rows) {
   return leaves;
 }
 
-Json package_json(const CPU_PKG& pkg, uint32_t index, const std::vector<JSON_KIND>& kinds) {
+Json package_json(const CPU_PKG& pkg, uint32_t index, const PACKAGE_FACTS& facts, const std::vector<JSON_KIND>& kinds) {
   Json j;
   j["index"] = index;
   const std::string vendor = vendor_bytes(pkg);
@@ -119,7 +120,7 @@ Json package_json(const CPU_PKG& pkg, uint32_t index, const std::vector<JSON_KIN
   } else {
     j["family"] = j["model"] = j["stepping"] = nullptr;
   }
-  j["codename"] = optional_text(codename(pkg));
+  j["codename"] = optional_text(facts.codename);
   const std::optional<int> level = x86_64_level(pkg);
   j["x86_64_level"] = level ? Json(*level) : Json(nullptr);
   j["microcode"] = pkg.microcode ? Json(hex_word(*pkg.microcode)) : Json(nullptr);
@@ -171,14 +172,16 @@ std::string latin1_text(const char* bytes, std::size_t count) {
   return text;
 }
 
-std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg) {
+std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg) { return package_kinds(package_facts(pkg)); }
+
+std::vector<JSON_KIND> package_kinds(const PACKAGE_FACTS& facts) {
   std::vector<JSON_KIND> kinds;
-  for (const PACKAGE_KIND& k : kinds_of(pkg)) {
+  for (const KIND_FACTS& k : facts.kinds) {
     // Each kind's caches come from its own record, counted over that kind's threads.
     const CPU_PKG& rec = *k.capture;
     JSON_KIND kind;
     if (!k.name.empty()) kind.kind = k.name;
-    kind.microarchitecture = microarchitecture(pkg, rec);
+    kind.microarchitecture = k.microarchitecture;
     kind.cores = k.cores;
     kind.threads = static_cast<uint32_t>(k.processors.size());
     kind.processors = k.processors;
@@ -224,13 +227,15 @@ std::string json_output(const CPU_SYS& sys, const JSON_FILES& files) {
 
   // Each reached processor with the package that holds it, by system processor number.
   std::vector<int> package_of(sys.cpuMax, -1);
+  std::vector<PACKAGE_FACTS> facts;
   std::vector<std::vector<JSON_KIND>> kinds;
   const auto packages = sys.packages();
   for (std::size_t i = 0; i < packages.size(); ++i) {
     const CPU_PKG& pkg = *packages[i];
     for (uint32_t j = 0; pkg.threadvec != nullptr && j < pkg.threadMax; ++j)
       if (static_cast<uint32_t>(pkg.threadvec[j]) < sys.cpuMax) package_of[pkg.threadvec[j]] = static_cast<int>(i);
-    kinds.push_back(package_kinds(pkg));
+    facts.push_back(package_facts(pkg));
+    kinds.push_back(package_kinds(facts.back()));
   }
   root["processors"] = Json::array();
   for (uint32_t n = 0; n < sys.cpuMax; ++n) {
@@ -261,7 +266,7 @@ std::string json_output(const CPU_SYS& sys, const JSON_FILES& files) {
 
   root["packages"] = Json::array();
   for (std::size_t i = 0; i < kinds.size(); ++i)
-    root["packages"].push_back(package_json(*packages[i], static_cast<uint32_t>(i), kinds[i]));
+    root["packages"].push_back(package_json(*packages[i], static_cast<uint32_t>(i), facts[i], kinds[i]));
 
   Json f;
   f["report"] = optional_text(files.report);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capture/cpu_sys.h"
+#include "decode/package_facts.h"
 #include "decode/tlb_table.h"
 
 // One row of a kind's cache table as scripts see it. Sharing is unknown (empty) for a row that only a
@@ -39,6 +40,7 @@ struct JSON_KIND {
 // The kinds of a package, each with its processors and the rows of its own cache table (leaf 2 rows
 // included): a package of one kind has one, unnamed, holding every processor.
 std::vector<JSON_KIND> package_kinds(const CPU_PKG& pkg);
+std::vector<JSON_KIND> package_kinds(const PACKAGE_FACTS& facts);  // from facts already worked out
 
 // The output files as the JSON names them: "cpuid/<name>", empty where the file was not written.
 struct JSON_FILES {

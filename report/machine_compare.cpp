@@ -13,6 +13,7 @@
 #include "decode/feature_table.h"
 #include "decode/hypervisor.h"
 #include "decode/identity_table.h"
+#include "decode/package_facts.h"
 #include "decode/package_kinds.h"
 #include "decode/value_fields.h"
 #include "decode/x86_64_level.h"
@@ -98,10 +99,9 @@ std::optional<std::string> trimmed_brand(const CPU_PKG& pkg) {
   return text.substr(start, text.find_last_not_of(' ') - start + 1);
 }
 
-std::string cores_text(const CPU_PKG& pkg, Lang lang) {
+std::string cores_text(const PACKAGE_FACTS& facts, Lang lang) {
   std::vector<std::string> names;
-  for (const PACKAGE_KIND& kind : kinds_of(pkg))
-    names.push_back(microarchitecture(pkg, *kind.capture).value_or(tr_in(Text::unknown, lang)));
+  for (const KIND_FACTS& kind : facts.kinds) names.push_back(kind.microarchitecture.value_or(tr_in(Text::unknown, lang)));
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : " / ") + name;
   return text;
@@ -129,14 +129,17 @@ void compare_identity(const CPU_PKG& a, const CPU_PKG& b, std::vector<COMPARED_V
     return SIDES{strf("%Xh/%Xh/%Xh", s.display_family, s.display_model, s.stepping),
                  Json{{"family", s.display_family}, {"model", s.display_model}, {"stepping", s.stepping}}};
   };
-  const auto code = [](const CPU_PKG& pkg, Lang lang) {
-    const std::optional<std::string> name = codename(pkg);
+  // The identity of each side, looked up once for every value that names it.
+  const PACKAGE_FACTS facts_a = package_facts(a), facts_b = package_facts(b);
+  const auto facts_of = [&](const CPU_PKG& pkg) -> const PACKAGE_FACTS& { return &pkg == &a ? facts_a : facts_b; };
+  const auto code = [&](const CPU_PKG& pkg, Lang lang) {
+    const std::optional<std::string>& name = facts_of(pkg).codename;
     return SIDES{name.value_or(tr_in(Text::unknown, lang)), name_or_null(name)};
   };
-  const auto cores = [](const CPU_PKG& pkg, Lang lang) {
+  const auto cores = [&](const CPU_PKG& pkg, Lang lang) {
     Json names = Json::array();
-    for (const PACKAGE_KIND& kind : kinds_of(pkg)) names.push_back(name_or_null(microarchitecture(pkg, *kind.capture)));
-    return SIDES{cores_text(pkg, lang), names};
+    for (const KIND_FACTS& kind : facts_of(pkg).kinds) names.push_back(name_or_null(kind.microarchitecture));
+    return SIDES{cores_text(facts_of(pkg), lang), names};
   };
   const auto hypervisor = [](const CPU_PKG& pkg, Lang lang) {
     const std::optional<std::string> name = hypervisor_signature(pkg);

@@ -4,6 +4,7 @@
 
 #include "capture/cache_table.h"
 #include "capture/recorded_rows.h"
+#include "decode/package_facts.h"
 #include "decode/package_kinds.h"
 #include "decode/feature_table.h"
 #include "decode/hypervisor.h"
@@ -93,14 +94,15 @@ std::string display_signature_cell(const CPU_PKG& pkg) {
 std::string identity_cell(const CPU_PKG& pkg) {
   std::string cores;
   std::vector<std::string> seen;
-  for (const PACKAGE_KIND& k : kinds_of(pkg)) {
-    const std::string core = microarchitecture(pkg, *k.capture).value_or(tr(Text::unknown));
+  const PACKAGE_FACTS facts = package_facts(pkg);
+  for (const KIND_FACTS& k : facts.kinds) {
+    const std::string core = k.microarchitecture.value_or(tr(Text::unknown));
     if (std::find(seen.begin(), seen.end(), core) != seen.end()) continue;
     if (!seen.empty()) cores += " + ";
     cores += core;
     seen.push_back(core);
   }
-  std::string cell = codename(pkg).value_or(tr(Text::unknown)) + " / " + cores + " / " + x86_64_level_text(pkg, shown_language());
+  std::string cell = facts.codename.value_or(tr(Text::unknown)) + " / " + cores + " / " + x86_64_level_text(pkg, shown_language());
   // Only a live run knows the microcode: a replayed dump's row stays as it was.
   if (pkg.microcode) cell += trf(Text::identity_microcode, *pkg.microcode);
   return cell;
