@@ -158,7 +158,9 @@ TEST(RegisterListTest, CopiedRowsReplay) {
       if (row.sub.empty() || row.sub.starts_with("0x") || row.sub == "0回目") expected.push_back(row);
     EXPECT_EQ(cells_of(register_rows(*replayed.pkg[0])), cells_of(expected)) << path;
     // Leaf 2's first execution is the answer a replay gives: the copy keeps it.
-    if (path == kNehalem) EXPECT_NE(text.find("\n   0x00000002 0x00: "), std::string::npos) << text;
+    if (path == kNehalem) {
+      EXPECT_NE(text.find("\n   0x00000002 0x00: "), std::string::npos) << text;
+    }
   }
 }
 

@@ -1749,7 +1749,7 @@ TEST_F(LiveDialog, RegisterDialogCopiesRowsThatReplay) {
     ASSERT_EQ(replayed.pkgMax, 1u);
     std::vector<RegisterRow> kept;
     for (const RegisterRow& row : rows)
-      if (row.sub.empty() || row.sub.starts_with("0x") || row.sub == trf(Text::leaf2_execution, 1)) kept.push_back(row);
+      if (row.sub.empty() || row.sub.starts_with("0x") || row.sub == trf(Text::leaf2_execution, 0)) kept.push_back(row);
     EXPECT_EQ(register_rows(*replayed.pkg[0]), kept);
     press(registers, VK_ESCAPE);
     EXPECT_TRUE(wait_until([&] { return !IsWindow(registers); }));
