@@ -39,7 +39,9 @@ TEST(FeatureViewTest, RecordedProcessors) {
     EXPECT_FALSE(names.count("avx512f")) << kind.entry;
     // Grouped by leaf: the rows' leaves never go back.
     for (std::size_t r = 1; r < rows.size(); ++r) {
-      if (rows[r].where != "TLB") EXPECT_LE(rows[r - 1].where.substr(0, 9), rows[r].where.substr(0, 9)) << rows[r].where;
+      if (rows[r].where != "TLB") {
+        EXPECT_LE(rows[r - 1].where.substr(0, 9), rows[r].where.substr(0, 9)) << rows[r].where;
+      }
     }
     EXPECT_EQ(rows.back().where, "TLB");
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const FeatureViewRow& row) {

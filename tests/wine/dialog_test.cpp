@@ -705,7 +705,7 @@ std::string summary_faults(HWND main, const CPU_SYS& machine) {
   GetClientRect(list, &client);
   const int rows_shown = ListView_GetItemCount(list);
   if (rows_shown != static_cast<int>(rows.list.labels.size()))
-    appendf(faults, "%d rows, not %zu\n", rows_shown, rows.list.labels.size());
+    appendf(faults, "%d rows, not %llu\n", rows_shown, static_cast<unsigned long long>(rows.list.labels.size()));
   int total = 0;
   for (const ListColumn& column : rows.list.columns) total += column.width;
   for (int r = 0; r < rows_shown; ++r) {

@@ -14,3 +14,14 @@ void give_dialog_a_font_with_glyphs(HWND dialog);
 bool answer_dialog_font(HWND dialog, UINT message);
 // Called at WM_DESTROY: the dialog lets go of the chosen font, which the program keeps.
 void forget_dialog_font(HWND dialog);
+
+// The procedure of a modal dialog object: the object that run() passed to DialogBoxParam gets every
+// message the font fallback does not answer, through its `handle`.
+template <class Dialog>
+INT_PTR CALLBACK object_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) SetWindowLongPtr(dialog, DWLP_USER, lparam);
+  if (answer_dialog_font(dialog, message)) return TRUE;
+  if (message == WM_NCDESTROY) forget_dialog_font(dialog);
+  auto* self = reinterpret_cast<Dialog*>(GetWindowLongPtr(dialog, DWLP_USER));
+  return self == nullptr ? FALSE : self->handle(dialog, message, wparam, lparam);
+}

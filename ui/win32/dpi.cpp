@@ -23,3 +23,9 @@ RECT rescaled(const RECT& r, int from_dpi, int to_dpi) {
   return {rescaled(r.left, from_dpi, to_dpi), rescaled(r.top, from_dpi, to_dpi), rescaled(r.right, from_dpi, to_dpi),
           rescaled(r.bottom, from_dpi, to_dpi)};
 }
+
+bool answer_least_size(LPARAM lparam, SIZE least, int least_dpi, int dpi) {
+  if (least.cx == 0) return false;
+  reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {rescaled(least.cx, least_dpi, dpi), rescaled(least.cy, least_dpi, dpi)};
+  return true;
+}

@@ -23,3 +23,6 @@ DpiChange dpi_change(WPARAM wparam, LPARAM lparam);
 // A length in pixels at one DPI, in pixels at another.
 int rescaled(int pixels, int from_dpi, int to_dpi);
 RECT rescaled(const RECT& r, int from_dpi, int to_dpi);
+// Answers WM_GETMINMAXINFO with the frame `least`, measured at `least_dpi`, at the window's `dpi`;
+// false (the system's answer stands) while no least size is known.
+bool answer_least_size(LPARAM lparam, SIZE least, int least_dpi, int dpi);

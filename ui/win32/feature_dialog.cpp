@@ -36,15 +36,7 @@ constexpr int kCellRoom = 16;
 }  // namespace
 
 void FeatureDialog::run(HWND owner) {
-  DialogBoxParam(instance_, dialog_template(TEXT("FEATURE_DLG"), TEXT("FEATURE_DLG_EN")), owner, &FeatureDialog::proc, reinterpret_cast<LPARAM>(this));
-}
-
-INT_PTR CALLBACK FeatureDialog::proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_INITDIALOG) SetWindowLongPtr(dialog, DWLP_USER, lparam);
-  if (answer_dialog_font(dialog, message)) return TRUE;
-  if (message == WM_NCDESTROY) forget_dialog_font(dialog);
-  auto* self = reinterpret_cast<FeatureDialog*>(GetWindowLongPtr(dialog, DWLP_USER));
-  return self == nullptr ? FALSE : self->handle(dialog, message, wparam, lparam);
+  DialogBoxParam(instance_, dialog_template(TEXT("FEATURE_DLG"), TEXT("FEATURE_DLG_EN")), owner, &object_dialog_proc<FeatureDialog>, reinterpret_cast<LPARAM>(this));
 }
 
 INT_PTR FeatureDialog::handle(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -53,10 +45,7 @@ INT_PTR FeatureDialog::handle(HWND dialog, UINT message, WPARAM wparam, LPARAM l
       on_init(dialog);
       return TRUE;
     case WM_GETMINMAXINFO:
-      if (least_.cx == 0) return FALSE;
-      reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {rescaled(least_.cx, kBaseDpi, dpi_),
-                                                               rescaled(least_.cy, kBaseDpi, dpi_)};
-      return TRUE;
+      return answer_least_size(lparam, least_, kBaseDpi, dpi_) ? TRUE : FALSE;
     case WM_SIZE:
       if (wparam != SIZE_MINIMIZED) place(LOWORD(lparam), HIWORD(lparam));
       return FALSE;

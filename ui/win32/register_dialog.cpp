@@ -34,17 +34,8 @@ void fill_reg_list(HWND list, const CPU_PKG& pkg) {
 std::size_t RegisterDialog::package_count() const { return sys_.packages().size(); }
 
 void RegisterDialog::run(HWND owner) {
-  DialogBoxParam(instance_, dialog_template(TEXT("CPUID_DLG"), TEXT("REGISTER_DLG_EN")), owner, &RegisterDialog::reg_dialog_proc,
+  DialogBoxParam(instance_, dialog_template(TEXT("CPUID_DLG"), TEXT("REGISTER_DLG_EN")), owner, &object_dialog_proc<RegisterDialog>,
                  reinterpret_cast<LPARAM>(this));
-}
-
-// Finds the object that run() passed in and hands it the message.
-INT_PTR CALLBACK RegisterDialog::reg_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_INITDIALOG) SetWindowLongPtr(dialog, DWLP_USER, lparam);
-  if (answer_dialog_font(dialog, message)) return TRUE;
-  if (message == WM_NCDESTROY) forget_dialog_font(dialog);
-  auto* self = reinterpret_cast<RegisterDialog*>(GetWindowLongPtr(dialog, DWLP_USER));
-  return self == nullptr ? FALSE : self->handle(dialog, message, wparam, lparam);
 }
 
 INT_PTR RegisterDialog::handle(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -54,10 +45,7 @@ INT_PTR RegisterDialog::handle(HWND dialog, UINT message, WPARAM wparam, LPARAM 
       return TRUE;
     case WM_GETMINMAXINFO:
       // No smaller than the template, where every column shows whole.
-      if (least_.cx == 0) return FALSE;
-      reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {rescaled(least_.cx, least_dpi_, dpi_),
-                                                               rescaled(least_.cy, least_dpi_, dpi_)};
-      return TRUE;
+      return answer_least_size(lparam, least_, least_dpi_, dpi_) ? TRUE : FALSE;
     case WM_SIZE:
       if (wparam != SIZE_MINIMIZED) on_size(dialog, LOWORD(lparam), HIWORD(lparam));
       return FALSE;

@@ -19,7 +19,8 @@ class RegisterDialog {
   void run(HWND owner);
 
  private:
-  static INT_PTR CALLBACK reg_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+  template <class Dialog>
+  friend INT_PTR CALLBACK object_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
   INT_PTR handle(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
   void on_init(HWND dialog);
   void on_socket_change();
