@@ -2,43 +2,44 @@
 
 #include <cerrno>
 
+#include "base/catalogue.h"
 #include "base/text_format.h"
 
 namespace {
 
 struct ErrorText {
   int error;
-  const char* text;
+  Text text;
 };
 
 // The errors a file's open, write or move meets. Values that one C library lacks are left out there.
 constexpr ErrorText kErrorTexts[] = {
-    {ENOSPC, "空き容量がありません"},
+    {ENOSPC, Text::error_no_space},
 #ifdef EDQUOT
-    {EDQUOT, "容量の上限に達しました"},
+    {EDQUOT, Text::error_quota},
 #endif
-    {EACCES, "アクセスが拒否されました"},
-    {EPERM, "アクセスが拒否されました"},
-    {EROFS, "読み取り専用のファイルシステムです"},
-    {EISDIR, "同じ名前のディレクトリがあります"},
-    {ENOENT, "ファイルがありません"},
-    {ENOTDIR, "パスの途中がディレクトリではありません"},
-    {ENAMETOOLONG, "名前が長すぎます"},
-    {EIO, "入出力エラーです"},
-    {EEXIST, "同じ名前のファイルがあります"},
-    {ELOOP, "シンボリックリンクが循環しています"},
-    {EMFILE, "開いているファイルが多すぎます"},
-    {ENFILE, "開いているファイルが多すぎます"},
-    {EFBIG, "ファイルが大きすぎます"},
-    {ENOMEM, "メモリが足りません"},
-    {EBUSY, "使用中です"},
-    {ETXTBSY, "使用中です"},
-    {EXDEV, "別のファイルシステムには移動できません"},
+    {EACCES, Text::error_access_denied},
+    {EPERM, Text::error_access_denied},
+    {EROFS, Text::error_read_only},
+    {EISDIR, Text::error_folder_exists},
+    {ENOENT, Text::error_file_missing},
+    {ENOTDIR, Text::error_not_a_folder},
+    {ENAMETOOLONG, Text::error_name_too_long},
+    {EIO, Text::error_io},
+    {EEXIST, Text::error_file_exists},
+    {ELOOP, Text::error_link_loop},
+    {EMFILE, Text::error_too_many_open},
+    {ENFILE, Text::error_too_many_open},
+    {EFBIG, Text::error_too_big},
+    {ENOMEM, Text::error_no_memory},
+    {EBUSY, Text::error_busy},
+    {ETXTBSY, Text::error_busy},
+    {EXDEV, Text::error_other_file_system},
 #ifdef ESTALE
-    {ESTALE, "ファイルシステム上のファイルが無効になりました"},
+    {ESTALE, Text::error_stale},
 #endif
-    {ENOLCK, "ロックを取得できません"},
-    {ENXIO, "読み手のいない名前付きパイプか、ないデバイスです"},
+    {ENOLCK, Text::error_no_lock},
+    {ENXIO, Text::error_no_device},
 };
 
 }  // namespace
@@ -47,8 +48,10 @@ std::string error_words(const std::error_code& error) {
   const std::error_condition condition = error.default_error_condition();
   if (condition.category() == std::generic_category())
     for (const ErrorText& row : kErrorTexts)
-      if (row.error == condition.value()) return row.text;
+      if (row.error == condition.value()) return tr(row.text);
   const std::string words = error.message();
-  return !words.empty() ? strf("システムのエラーです (%s)", words.c_str())
-                        : strf("不明なシステムのエラーです (%d)", error.value());
+  return !words.empty() ? trf(Text::error_system, words.c_str())
+                        : trf(Text::error_unknown_system, std::to_string(error.value()).c_str());
 }
+
+std::string missing_folder_words() { return tr(Text::error_missing_folder); }

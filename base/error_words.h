@@ -6,7 +6,7 @@
 
 // The words for a folder on the way to a file that is not there (a writer's ENOENT, Windows'
 // ERROR_PATH_NOT_FOUND): what is missing is the folder, not the file being made.
-inline constexpr const char* kMissingFolderWords = "ディレクトリがありません";
+std::string missing_folder_words();
 
 // `error` in words: the table's when its errno value (the generic condition it stands for) has a row,
 // else the C library's own words after "システムのエラーです".

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "app/host_files.h"
+#include "base/catalogue.h"
 #include "base/error_words.h"
 #include "base/text_file.h"
 #include "base/text_format.h"
@@ -36,7 +37,7 @@ namespace {
 std::string reason_of(int error) { return error_words(std::error_code(error, std::generic_category())); }
 
 // A writer's ENOENT: the file is being made, so what is missing is a folder on its way.
-std::string create_reason_of(int error) { return error == ENOENT ? kMissingFolderWords : reason_of(error); }
+std::string create_reason_of(int error) { return error == ENOENT ? missing_folder_words() : reason_of(error); }
 
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -169,7 +170,7 @@ Written write_in_place(const fs::path& path, std::string_view bytes, std::string
     const int error = errno;
     struct stat now;
     reason = error == ENXIO && ::stat(path.c_str(), &now) == 0 && S_ISFIFO(now.st_mode)
-                 ? "読み手のいない名前付きパイプです"
+                 ? tr(Text::error_fifo_no_reader)
                  : reason_of(error);
     return Written::failed;
   }
@@ -208,7 +209,7 @@ bool HostFiles::replace(const fs::path& path, std::string_view bytes, std::strin
       const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
       if (::stat(parent.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) &&
           named.st_uid != ::geteuid() && named.st_uid != folder.st_uid) {
-        reason = "ほかの利用者のシンボリックリンクには従いません";
+        reason = tr(Text::error_other_users_link);
         return false;
       }
       // The file the link names is replaced, beside itself, and the link stays.
@@ -225,13 +226,13 @@ bool HostFiles::replace(const fs::path& path, std::string_view bytes, std::strin
       return false;
     }
     if (S_ISSOCK(what.st_mode) || S_ISBLK(what.st_mode)) {
-      reason = S_ISSOCK(what.st_mode) ? "ソケットには書き込めません" : "ブロックデバイスには書き込めません";
+      reason = S_ISSOCK(what.st_mode) ? tr(Text::error_socket) : tr(Text::error_block_device);
       return false;
     }
     const Written written = write_in_place(path, bytes, reason);
     if (written != Written::not_special) return written == Written::done;
   }
-  reason = "書き込む間に種類が変わり続けました";
+  reason = tr(Text::error_type_kept_changing);
   return false;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/host_files.h"
+#include "base/catalogue.h"
 #include "base/error_words.h"
 #include "base/text_file.h"
 #include "base/text_format.h"
@@ -24,33 +25,33 @@ namespace {
 
 struct ErrorText {
   DWORD error;
-  const char* text;
+  Text text;
 };
 
 // The errors a file write meets, in words; any other is said in the system's own words.
 constexpr ErrorText kErrorTexts[] = {
-    {ERROR_DISK_FULL, "空き容量がありません"},
-    {ERROR_HANDLE_DISK_FULL, "空き容量がありません"},
-    {ERROR_ACCESS_DENIED, "アクセスが拒否されました"},
-    {ERROR_SHARING_VIOLATION, "ほかのプログラムが使用中です"},
-    {ERROR_LOCK_VIOLATION, "ほかのプログラムが使用中です"},
-    {ERROR_WRITE_PROTECT, "書き込み禁止です"},
-    {ERROR_PATH_NOT_FOUND, kMissingFolderWords},
-    {ERROR_FILE_NOT_FOUND, "ファイルがありません"},
-    {ERROR_FILENAME_EXCED_RANGE, "名前が長すぎます"},
-    {ERROR_DIRECTORY, "同じ名前のディレクトリがあります"},
-    {ERROR_FILE_EXISTS, "同じ名前のファイルがあります"},
-    {ERROR_ALREADY_EXISTS, "同じ名前のファイルがあります"},
-    {ERROR_INVALID_NAME, "名前に使えない文字があります"},
-    {ERROR_TOO_MANY_OPEN_FILES, "開いているファイルが多すぎます"},
-    {ERROR_NOT_ENOUGH_MEMORY, "メモリが足りません"},
-    {ERROR_OUTOFMEMORY, "メモリが足りません"},
-    {ERROR_NOT_SAME_DEVICE, "別のドライブには移動できません"},
+    {ERROR_DISK_FULL, Text::error_no_space},
+    {ERROR_HANDLE_DISK_FULL, Text::error_no_space},
+    {ERROR_ACCESS_DENIED, Text::error_access_denied},
+    {ERROR_SHARING_VIOLATION, Text::error_in_use_by_other},
+    {ERROR_LOCK_VIOLATION, Text::error_in_use_by_other},
+    {ERROR_WRITE_PROTECT, Text::error_write_protected},
+    {ERROR_PATH_NOT_FOUND, Text::error_missing_folder},
+    {ERROR_FILE_NOT_FOUND, Text::error_file_missing},
+    {ERROR_FILENAME_EXCED_RANGE, Text::error_name_too_long},
+    {ERROR_DIRECTORY, Text::error_folder_exists},
+    {ERROR_FILE_EXISTS, Text::error_file_exists},
+    {ERROR_ALREADY_EXISTS, Text::error_file_exists},
+    {ERROR_INVALID_NAME, Text::error_bad_name},
+    {ERROR_TOO_MANY_OPEN_FILES, Text::error_too_many_open},
+    {ERROR_NOT_ENOUGH_MEMORY, Text::error_no_memory},
+    {ERROR_OUTOFMEMORY, Text::error_no_memory},
+    {ERROR_NOT_SAME_DEVICE, Text::error_other_drive},
 };
 
 std::string reason_of(DWORD error) {
   for (const ErrorText& row : kErrorTexts)
-    if (row.error == error) return row.text;
+    if (row.error == error) return tr(row.text);
   wchar_t words[256];
   DWORD size = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, words,
                               sizeof words / sizeof words[0], nullptr);
@@ -59,8 +60,8 @@ std::string reason_of(DWORD error) {
   const int length = size == 0 ? 0
                                : WideCharToMultiByte(CP_UTF8, 0, words, static_cast<int>(size), utf8,
                                                      static_cast<int>(sizeof utf8), nullptr, nullptr);
-  if (length > 0) return strf("システムのエラーです (%s)", std::string(utf8, static_cast<std::size_t>(length)).c_str());
-  return strf("不明なシステムのエラーです (%lu)", static_cast<unsigned long>(error));
+  if (length > 0) return trf(Text::error_system, std::string(utf8, static_cast<std::size_t>(length)).c_str());
+  return trf(Text::error_unknown_system, std::to_string(static_cast<unsigned long>(error)).c_str());
 }
 
 // This run's temporary file beside `path`, open for writing and shared only for deletion (the move
@@ -171,7 +172,7 @@ bool HostFiles::replace(const fs::path& named, std::string_view bytes, std::stri
     if (moved) return true;
     // The move refused for two seconds: a reader still holding the file is the likely cause.
     if (whole && error == ERROR_ACCESS_DENIED) {
-      reason = reason_of(error) + " (ほかのプログラムが開いている可能性があります)";
+      reason = reason_of(error) + tr(Text::error_maybe_open_elsewhere);
       return false;
     }
     if (error != ERROR_FILE_NOT_FOUND || attempt == 2) return fail(error);

@@ -54,6 +54,14 @@ TEST(Language, TheLocaleOrLangChoosesWhatIsSaid) {
     const std::string said = slurp(dir / (status == 0 ? "out.txt" : "err.txt"));
     EXPECT_EQ(said.substr(0, c.said.size()), c.said) << c.env << " " << c.args << ": " << said;
   }
+  // A file that cannot be written is said with the system's reason in the same language.
+  const std::string unwritable = "cd '" + dir.string() + "' && env LC_ALL=C '" LEAFSCOPE_EXE "' --lang en --no-ui --replay '" +
+                                 kRecording + "' --json nowhere/x.json >out.txt 2>err.txt";
+  EXPECT_EQ(status_of(std::system(unwritable.c_str())), 1);
+  const std::string reason = slurp(dir / "err.txt");
+  EXPECT_NE(reason.find("nowhere/x.json"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("no such directory"), std::string::npos) << reason;
+  EXPECT_FALSE(has_japanese(reason)) << reason;
   // The Japanese help says in English how to get English.
   const RunResult ja = run_in(dir, "--help");
   EXPECT_NE(ja.out.find("\nFor English, run leafscope --lang en --help"), std::string::npos) << ja.out;
