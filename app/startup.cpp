@@ -64,19 +64,11 @@ bool print_out(const Host& host, const std::string& text) {
   return false;
 }
 
-namespace {
-
-// The stem of the run's files: options.file_tag where the run was given one, else the package's tag.
-thread_local const std::string* g_file_tag = nullptr;
-std::string file_tag(const CPU_PKG& pkg) { return g_file_tag != nullptr ? *g_file_tag : package_tag(pkg); }
-
-}  // namespace
-
 int run_startup(const Host& host, Machine& machine, const std::filesystem::path& work_dir, const Options& options) {
-  g_file_tag = options.file_tag.empty() ? nullptr : &options.file_tag;
-  struct Reset {
-    ~Reset() { g_file_tag = nullptr; }
-  } reset;
+  // The stem of the run's files: the one the run was given (a baseline's OUT), else the package's tag.
+  const auto file_tag = [&options](const CPU_PKG& pkg) {
+    return options.file_tag.empty() ? package_tag(pkg) : options.file_tag;
+  };
   CPU_SYS sys;
   capture_system(sys, machine);
   for (const unsigned cpu : sys.unreachable)

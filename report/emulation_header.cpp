@@ -222,7 +222,7 @@ std::string print_emu(const CPU_PKG& pkg, const std::string& tag) {
   return out;
 }
 
-std::vector<EmuHeader> emu_headers(const CPU_SYS& sys, std::string (*tag_of)(const CPU_PKG&)) {
+std::vector<EmuHeader> emu_headers(const CPU_SYS& sys, const std::function<std::string(const CPU_PKG&)>& tag_of) {
   std::vector<EmuHeader> headers;
   const CPU_PKG* previous = nullptr;
   for (const auto& pkg : sys.packages()) {
@@ -238,6 +238,6 @@ std::vector<EmuHeader> emu_headers(const CPU_SYS& sys, std::string (*tag_of)(con
   return headers;
 }
 
-void write_emu(const CPU_SYS& sys, OutputFiles& files, std::string (*tag_of)(const CPU_PKG&)) {
+void write_emu(const CPU_SYS& sys, OutputFiles& files, const std::function<std::string(const CPU_PKG&)>& tag_of) {
   for (const EmuHeader& header : emu_headers(sys, tag_of)) files.write(header.name, print_emu(*header.pkg, header.tag));
 }

@@ -1,6 +1,7 @@
 // Emulation headers: C++ source that rebuilds a captured package on top of CPU_PKG.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,6 @@ struct EmuHeader {
 };
 // The headers a run writes: one for every package that differs from the package before it, each
 // named by `tag_of`.
-std::vector<EmuHeader> emu_headers(const CPU_SYS& sys, std::string (*tag_of)(const CPU_PKG&));
+std::vector<EmuHeader> emu_headers(const CPU_SYS& sys, const std::function<std::string(const CPU_PKG&)>& tag_of);
 // Writes those headers.
-void write_emu(const CPU_SYS& sys, OutputFiles& files, std::string (*tag_of)(const CPU_PKG&));
+void write_emu(const CPU_SYS& sys, OutputFiles& files, const std::function<std::string(const CPU_PKG&)>& tag_of);
