@@ -119,3 +119,15 @@ bool answer_dialog_font(HWND dialog, UINT message) {
 }
 
 void forget_dialog_font(HWND dialog) { RemovePropW(dialog, kFontProperty); }
+
+int text_width(HWND control, HFONT font) {
+  TCHAR text[256] = {};
+  GetWindowText(control, text, 256);
+  HDC dc = GetDC(control);
+  HGDIOBJ previous = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32(dc, text, lstrlen(text), &size);
+  SelectObject(dc, previous);
+  ReleaseDC(control, dc);
+  return size.cx;
+}

@@ -15,6 +15,9 @@ bool answer_dialog_font(HWND dialog, UINT message);
 // Called at WM_DESTROY: the dialog lets go of the chosen font, which the program keeps.
 void forget_dialog_font(HWND dialog);
 
+// The width in pixels of a control's own text drawn in `font`.
+int text_width(HWND control, HFONT font);
+
 // The procedure of a modal dialog object: the object that run() passed to DialogBoxParam gets every
 // message the font fallback does not answer, through its `handle`.
 template <class Dialog>

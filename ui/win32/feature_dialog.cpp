@@ -17,18 +17,8 @@
 
 namespace {
 
-// Text widths in a control's font, for labels whose texts another language makes longer.
-int text_width(HWND control) {
-  TCHAR text[256] = {};
-  GetWindowText(control, text, 256);
-  HDC dc = GetDC(control);
-  HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(control, WM_GETFONT, 0, 0)));
-  SIZE size{};
-  GetTextExtentPoint32(dc, text, lstrlen(text), &size);
-  SelectObject(dc, previous);
-  ReleaseDC(control, dc);
-  return size.cx;
-}
+// A label's width in its own font, for texts another language makes longer.
+int text_width(HWND control) { return text_width(control, reinterpret_cast<HFONT>(SendMessage(control, WM_GETFONT, 0, 0))); }
 
 // The pixels at 96 DPI a list view keeps beside a cell's text, on both sides together.
 constexpr int kCellRoom = 16;

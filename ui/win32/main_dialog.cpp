@@ -344,16 +344,8 @@ class MainDialog {
   void fit_features_button(HWND dialog) {
     const int ids[3] = {IDOK, IDC_FEATURES, IDCANCEL};
     for (int i = 0; i < 3; ++i) {
-      HWND button = GetDlgItem(dialog, ids[i]);
-      TCHAR text[128] = {};
-      GetWindowText(button, text, 128);
-      HDC dc = GetDC(button);
-      HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(dialog, WM_GETFONT, 0, 0)));
-      SIZE size{};
-      GetTextExtentPoint32(dc, text, lstrlen(text), &size);
-      SelectObject(dc, previous);
-      ReleaseDC(button, dc);
-      button_widths_[i] = std::max(at_dpi(places_.ok.right - places_.ok.left), static_cast<int>(size.cx) + at_dpi(16));
+      const int width = text_width(GetDlgItem(dialog, ids[i]), reinterpret_cast<HFONT>(SendMessage(dialog, WM_GETFONT, 0, 0)));
+      button_widths_[i] = std::max(at_dpi(places_.ok.right - places_.ok.left), width + at_dpi(16));
     }
   }
 
