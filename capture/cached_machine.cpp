@@ -26,48 +26,14 @@ bool confirmed_cpuid(Machine& machine, unsigned processor, uint32_t leaf, uint32
 
 // The threads reading the processors, and what they share with the thread that started them.
 struct CachedMachine::Pool {
-  Pool(unsigned count, std::vector<unsigned> order, const std::function<void(Machine&)>& every,
+  Pool(unsigned count, unsigned first, const std::function<void(Machine&)>& every,
        const std::function<void(Machine&)>& first_work)
-      : claimed(count), state(count, pending), answers(count), leaf2_given(count, 0), order(std::move(order)),
-        every(every), first_work(first_work) {
-    threads.reserve(this->order.size());
-  }
+      : claimed(count), state(count, pending), answers(count), leaf2_given(count, 0), first(first), every(every),
+        first_work(first_work) {}
+  // The threads are waited for before what they use goes; those still reading take no further processor.
   ~Pool() {
     called_off = true;
-    // The starts nobody has made are not made; those under way are waited for, so that every thread
-    // started is waited for before what the threads use goes.
-    for (std::size_t k; (k = next_start.fetch_add(1)) < order.size();) settle(false);
-    std::unique_lock<std::mutex> lock(mutex);
-    finished.wait(lock, [this] { return settled == order.size(); });
-    lock.unlock();
-    for (std::unique_ptr<Machine::Thread>& thread : threads) thread.reset();
-  }
-
-  // The threads are started by whichever thread runs: this one and each thread of the pool, before
-  // its own reads, take the next start to make. A thread placed on a busy processor may wait there
-  // for a while; the others start the rest meanwhile.
-  void start_rest(const Machine& from) {
-    for (std::size_t k; (k = next_start.fetch_add(1)) < order.size();) {
-      std::unique_ptr<Machine::Thread> thread;
-      if (!called_off) {
-        const unsigned processor = order[k];
-        thread = from.start_thread(processor, [this, k](Machine& own) { work(own, k); });
-        // Where it cannot start, its processor is left to the threads that did, or to the one that
-        // started the pool.
-        if (!thread) claimed[processor] = false;
-      }
-      const bool started = thread != nullptr;
-      settle(started, std::move(thread));
-    }
-  }
-  void settle(bool started, std::unique_ptr<Machine::Thread> thread = nullptr) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex);
-      if (thread) threads.push_back(std::move(thread));
-      ++settled;
-      any_started = any_started || started;
-    }
-    finished.notify_all();
+    threads.clear();
   }
 
   // A processor's reader, asking through this machine: every answer confirmed on the processor and
@@ -104,14 +70,18 @@ struct CachedMachine::Pool {
     return false;
   }
 
-  void visit(Machine& own, unsigned processor) {
-    Answers read;
+  // Reads `processor` through `own`: moved there first, or, where `move` is false, only if the thread
+  // runs there already (the thread that started the pool, on the processor the system gave it). The
+  // answers go to the room made for them before the threads started, so that a reader seldom asks
+  // for memory, and never while another waits for it.
+  void visit(Machine& own, unsigned processor, bool move) {
+    Answers& read = answers[processor];
     bool whole = false;
     try {
-      if (own.run_on(processor)) {
+      if (move ? own.run_on(processor) : own.still_on(processor)) {
         Reader reader(own, processor, read);
         every(reader);
-        if (processor == order.front() && first_work) first_work(reader);
+        if (processor == first && first_work) first_work(reader);
         whole = !reader.lost();
       }
     } catch (const std::exception&) {
@@ -119,18 +89,15 @@ struct CachedMachine::Pool {
     }
     {
       const std::lock_guard<std::mutex> lock(mutex);
-      if (whole) answers[processor] = std::move(read);
+      if (!whole) read.clear();
       state[processor] = whole ? done : unread;
     }
     finished.notify_all();
   }
 
-  // A thread's work: the starts left to make, the processor it was started for read, then any nobody
-  // could start a thread for.
-  void work(Machine& own, std::size_t k) {
-    start_rest(own);
-    unsigned processor = order[k];
-    do visit(own, processor);
+  // A thread's work: the processor it was started for, then any nobody could start a thread for.
+  void work(Machine& own, unsigned processor) {
+    do visit(own, processor, true);
     while (!called_off && take(processor));
   }
 
@@ -139,16 +106,14 @@ struct CachedMachine::Pool {
   std::atomic<bool> called_off{false};
   std::mutex mutex;
   std::condition_variable finished;
-  std::vector<State> state;        // by processor, under the mutex
-  std::vector<Answers> answers;    // by processor, written under the mutex as its state turns done
+  std::vector<State> state;  // by processor, under the mutex
+  // By processor, written by its reader alone and read by others once its state is done.
+  std::vector<Answers> answers;
   std::vector<std::size_t> leaf2_given;  // by processor: leaf 2 answers given so far (this thread's)
-  const std::vector<unsigned> order;  // the processors present, the first first
+  const unsigned first;                  // the first processor present, which is also asked first_work
   const std::function<void(Machine&)>& every;
   const std::function<void(Machine&)>& first_work;
-  std::atomic<std::size_t> next_start{0};  // the place in order of the next thread to start
-  std::size_t settled = 0;                 // under the mutex: starts made or given up
-  bool any_started = false;                // under the mutex
-  std::vector<std::unique_ptr<Machine::Thread>> threads;  // under the mutex
+  std::vector<std::unique_ptr<Machine::Thread>> threads;  // the starting thread's alone
 };
 
 CachedMachine::CachedMachine(Machine& machine) : machine_(machine) {}
@@ -183,20 +148,35 @@ void CachedMachine::start_pool() {
   for (unsigned p = 0; p < count; ++p)
     if (machine_.present(p)) order.push_back(p);
   if (order.size() < 2) return;  // one processor: this thread reads it as fast
-  pool_ = std::make_unique<Pool>(count, std::move(order), every_, first_);
+  pool_ = std::make_unique<Pool>(count, order.front(), every_, first_);
   // Every processor is claimed before the first thread starts, so that none takes up one whose own
   // thread is yet to start; gaps in the numbers are nobody's to read.
   for (unsigned p = 0; p < count; ++p) {
     pool_->claimed[p] = true;
     if (!machine_.present(p)) pool_->state[p] = Pool::unread;
   }
-  pool_->start_rest(machine_);
-  bool started;
-  {
-    const std::lock_guard<std::mutex> lock(pool_->mutex);
-    started = pool_->any_started;
+  for (const unsigned p : order) pool_->answers[p].reserve(p == order.front() ? kFirstAnswers : kEveryAnswers);
+  // This thread starts every thread itself (a thread placed on a busy processor would start the rest
+  // late) and reads the processor it runs on, which needs no thread and no move.
+  const std::optional<unsigned> now = machine_.processor_now();
+  const unsigned own = now && machine_.present(*now) ? *now : kNowhere;
+  pool_->threads.reserve(order.size());
+  for (const unsigned p : order) {
+    if (p == own) continue;
+    Pool* pool = pool_.get();
+    std::unique_ptr<Machine::Thread> thread = machine_.start_thread(p, [pool, p](Machine& m) { pool->work(m, p); });
+    // Where it cannot start, its processor is left to the threads that did, or to this one.
+    if (thread) {
+      pool_->threads.push_back(std::move(thread));
+    } else {
+      pool_->claimed[p] = false;
+    }
   }
-  if (!started) pool_.reset();  // every processor is this thread's
+  if (pool_->threads.empty()) {
+    pool_.reset();  // every processor is this thread's
+    return;
+  }
+  if (own != kNowhere) pool_->visit(machine_, own, false);
 }
 
 const CachedMachine::Answers* CachedMachine::pool_answers(unsigned processor) {

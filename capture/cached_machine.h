@@ -14,16 +14,16 @@
 // never kept: the processor may answer it differently each time it is executed.
 //
 // Moving a thread onto a processor costs far more than the CPUIDs read there, and on a busy processor
-// a thread moved while it runs waits for the running task's turn to end. So at the first run_on a
-// thread starts on every processor at once, each placed there from its start (see
-// Machine::start_thread), and asks there what the scan asks every processor, and on the first
-// processor also what the first package's capture asks; none of them waits for another or for this
-// thread. run_on to a processor the pool read waits, blocked, for its reader and needs no move: this
-// thread stays where the system puts it, and a question the pool did not ask moves it there after
-// all. Leaf 2 answers from the pool in the order it was executed there, each once. Where a thread
-// cannot be started, the threads that did start read the processors left over, moving there one after
-// another; a processor no thread could reach, or hold throughout, is left to this thread, which
-// reports it as the seam says.
+// a thread moved while it runs waits for the running task's turn to end. So at the first run_on this
+// thread starts a thread for every other processor at once, each placed there from its start where
+// the host can (see Machine::start_thread), and reads the processor it runs on itself, without a
+// move; each asks there what the scan asks every processor, and on the first processor also what the
+// first package's capture asks. None waits for another. run_on to a processor the pool read waits,
+// blocked, for its reader and needs no move: this thread stays where the system puts it, and a
+// question the pool did not ask moves it there after all. Leaf 2 answers from the pool in the order
+// it was executed there, each once. Where a thread cannot be started, the threads that did start read
+// the processors left over, moving there one after another; a processor no thread could reach, or
+// hold throughout, is left to this thread, which reports it as the seam says.
 //
 // Every CPUID that reaches the machine underneath, this thread's and the pool's, is confirmed on its
 // processor before and after; when the system undid the move meanwhile (a cpuset change resets every
@@ -45,6 +45,9 @@ class CachedMachine : public Machine {
   // How often a move that the system undid is made again for one CPUID: a cpuset written over and
   // over while the capture runs is the most there is, and each round costs a move.
   static constexpr int kMoveRetries = 16;
+  // Room for the answers of a processor, made before the pool starts: what the scan asks each one,
+  // and what the first package's capture asks on the first, with their sub-leaves.
+  static constexpr std::size_t kEveryAnswers = 32, kFirstAnswers = 512;
   // What the pool asks, each processor on a thread of its own: `every` on every processor, and
   // `first` besides on the first processor present. Without it, every processor is visited by this
   // thread. Set before the first run_on.

@@ -33,9 +33,12 @@ class Machine {
     virtual ~Thread() = default;
   };
   // Starts a thread that runs `work` with a machine of its own (for_another_thread's), which `work`
-  // moves onto `processor` with its run_on: the host chooses the thread's stack and where it starts.
-  // Null when no thread can be started.
+  // then moves onto `processor` with its run_on: the host chooses the thread's stack and where it
+  // starts (on `processor` already, where it can). Null when no thread can be started.
   virtual std::unique_ptr<Thread> start_thread(unsigned processor, std::function<void(Machine&)> work) const;
+  // The processor the calling thread runs on at this moment (as run_on numbers them), wherever the
+  // system put it; none where the host cannot tell.
+  virtual std::optional<unsigned> processor_now() const { return std::nullopt; }
   // XCR0, the register states the operating system saves and so lets programs use, as XGETBV reads
   // it where CPUID states OSXSAVE; none where that is unknown (OSXSAVE clear, or a recording that does
   // not hold it).

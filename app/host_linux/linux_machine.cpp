@@ -6,10 +6,14 @@
 #include <errno.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/sysinfo.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -77,6 +81,33 @@ bool pin(unsigned processor) {
   return pinned;
 }
 
+// The kernel's struct sched_attr (its first version, 56 bytes), which glibc does not declare.
+struct SchedAttr {
+  uint32_t size;
+  uint32_t sched_policy;
+  uint64_t sched_flags;
+  int32_t sched_nice;
+  uint32_t sched_priority;
+  uint64_t sched_runtime, sched_deadline, sched_period;
+  uint32_t sched_util_min, sched_util_max;
+};
+
+static_assert(sizeof(SchedAttr) == 56);
+
+// Asks the shortest time slice the kernel gives for the calling thread, and so for the threads it
+// starts, which inherit it. The scheduler (Linux 6.12 on) then lets the thread run at once where it
+// arrives on a busy processor, rather than after the running task's slice; its share of the processor
+// stays the same. Kernels before take no slice for this policy and ignore it; a thread under another
+// policy (batch, idle, real time) is left as it is, and the nice value is kept.
+void ask_short_slice() {
+  SchedAttr attr{};
+  if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0 || attr.sched_policy != SCHED_OTHER) return;
+  attr.size = sizeof attr;
+  attr.sched_flags = 0;
+  attr.sched_runtime = 100'000;  // nanoseconds: the kernel's least
+  syscall(SYS_sched_setattr, 0, &attr, 0);
+}
+
 // A reader's stack: its work is a few calls deep and keeps its tables on the heap. The sanitizers'
 // own frames need more.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
@@ -85,6 +116,45 @@ constexpr std::size_t kStackSize = std::size_t{1} << 20;
 constexpr std::size_t kStackSize = std::size_t{64} << 10;
 #endif
 
+}  // namespace
+
+// The stacks of the threads a machine starts, each below a guard page, mapped at once before the first
+// thread starts: a thread that maps its stack as it starts waits for the address space's lock, which
+// a thread started before may hold meanwhile (faulting in its stack, making its heap) while it waits
+// for its turn on a busy processor.
+class LinuxMachine::Stacks {
+ public:
+  // Room for `count` stacks of `size` bytes; none where the mapping is refused.
+  static std::shared_ptr<Stacks> map(std::size_t count, std::size_t size) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t slot = page + (size + page - 1) / page * page;
+    if (count == 0 || slot > SIZE_MAX / count) return nullptr;
+    void* base = mmap(nullptr, slot * count, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) return nullptr;
+    auto stacks = std::shared_ptr<Stacks>(new Stacks(static_cast<char*>(base), slot, count, page));
+    for (std::size_t k = 0; k < count; ++k)
+      if (mprotect(stacks->base_ + k * slot + page, slot - page, PROT_READ | PROT_WRITE) != 0) return nullptr;
+    return stacks;
+  }
+  ~Stacks() { munmap(base_, slot_ * count_); }
+  // The next stack not yet handed out, its lowest address and its size; false when all are.
+  bool next(void*& stack, std::size_t& size) {
+    if (given_ == count_) return false;
+    stack = base_ + given_++ * slot_ + page_;
+    size = slot_ - page_;
+    return true;
+  }
+
+ private:
+  Stacks(char* base, std::size_t slot, std::size_t count, std::size_t page)
+      : base_(base), slot_(slot), count_(count), page_(page) {}
+  char* base_;
+  std::size_t slot_, count_, page_;
+  std::size_t given_ = 0;
+};
+
+namespace {
+
 class PosixThread : public Machine::Thread {
  public:
   PosixThread(std::unique_ptr<Machine> own, std::function<void(Machine&)> work)
@@ -92,14 +162,39 @@ class PosixThread : public Machine::Thread {
   ~PosixThread() override {
     if (started_) pthread_join(thread_, nullptr);
   }
-  // False when the thread could not be created.
-  bool start() {
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return false;
-    pthread_attr_setstacksize(&attr, kStackSize);
-    started_ = pthread_create(&thread_, &attr, &PosixThread::run, this) == 0;
-    pthread_attr_destroy(&attr);
-    return started_;
+  // Created on `processor` where the system allows it, else where the system puts it, on a stack of
+  // `stacks` where one is left (kept until the thread ends); false when the thread could not be
+  // created at all.
+  bool start(unsigned processor, std::shared_ptr<LinuxMachine::Stacks> stacks) {
+    void* stack = nullptr;
+    std::size_t stack_size = kStackSize;
+    if (stacks && stacks->next(stack, stack_size)) stacks_ = std::move(stacks);
+    for (const bool bound : {true, false}) {
+      pthread_attr_t attr;
+      if (pthread_attr_init(&attr) != 0) return false;
+      if (stack != nullptr) {
+        pthread_attr_setstack(&attr, stack, stack_size);
+      } else {
+        pthread_attr_setstacksize(&attr, kStackSize);
+      }
+      cpu_set_t* set = bound ? CPU_ALLOC(processor + 1) : nullptr;
+      bool ready = !bound;
+      if (set != nullptr) {
+        const std::size_t size = CPU_ALLOC_SIZE(processor + 1);
+        CPU_ZERO_S(size, set);
+        CPU_SET_S(processor, size, set);
+        ready = pthread_attr_setaffinity_np(&attr, size, set) == 0;
+        CPU_FREE(set);
+      }
+      if (ready) {
+        started_ = pthread_create(&thread_, &attr, &PosixThread::run, this) == 0;
+      }
+      pthread_attr_destroy(&attr);
+      // Where the processor is refused (a cpuset narrowed meanwhile), the thread starts anywhere and
+      // its work's run_on says so.
+      if (started_) return true;
+    }
+    return false;
   }
 
  private:
@@ -110,6 +205,7 @@ class PosixThread : public Machine::Thread {
   }
   std::unique_ptr<Machine> own_;
   std::function<void(Machine&)> work_;
+  std::shared_ptr<LinuxMachine::Stacks> stacks_;
   pthread_t thread_{};
   bool started_ = false;
 };
@@ -117,6 +213,7 @@ class PosixThread : public Machine::Thread {
 }  // namespace
 
 LinuxMachine::LinuxMachine() : count_(static_cast<unsigned>(get_nprocs_conf())) {
+  ask_short_slice();
   // The kernel refuses a buffer smaller than its own processor mask: grow until it fits.
   for (std::size_t words = 16; words <= (std::size_t{1} << 16); words *= 2) {
     start_mask_.assign(words, 0);
@@ -165,15 +262,25 @@ bool LinuxMachine::run_on(unsigned processor) {
 std::unique_ptr<Machine> LinuxMachine::for_another_thread() const {
   auto other = std::make_unique<LinuxMachine>(*this);
   other->last_ = -1;  // that thread has been moved nowhere yet
+  other->stacks_.reset();  // its stack is one of these; it starts no thread of its own
   return other;
 }
 
 std::unique_ptr<Machine::Thread> LinuxMachine::start_thread(unsigned processor,
                                                             std::function<void(Machine&)> work) const {
-  (void)processor;  // moved there by its work: see the header
+  if (!stacks_tried_) {
+    stacks_tried_ = true;
+    stacks_ = Stacks::map(count_, kStackSize);
+  }
   auto thread = std::make_unique<PosixThread>(for_another_thread(), std::move(work));
-  if (!thread->start()) return nullptr;
+  if (!thread->start(processor, stacks_)) return nullptr;
   return thread;
+}
+
+std::optional<unsigned> LinuxMachine::processor_now() const {
+  const int now = sched_getcpu();
+  if (now < 0) return std::nullopt;
+  return static_cast<unsigned>(now);
 }
 
 std::optional<uint64_t> LinuxMachine::xcr0() const { return xgetbv_xcr0(); }

@@ -1,6 +1,7 @@
 // The processor underneath, as Linux lets a thread reach it.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "capture/machine.h"
@@ -8,7 +9,8 @@
 class LinuxMachine : public Machine {
  public:
   // Notes the calling thread's affinity: the processors it may run on (taskset's, a cpuset's), which
-  // are the ones walked, and where run_on puts the thread back after a failed move.
+  // are the ones walked, and where run_on puts the thread back after a failed move. Asks the
+  // shortest time slice for the calling thread, which the threads it starts inherit.
   LinuxMachine();
   // The system's processor numbers, configured ones included; present() are those of the affinity
   // noted at construction (the kernel leaves offline processors out of it).
@@ -22,11 +24,15 @@ class LinuxMachine : public Machine {
   REG32 cpuid(uint32_t leaf, uint32_t sub) override;
   // Every thread pins itself, so each thread may have a machine of its own.
   std::unique_ptr<Machine> for_another_thread() const override;
-  // A thread with a small stack, started where the system puts it, which its work then moves while
-  // it runs. Measured on a 15-processor guest with half its processors busy, that arrives sooner than
-  // a thread created bound to the processor (placed behind the running task, and taking the processor
-  // of the thread that starts it) or one moved while asleep and woken there.
+  // A thread with a small stack, created with its affinity at `processor`, so that it starts there:
+  // on a 15-processor guest with half its processors busy, a thread moved from an idle processor onto
+  // a busy one while it runs waits for the running task's slice (2 to 4 ms), where one created there is
+  // woken there and runs within microseconds. Its stack is one of those mapped at the first start
+  // (see Stacks). Where the processor is refused, it starts where the system puts it and its work's
+  // run_on moves it.
   std::unique_ptr<Thread> start_thread(unsigned processor, std::function<void(Machine&)> work) const override;
+  std::optional<unsigned> processor_now() const override;
+  class Stacks;
   bool still_on(unsigned processor) const override;
   std::optional<uint64_t> xcr0() const override;
   // The kernel's value for the processor: sysfs's microcode/version, else /proc/cpuinfo's
@@ -39,4 +45,7 @@ class LinuxMachine : public Machine {
   unsigned count_;
   std::vector<unsigned long> start_mask_;  // the affinity at construction, as the kernel's bit array
   int last_ = -1;                          // the processor of the last confirmed move
+  // The stacks of the threads start_thread starts, one for each processor, mapped at the first start.
+  mutable std::shared_ptr<Stacks> stacks_;
+  mutable bool stacks_tried_ = false;
 };

@@ -63,10 +63,17 @@ class Win32Thread : public Machine::Thread {
 }  // namespace
 
 std::unique_ptr<Machine::Thread> Win32Machine::start_thread(unsigned processor, std::function<void(Machine&)> work) const {
-  (void)processor;  // moved there by its work, as on the Linux host, where that was measured quickest
+  (void)processor;  // moved there by its work
   auto thread = std::make_unique<Win32Thread>(for_another_thread(), std::move(work));
   if (!thread->start()) return nullptr;
   return thread;
+}
+
+std::optional<unsigned> Win32Machine::processor_now() const {
+  const ProcessorPlace now = place_now();
+  for (unsigned p = 0; p < where_.size(); ++p)
+    if (where_[p] == now) return p;
+  return std::nullopt;
 }
 
 std::vector<ProcessorPlace> processor_places(const std::vector<uint64_t>& active_masks) {

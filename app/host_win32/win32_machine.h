@@ -44,6 +44,7 @@ class Win32Machine : public Machine {
   std::unique_ptr<Machine> for_another_thread() const override { return std::make_unique<Win32Machine>(*this); }
   // A thread with a small stack, started where the system puts it; its work moves it.
   std::unique_ptr<Thread> start_thread(unsigned processor, std::function<void(Machine&)> work) const override;
+  std::optional<unsigned> processor_now() const override;
   bool still_on(unsigned processor) const override;
   std::optional<uint64_t> xcr0() const override;
   // GetEnabledXStateFeatures, looked up at run time: systems before Windows 7 SP1 (and some Wine

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "capture/cached_machine.h"
@@ -130,6 +131,32 @@ TEST(CachedMachine, ThePoolAsksEveryProcessorAheadAndTheThreadMovesOnlyForTheRes
   }
 }
 
+// The thread that starts the pool reads the processor it runs on itself, with no thread and no move
+// for it; where the system moved it away before it read there, it moves back as for any other.
+TEST(CachedMachine, TheStartingThreadReadsWhereItRunsItself) {
+  struct Placed : Shared {
+    std::optional<unsigned> now;
+    bool moved_away = false;  // the system moves the starting thread off `now` before it reads
+    std::optional<unsigned> processor_now() const override { return now; }
+    bool still_on(unsigned processor) const override { return pool || (!moved_away && processor == current); }
+  };
+  for (const bool moved_away : {false, true}) {
+    SCOPED_TRACE(moved_away ? "moved away" : "stays");
+    Placed placed;
+    placed.now = placed.current = 4;
+    placed.moved_away = moved_away;
+    CachedMachine m(placed);
+    m.ahead([](Machine& p) { p.cpuid(1, 0); }, [](Machine& first) { first.cpuid(7, 0); });
+    ASSERT_TRUE(m.run_on(0));
+    EXPECT_EQ(placed.counts->started.load(), 5u) << "a thread for every processor but 4";
+    placed.moved_away = false;
+    ASSERT_TRUE(m.run_on(4));
+    EXPECT_EQ(m.cpuid(1, 0).eax, 401u);
+    EXPECT_EQ(placed.counts->moves.load(), moved_away ? 1u : 0u);
+    EXPECT_FALSE(m.run_on(3));
+  }
+}
+
 TEST(CachedMachine, WithNothingToAskAheadEveryProcessorIsVisitedByTheThread) {
   Shared shared;
   CachedMachine m(shared);
@@ -171,6 +198,8 @@ struct Resetting : Machine {
     return true;
   }
   bool still_on(unsigned processor) const override { return current == processor; }
+  // The thread that starts the pool reads where it runs itself, through the same resets.
+  std::optional<unsigned> processor_now() const override { return current; }
   REG32 cpuid(uint32_t leaf, uint32_t sub) override {
     const uint64_t n = shared->executions.fetch_add(1);
     uint64_t h = (n + 1) * 0x9E3779B97F4A7C15ull ^ shared->seed;

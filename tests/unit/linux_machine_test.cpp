@@ -4,9 +4,14 @@
 
 #include <dlfcn.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "app/host_linux/linux_machine.h"
 #include "recording/recorded_machine.h"
@@ -79,6 +84,49 @@ TEST(LinuxMachine, WalksTheProcessorsOfItsStartingAffinity) {
     }
   }
   EXPECT_TRUE(restricted.run_on(last));
+}
+
+// A thread started for a processor runs there from its start, not moved there by its work: every
+// processor's at once, each on a stack of its own.
+TEST(LinuxMachine, AThreadStartsOnItsProcessor) {
+  const AffinityKept kept;
+  const LinuxMachine live;
+  std::vector<unsigned> wanted;
+  for (unsigned c = 0; c < live.processor_count(); ++c)
+    if (live.present(c)) wanted.push_back(c);
+  std::vector<int> started_on(wanted.size(), -1);
+  std::vector<std::optional<unsigned>> said(wanted.size());
+  {
+    std::vector<std::unique_ptr<Machine::Thread>> threads;
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+      threads.push_back(live.start_thread(wanted[k], [&, k](Machine& own) {
+        started_on[k] = sched_getcpu();
+        said[k] = own.processor_now();
+      }));
+      ASSERT_NE(threads.back(), nullptr) << wanted[k];
+    }
+  }
+  for (std::size_t k = 0; k < wanted.size(); ++k) {
+    EXPECT_EQ(started_on[k], static_cast<int>(wanted[k]));
+    EXPECT_EQ(said[k], std::optional<unsigned>(wanted[k]));
+  }
+}
+
+// The short time slice asked for the calling thread leaves its nice value and a policy other than the
+// default as they were.
+TEST(LinuxMachine, KeepsTheThreadsNiceValueAndPolicy) {
+  std::thread([] {
+    const auto tid = static_cast<id_t>(gettid());
+    ASSERT_EQ(setpriority(PRIO_PROCESS, tid, 7), 0);
+    { const LinuxMachine live; }
+    EXPECT_EQ(getpriority(PRIO_PROCESS, tid), 7);
+    EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
+    const sched_param none{};
+    ASSERT_EQ(sched_setscheduler(0, SCHED_BATCH, &none), 0);
+    { const LinuxMachine live; }
+    EXPECT_EQ(sched_getscheduler(0), SCHED_BATCH);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, tid), 7);
+  }).join();
 }
 
 TEST(LinuxMachine, RefusesAProcessorThatDoesNotExist) {
