@@ -3,7 +3,9 @@
 //     in pairs, each leafscope run right after a `cpuid -r`: the median of the per-pair time ratios
 //     with their p25 and p75, and the peak memory of the live run; in three sittings, each beside its
 //     goal: the machine as it is, every processor busy (`stress-ng --cpu N`) and the lower half busy
-//     (`stress-ng --cpu N/2 --taskset 0-(N/2-1)`), stress-ng started and stopped here;
+//     (`stress-ng --cpu N/2 --taskset 0-(N/2-1)`), stress-ng started and stopped here; beside it, a
+//     program that does nothing (this one, statically linked, as `startup_bench --nothing`), timed in
+//     the same rounds: what starting a process costs in that sitting, which no run can beat;
 //  2. --replay of a recorded machine grown to 1,024 and 4,096 logical processors, run in pairs: the
 //     median of the per-pair ratios of the cost per processor, which stays at 1 when the cost is
 //     linear in processors, and the peak memory.
@@ -96,6 +98,7 @@ class Load {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--nothing") return 0;
   if (argc < 2) {
     std::fprintf(stderr, "usage: startup_bench LEAFSCOPE [ROUNDS]\n");
     return 2;
@@ -109,6 +112,8 @@ int main(int argc, char** argv) {
   // tenth slower, because of how the file's pages sit in the page cache.
   const std::string exe = (std::filesystem::path(scratch) / "leafscope").string();
   std::filesystem::copy_file(built, exe);
+  const std::string nothing = (std::filesystem::path(scratch) / "nothing").string();
+  std::filesystem::copy_file("/proc/self/exe", nothing);
 
   if (have_cpuid_tool()) {
     for (int i = 0; i < 5; ++i) run({exe, "--no-ui"}), run({"cpuid", "-r"});  // warm the caches
@@ -125,7 +130,7 @@ int main(int argc, char** argv) {
         std::printf("live run, %s: skipped, stress-ng is not installed (Debian package stress-ng)\n", sitting.name);
         continue;
       }
-      std::vector<double> ratios, ours, peer, peaks;
+      std::vector<double> ratios, ours, peer, peaks, floor;
       for (int i = 0; i < rounds; ++i) {
         const Run yardstick = run({"cpuid", "-r"});
         const Run live = run({exe, "--no-ui"});
@@ -133,6 +138,7 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "leafscope --no-ui exited with %d\n", live.status);
           return 1;
         }
+        floor.push_back(run({nothing, "--nothing"}).ms / yardstick.ms);
         ratios.push_back(live.ms / yardstick.ms);
         ours.push_back(live.ms);
         peer.push_back(yardstick.ms);
@@ -143,6 +149,8 @@ int main(int argc, char** argv) {
       std::printf("  ratio to cpuid -r: median %.3f (goal %.2f or less), p25 %.3f, p75 %.3f; peak memory %.0f KiB (median, max %.0f)\n",
                   quantile(ratios, 0.5), sitting.goal, quantile(ratios, 0.25), quantile(ratios, 0.75), quantile(peaks, 0.5),
                   quantile(peaks, 1.0));
+      std::printf("  a program that does nothing: ratio median %.3f, p25 %.3f, p75 %.3f\n", quantile(floor, 0.5),
+                  quantile(floor, 0.25), quantile(floor, 0.75));
     }
   } else {
     std::printf("live run: skipped, the cpuid tool is not installed\n");
