@@ -94,19 +94,27 @@ struct SchedAttr {
 
 static_assert(sizeof(SchedAttr) == 56);
 
-// Asks the shortest time slice the kernel gives for the calling thread, and so for the threads it
-// starts, which inherit it. The scheduler (Linux 6.12 on) then lets the thread run at once where it
-// arrives on a busy processor, rather than after the running task's slice; its share of the processor
-// stays the same. Kernels before take no slice for this policy and ignore it; a thread under another
-// policy (batch, idle, real time) is left as it is, and the nice value is kept.
-void ask_short_slice() {
+// The calling thread's time slice as the kernel reports it (nanoseconds), under the default policy;
+// none under another (batch, idle, real time), which is left as it is, or where the call is refused.
+std::optional<uint64_t> own_slice() {
+  SchedAttr attr{};
+  if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0 || attr.sched_policy != SCHED_OTHER) return std::nullopt;
+  return attr.sched_runtime;
+}
+
+// Sets the calling thread's time slice under the default policy, its nice value kept (the kernel bounds
+// the slice to 0.1 .. 100 ms; 0 is its default). Kernels before 6.12 take no slice for this policy and
+// ignore it.
+void set_slice(uint64_t nanoseconds) {
   SchedAttr attr{};
   if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0 || attr.sched_policy != SCHED_OTHER) return;
   attr.size = sizeof attr;
   attr.sched_flags = 0;
-  attr.sched_runtime = 100'000;  // nanoseconds: the kernel's least
+  attr.sched_runtime = nanoseconds;
   syscall(SYS_sched_setattr, 0, &attr, 0);
 }
+
+constexpr uint64_t kShortSlice = 100'000;  // the kernel's least
 
 // A reader's stack: its work is a few calls deep and keeps its tables on the heap. The sanitizers'
 // own frames need more.
@@ -166,6 +174,11 @@ class PosixThread : public Machine::Thread {
   // `stacks` where one is left (kept until the thread ends); false when the thread could not be
   // created at all.
   bool start(unsigned processor, std::shared_ptr<LinuxMachine::Stacks> stacks) {
+    // Created with the shortest slice, which it takes from this thread, so that the scheduler runs it
+    // at once on a busy processor; once there it goes back to this thread's slice, so that it is not
+    // put behind the running task's whole slice each time its own short one ends. This thread has the
+    // short slice only while it creates the thread.
+    slice_ = own_slice();
     void* stack = nullptr;
     std::size_t stack_size = kStackSize;
     if (stacks && stacks->next(stack, stack_size)) stacks_ = std::move(stacks);
@@ -187,7 +200,9 @@ class PosixThread : public Machine::Thread {
         CPU_FREE(set);
       }
       if (ready) {
+        if (slice_) set_slice(kShortSlice);
         started_ = pthread_create(&thread_, &attr, &PosixThread::run, this) == 0;
+        if (slice_) set_slice(*slice_);
       }
       pthread_attr_destroy(&attr);
       // Where the processor is refused (a cpuset narrowed meanwhile), the thread starts anywhere and
@@ -200,12 +215,14 @@ class PosixThread : public Machine::Thread {
  private:
   static void* run(void* self) {
     auto* thread = static_cast<PosixThread*>(self);
+    if (thread->slice_) set_slice(*thread->slice_);
     thread->work_(*thread->own_);
     return nullptr;
   }
   std::unique_ptr<Machine> own_;
   std::function<void(Machine&)> work_;
   std::shared_ptr<LinuxMachine::Stacks> stacks_;
+  std::optional<uint64_t> slice_;  // the starting thread's, where it runs under the default policy
   pthread_t thread_{};
   bool started_ = false;
 };
@@ -213,7 +230,6 @@ class PosixThread : public Machine::Thread {
 }  // namespace
 
 LinuxMachine::LinuxMachine() : count_(static_cast<unsigned>(get_nprocs_conf())) {
-  ask_short_slice();
   // The kernel refuses a buffer smaller than its own processor mask: grow until it fits.
   for (std::size_t words = 16; words <= (std::size_t{1} << 16); words *= 2) {
     start_mask_.assign(words, 0);

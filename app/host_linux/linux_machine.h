@@ -9,8 +9,7 @@
 class LinuxMachine : public Machine {
  public:
   // Notes the calling thread's affinity: the processors it may run on (taskset's, a cpuset's), which
-  // are the ones walked, and where run_on puts the thread back after a failed move. Asks the
-  // shortest time slice for the calling thread, which the threads it starts inherit.
+  // are the ones walked, and where run_on puts the thread back after a failed move.
   LinuxMachine();
   // The system's processor numbers, configured ones included; present() are those of the affinity
   // noted at construction (the kernel leaves offline processors out of it).
@@ -27,7 +26,8 @@ class LinuxMachine : public Machine {
   // A thread with a small stack, created with its affinity at `processor`, so that it starts there:
   // on a 15-processor guest with half its processors busy, a thread moved from an idle processor onto
   // a busy one while it runs waits for the running task's slice (2 to 4 ms), where one created there is
-  // woken there and runs within microseconds. Its stack is one of those mapped at the first start
+  // woken there and runs within microseconds, if it has a short time slice; it then goes back to the
+  // starting thread's (see PosixThread::start). Its stack is one of those mapped at the first start
   // (see Stacks). Where the processor is refused, it starts where the system puts it and its work's
   // run_on moves it.
   std::unique_ptr<Thread> start_thread(unsigned processor, std::function<void(Machine&)> work) const override;

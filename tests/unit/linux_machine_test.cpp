@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -112,20 +113,40 @@ TEST(LinuxMachine, AThreadStartsOnItsProcessor) {
   }
 }
 
-// The short time slice asked for the calling thread leaves its nice value and a policy other than the
-// default as they were.
-TEST(LinuxMachine, KeepsTheThreadsNiceValueAndPolicy) {
-  std::thread([] {
-    const auto tid = static_cast<id_t>(gettid());
-    ASSERT_EQ(setpriority(PRIO_PROCESS, tid, 7), 0);
-    { const LinuxMachine live; }
-    EXPECT_EQ(getpriority(PRIO_PROCESS, tid), 7);
-    EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
-    const sched_param none{};
-    ASSERT_EQ(sched_setscheduler(0, SCHED_BATCH, &none), 0);
-    { const LinuxMachine live; }
-    EXPECT_EQ(sched_getscheduler(0), SCHED_BATCH);
-    EXPECT_EQ(getpriority(PRIO_PROCESS, tid), 7);
+// The short time slice a thread is started with leaves the starting thread as it was (its slice, its
+// nice value, a policy other than the default), and the started thread ends with the starting one's
+// slice and nice value.
+TEST(LinuxMachine, StartingAThreadLeavesTheSchedulingAsItWas) {
+  struct Scheduling {
+    int policy, nice;
+    uint64_t slice;
+    bool operator==(const Scheduling&) const = default;
+  };
+  const auto now = [] {
+    struct {
+      uint32_t size, policy;
+      uint64_t flags;
+      int32_t nice;
+      uint32_t priority;
+      uint64_t runtime, deadline, period;
+      uint32_t util_min, util_max;
+    } attr{};
+    EXPECT_EQ(syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0), 0);
+    return Scheduling{sched_getscheduler(0), getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), attr.runtime};
+  };
+  std::thread([&] {
+    ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 7), 0);
+    const LinuxMachine live;
+    for (const int policy : {SCHED_OTHER, SCHED_BATCH}) {
+      const sched_param none{};
+      ASSERT_EQ(sched_setscheduler(0, policy, &none), 0);
+      const Scheduling before = now();
+      std::optional<Scheduling> started;
+      const unsigned here = static_cast<unsigned>(sched_getcpu());
+      live.start_thread(here, [&](Machine&) { started = now(); }).reset();
+      EXPECT_EQ(now(), before) << "policy " << policy;
+      EXPECT_EQ(started, before) << "policy " << policy;
+    }
   }).join();
 }
 
