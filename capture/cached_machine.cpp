@@ -73,7 +73,8 @@ struct CachedMachine::Pool {
   // Reads `processor` through `own`: moved there first, or, where `move` is false, only if the thread
   // runs there already (the thread that started the pool, on the processor the system gave it). The
   // answers go to the room made for them before the threads started, so that a reader seldom asks
-  // for memory, and never while another waits for it.
+  // for memory: the heap may be shared, and a reader that holds it while it waits for a busy
+  // processor holds up every thread that asks for memory meanwhile.
   void visit(Machine& own, unsigned processor, bool move) {
     Answers& read = answers[processor];
     bool whole = false;

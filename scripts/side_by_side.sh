@@ -82,9 +82,11 @@ for round in $(seq "$rounds"); do
   done
   for i in "${!pids[@]}"; do
     total=$((total + 1))
-    if ! wait "${pids[$i]}"; then
+    status=0
+    wait "${pids[$i]}" || status=$?
+    if [ "$status" -ne 0 ]; then
       failed=$((failed + 1))
-      echo "round $round, run $((i + 1)): $(cat "$work/run-$round-$((i + 1)).txt")" >&2
+      echo "round $round, run $((i + 1)) exited $status: $(cat "$work/run-$round-$((i + 1)).txt")" >&2
     fi
   done
 done
