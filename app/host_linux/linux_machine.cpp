@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -126,39 +127,52 @@ constexpr std::size_t kStackSize = std::size_t{64} << 10;
 
 }  // namespace
 
-// The stacks of the threads a machine starts, each below a guard page, mapped at once before the first
-// thread starts: a thread that maps its stack as it starts waits for the address space's lock, which
-// a thread started before may hold meanwhile (faulting in its stack, making its heap) while it waits
-// for its turn on a busy processor.
-class LinuxMachine::Stacks {
+// The stacks of the capture's threads, each below a guard page, mapped in blocks before the threads
+// start and kept for the process's life, a stack given back when its thread has ended taken again by
+// the next. Mapping a stack as its thread starts waits for the address space's lock, which a thread
+// started before may hold meanwhile (faulting in its stack) while it waits for its turn on a busy
+// processor; unmapping memory that threads on every processor touched has the kernel flush every
+// processor's TLB, which wakes the idle ones (measured on a 15-processor guest: a tenth of a run on
+// a quiet machine).
+class StackPool {
  public:
-  // Room for `count` stacks of `size` bytes; none where the mapping is refused.
-  static std::shared_ptr<Stacks> map(std::size_t count, std::size_t size) {
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t slot = page + (size + page - 1) / page * page;
-    if (count == 0 || slot > SIZE_MAX / count) return nullptr;
-    void* base = mmap(nullptr, slot * count, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (base == MAP_FAILED) return nullptr;
-    auto stacks = std::shared_ptr<Stacks>(new Stacks(static_cast<char*>(base), slot, count, page));
-    for (std::size_t k = 0; k < count; ++k)
-      if (mprotect(stacks->base_ + k * slot + page, slot - page, PROT_READ | PROT_WRITE) != 0) return nullptr;
-    return stacks;
+  static StackPool& shared() {
+    static StackPool pool;
+    return pool;
   }
-  ~Stacks() { munmap(base_, slot_ * count_); }
-  // The next stack not yet handed out, its lowest address and its size; false when all are.
-  bool next(void*& stack, std::size_t& size) {
-    if (given_ == count_) return false;
-    stack = base_ + given_++ * slot_ + page_;
-    size = slot_ - page_;
-    return true;
+  // Makes `count` stacks free, mapping what is missing; fewer where the system refuses.
+  void reserve(std::size_t count) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (free_.size() >= count) return;
+    const std::size_t more = count - free_.size();
+    if (slot_ > SIZE_MAX / more) return;
+    void* base = mmap(nullptr, slot_ * more, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) return;
+    for (std::size_t k = 0; k < more; ++k) {
+      char* stack = static_cast<char*>(base) + k * slot_ + page_;
+      if (mprotect(stack, slot_ - page_, PROT_READ | PROT_WRITE) == 0) free_.push_back(stack);
+    }
   }
+  // A stack of size() bytes, its lowest address; null when none is mapped and free.
+  void* take() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (free_.empty()) return nullptr;
+    void* stack = free_.back();
+    free_.pop_back();
+    return stack;
+  }
+  // Once the thread on `stack` has ended.
+  void give_back(void* stack) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(stack);  // room made by reserve or an earlier take: nothing is allocated
+  }
+  std::size_t size() const { return slot_ - page_; }
 
  private:
-  Stacks(char* base, std::size_t slot, std::size_t count, std::size_t page)
-      : base_(base), slot_(slot), count_(count), page_(page) {}
-  char* base_;
-  std::size_t slot_, count_, page_;
-  std::size_t given_ = 0;
+  StackPool() : page_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))), slot_(page_ + (kStackSize + page_ - 1) / page_ * page_) {}
+  std::mutex mutex_;
+  std::vector<void*> free_;
+  const std::size_t page_, slot_;
 };
 
 namespace {
@@ -169,24 +183,23 @@ class PosixThread : public Machine::Thread {
       : own_(std::move(own)), work_(std::move(work)) {}
   ~PosixThread() override {
     if (started_) pthread_join(thread_, nullptr);
+    if (stack_ != nullptr) StackPool::shared().give_back(stack_);
   }
   // Created on `processor` where the system allows it, else where the system puts it, on a stack of
-  // `stacks` where one is left (kept until the thread ends); false when the thread could not be
-  // created at all.
-  bool start(unsigned processor, std::shared_ptr<LinuxMachine::Stacks> stacks) {
+  // the pool's where one is free (given back once the thread ends); false when the thread could not
+  // be created at all.
+  bool start(unsigned processor) {
     // Created with the shortest slice, which it takes from this thread, so that the scheduler runs it
     // at once on a busy processor; once there it goes back to this thread's slice, so that it is not
     // put behind the running task's whole slice each time its own short one ends. This thread has the
     // short slice only while it creates the thread.
     slice_ = own_slice();
-    void* stack = nullptr;
-    std::size_t stack_size = kStackSize;
-    if (stacks && stacks->next(stack, stack_size)) stacks_ = std::move(stacks);
+    stack_ = StackPool::shared().take();
     for (const bool bound : {true, false}) {
       pthread_attr_t attr;
       if (pthread_attr_init(&attr) != 0) return false;
-      if (stack != nullptr) {
-        pthread_attr_setstack(&attr, stack, stack_size);
+      if (stack_ != nullptr) {
+        pthread_attr_setstack(&attr, stack_, StackPool::shared().size());
       } else {
         pthread_attr_setstacksize(&attr, kStackSize);
       }
@@ -221,7 +234,7 @@ class PosixThread : public Machine::Thread {
   }
   std::unique_ptr<Machine> own_;
   std::function<void(Machine&)> work_;
-  std::shared_ptr<LinuxMachine::Stacks> stacks_;
+  void* stack_ = nullptr;  // the pool's, or null for one the C library maps
   std::optional<uint64_t> slice_;  // the starting thread's, where it runs under the default policy
   pthread_t thread_{};
   bool started_ = false;
@@ -278,18 +291,17 @@ bool LinuxMachine::run_on(unsigned processor) {
 std::unique_ptr<Machine> LinuxMachine::for_another_thread() const {
   auto other = std::make_unique<LinuxMachine>(*this);
   other->last_ = -1;  // that thread has been moved nowhere yet
-  other->stacks_.reset();  // its stack is one of these; it starts no thread of its own
   return other;
 }
 
 std::unique_ptr<Machine::Thread> LinuxMachine::start_thread(unsigned processor,
                                                             std::function<void(Machine&)> work) const {
-  if (!stacks_tried_) {
-    stacks_tried_ = true;
-    stacks_ = Stacks::map(count_, kStackSize);
+  if (!stacks_reserved_) {
+    stacks_reserved_ = true;
+    StackPool::shared().reserve(count_);  // before the first thread starts: see StackPool
   }
   auto thread = std::make_unique<PosixThread>(for_another_thread(), std::move(work));
-  if (!thread->start(processor, stacks_)) return nullptr;
+  if (!thread->start(processor)) return nullptr;
   return thread;
 }
 

@@ -1,7 +1,6 @@
 // The processor underneath, as Linux lets a thread reach it.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "capture/machine.h"
@@ -27,12 +26,11 @@ class LinuxMachine : public Machine {
   // on a 15-processor guest with half its processors busy, a thread moved from an idle processor onto
   // a busy one while it runs waits for the running task's slice (2 to 4 ms), where one created there is
   // woken there and runs within microseconds, if it has a short time slice; it then goes back to the
-  // starting thread's (see PosixThread::start). Its stack is one of those mapped at the first start
-  // (see Stacks). Where the processor is refused, it starts where the system puts it and its work's
-  // run_on moves it.
+  // starting thread's (see PosixThread::start). Its stack is one of those mapped, for every
+  // processor, at the first start (see StackPool). Where the processor is refused, it starts where
+  // the system puts it and its work's run_on moves it.
   std::unique_ptr<Thread> start_thread(unsigned processor, std::function<void(Machine&)> work) const override;
   std::optional<unsigned> processor_now() const override;
-  class Stacks;
   bool still_on(unsigned processor) const override;
   std::optional<uint64_t> xcr0() const override;
   // The kernel's value for the processor: sysfs's microcode/version, else /proc/cpuinfo's
@@ -45,7 +43,5 @@ class LinuxMachine : public Machine {
   unsigned count_;
   std::vector<unsigned long> start_mask_;  // the affinity at construction, as the kernel's bit array
   int last_ = -1;                          // the processor of the last confirmed move
-  // The stacks of the threads start_thread starts, one for each processor, mapped at the first start.
-  mutable std::shared_ptr<Stacks> stacks_;
-  mutable bool stacks_tried_ = false;
+  mutable bool stacks_reserved_ = false;  // the stacks of start_thread's threads, mapped at its first call
 };
