@@ -5,6 +5,8 @@
 #include "decode/feature_table.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <cstring>
 #include <type_traits>
 
@@ -817,18 +819,46 @@ constexpr HEADLINE kHeadlines[] = {
 
 std::span<const FEATURE_ROW> feature_rows() { return kRows; }
 
+namespace {
+
+// -1, 0 or 1 as `a` sorts before, with or after `b` byte by byte, as strcmp orders them.
+constexpr int compare_names(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    const auto x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+    if (x != y || x == 0) return x < y ? -1 : x > y ? 1 : 0;
+  }
+}
+
+constexpr bool is_processor_flag(const FEATURE_ROW& r) { return r.name[0] != '\0' && (r.vendors & kFvAnyCpu) != 0; }
+
+// The indexes below are sorted by the compiler: a run looks up names and leaves, and sorting the 700
+// rows as it starts was a tenth of what it computes. Rows that sort the same keep the table's order.
+constexpr auto kByName = [] {
+  std::array<const FEATURE_ROW*, std::count_if(std::begin(kRows), std::end(kRows), is_processor_flag)> rows{};
+  std::size_t n = 0;
+  for (const FEATURE_ROW& r : kRows)
+    if (is_processor_flag(r)) rows[n++] = &r;
+  std::sort(rows.begin(), rows.end(), [](const FEATURE_ROW* a, const FEATURE_ROW* b) {
+    const int order = compare_names(a->name, b->name);
+    return order < 0 || (order == 0 && a < b);
+  });
+  return rows;
+}();
+
+constexpr auto kByLeaf = [] {
+  std::array<const FEATURE_ROW*, std::size(kRows)> rows{};
+  for (std::size_t k = 0; k < rows.size(); ++k) rows[k] = &kRows[k];
+  std::sort(rows.begin(), rows.end(),
+            [](const FEATURE_ROW* a, const FEATURE_ROW* b) { return a->leaf < b->leaf || (a->leaf == b->leaf && a < b); });
+  return rows;
+}();
+
+}  // namespace
+
 const FEATURE_ROW* feature_row(const char* name) {
-  static const std::vector<const FEATURE_ROW*> by_name = [] {
-    std::vector<const FEATURE_ROW*> rows;
-    for (const FEATURE_ROW& r : kRows)
-      if (r.name[0] != '\0' && (r.vendors & kFvAnyCpu) != 0) rows.push_back(&r);
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const FEATURE_ROW* a, const FEATURE_ROW* b) { return std::strcmp(a->name, b->name) < 0; });
-    return rows;
-  }();
-  const auto found = std::lower_bound(by_name.begin(), by_name.end(), name,
+  const auto found = std::lower_bound(kByName.begin(), kByName.end(), name,
                                       [](const FEATURE_ROW* r, const char* n) { return std::strcmp(r->name, n) < 0; });
-  return found != by_name.end() && std::strcmp((*found)->name, name) == 0 ? *found : nullptr;
+  return found != kByName.end() && std::strcmp((*found)->name, name) == 0 ? *found : nullptr;
 }
 
 uint16_t feature_vendors(const CPU_PKG& pkg) {
@@ -842,13 +872,7 @@ namespace {
 // The rows by leaf, so that a lookup reads only its leaf's rows: the report asks for every register
 // of every recorded leaf.
 std::span<const FEATURE_ROW* const> rows_of_leaf(uint32_t leaf) {
-  static const std::vector<const FEATURE_ROW*> by_leaf = [] {
-    std::vector<const FEATURE_ROW*> rows;
-    for (const FEATURE_ROW& r : kRows) rows.push_back(&r);
-    std::stable_sort(rows.begin(), rows.end(), [](const FEATURE_ROW* a, const FEATURE_ROW* b) { return a->leaf < b->leaf; });
-    return rows;
-  }();
-  const auto range = std::equal_range(by_leaf.begin(), by_leaf.end(), leaf, [](const auto& a, const auto& b) {
+  const auto range = std::equal_range(kByLeaf.begin(), kByLeaf.end(), leaf, [](const auto& a, const auto& b) {
     if constexpr (std::is_same_v<std::decay_t<decltype(a)>, uint32_t>) return a < b->leaf;
     else return a->leaf < b;
   });
