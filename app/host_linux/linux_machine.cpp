@@ -95,24 +95,22 @@ struct SchedAttr {
 
 static_assert(sizeof(SchedAttr) == 56);
 
-// The calling thread's time slice as the kernel reports it (nanoseconds), under the default policy;
-// none under another (batch, idle, real time), which is left as it is, or where the call is refused.
-std::optional<uint64_t> own_slice() {
+// The calling thread's scheduling as the kernel reports it, under the default policy; none under
+// another (batch, idle, real time), which is left as it is, or where the call is refused.
+std::optional<SchedAttr> own_scheduling() {
   SchedAttr attr{};
   if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0 || attr.sched_policy != SCHED_OTHER) return std::nullopt;
-  return attr.sched_runtime;
-}
-
-// Sets the calling thread's time slice under the default policy, its nice value kept (the kernel bounds
-// the slice to 0.1 .. 100 ms; 0 is its default). Kernels before 6.12 take no slice for this policy and
-// ignore it.
-void set_slice(uint64_t nanoseconds) {
-  SchedAttr attr{};
-  if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0 || attr.sched_policy != SCHED_OTHER) return;
   attr.size = sizeof attr;
   attr.sched_flags = 0;
-  attr.sched_runtime = nanoseconds;
-  syscall(SYS_sched_setattr, 0, &attr, 0);
+  return attr;
+}
+
+// Sets the calling thread's time slice, `scheduling` otherwise kept (the nice value with it): the
+// kernel bounds the slice to 0.1 .. 100 ms; 0 is its default. Kernels before 6.12 take no slice for
+// the default policy and ignore it.
+void set_slice(SchedAttr scheduling, uint64_t nanoseconds) {
+  scheduling.sched_runtime = nanoseconds;
+  syscall(SYS_sched_setattr, 0, &scheduling, 0);
 }
 
 constexpr uint64_t kShortSlice = 100'000;  // the kernel's least
@@ -193,7 +191,7 @@ class PosixThread : public Machine::Thread {
     // at once on a busy processor; once there it goes back to this thread's slice, so that it is not
     // put behind the running task's whole slice each time its own short one ends. This thread has the
     // short slice only while it creates the thread.
-    slice_ = own_slice();
+    scheduling_ = own_scheduling();
     stack_ = StackPool::shared().take();
     for (const bool bound : {true, false}) {
       pthread_attr_t attr;
@@ -213,9 +211,9 @@ class PosixThread : public Machine::Thread {
         CPU_FREE(set);
       }
       if (ready) {
-        if (slice_) set_slice(kShortSlice);
+        if (scheduling_) set_slice(*scheduling_, kShortSlice);
         started_ = pthread_create(&thread_, &attr, &PosixThread::run, this) == 0;
-        if (slice_) set_slice(*slice_);
+        if (scheduling_) set_slice(*scheduling_, scheduling_->sched_runtime);
       }
       pthread_attr_destroy(&attr);
       // Where the processor is refused (a cpuset narrowed meanwhile), the thread starts anywhere and
@@ -228,14 +226,14 @@ class PosixThread : public Machine::Thread {
  private:
   static void* run(void* self) {
     auto* thread = static_cast<PosixThread*>(self);
-    if (thread->slice_) set_slice(*thread->slice_);
+    if (const auto& own = thread->scheduling_) set_slice(*own, own->sched_runtime);
     thread->work_(*thread->own_);
     return nullptr;
   }
   std::unique_ptr<Machine> own_;
   std::function<void(Machine&)> work_;
   void* stack_ = nullptr;  // the pool's, or null for one the C library maps
-  std::optional<uint64_t> slice_;  // the starting thread's, where it runs under the default policy
+  std::optional<SchedAttr> scheduling_;  // the starting thread's, where it runs under the default policy
   pthread_t thread_{};
   bool started_ = false;
 };
