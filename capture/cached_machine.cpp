@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <chrono>
 
 namespace {
 
@@ -28,7 +29,7 @@ bool confirmed_cpuid(Machine& machine, unsigned processor, uint32_t leaf, uint32
 struct CachedMachine::Pool {
   Pool(unsigned count, unsigned first, const std::function<void(Machine&)>& every,
        const std::function<void(Machine&)>& first_work)
-      : claimed(count), state(count, pending), answers(count), leaf2_given(count, 0), first(first), every(every),
+      : claimed(count), state(count), answers(count), leaf2_given(count, 0), first(first), every(every),
         first_work(first_work) {}
   // The threads are waited for before what they use goes; those still reading take no further processor.
   ~Pool() {
@@ -107,7 +108,9 @@ struct CachedMachine::Pool {
   std::atomic<bool> called_off{false};
   std::mutex mutex;
   std::condition_variable finished;
-  std::vector<State> state;  // by processor, under the mutex
+  // By processor, written under the mutex; read without it only to see whether it is still pending.
+  std::vector<std::atomic<State>> state;
+  std::chrono::steady_clock::time_point spin_until;  // see pool_answers
   // By processor, written by its reader alone and read by others once its state is done.
   std::vector<Answers> answers;
   std::vector<std::size_t> leaf2_given;  // by processor: leaf 2 answers given so far (this thread's)
@@ -177,6 +180,7 @@ void CachedMachine::start_pool() {
     pool_.reset();  // every processor is this thread's
     return;
   }
+  pool_->spin_until = std::chrono::steady_clock::now() + kSpinAhead;
   if (own != kNowhere) pool_->visit(machine_, own, false);
 }
 
@@ -187,7 +191,20 @@ const CachedMachine::Answers* CachedMachine::pool_answers(unsigned processor) {
     pool_->state[processor] = Pool::unread;  // nobody took it: it is this thread's
     return nullptr;
   }
-  // Blocked rather than spinning: a spin would hold a processor the pool may be waiting for.
+  // Until kSpinAhead past the last start, spinning, then blocked. A thread that blocks gives up its
+  // processor, and where idle processors halt (a virtual machine without a polling idle driver) each
+  // wake-up costs the processor's own wake-up, tens of microseconds, while the readers are mostly
+  // done within a few hundred; no reader waits for this processor, which is this thread's to read.
+  if (pool_->state[processor] == Pool::pending && std::chrono::steady_clock::now() < pool_->spin_until) {
+    lock.unlock();
+    while (pool_->state[processor].load(std::memory_order_acquire) == Pool::pending &&
+           std::chrono::steady_clock::now() < pool_->spin_until) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    lock.lock();
+  }
   pool_->finished.wait(lock, [&] { return pool_->state[processor] != Pool::pending; });
   return pool_->state[processor] == Pool::done ? &pool_->answers[processor] : nullptr;
 }

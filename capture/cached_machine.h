@@ -2,6 +2,7 @@
 // answers with a pool of threads at once where the machine underneath allows it.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,8 +19,9 @@
 // thread starts a thread for every other processor at once, each placed there from its start where
 // the host can (see Machine::start_thread), and reads the processor it runs on itself, without a
 // move; each asks there what the scan asks every processor, and on the first processor also what the
-// first package's capture asks. None waits for another. run_on to a processor the pool read waits,
-// blocked, for its reader and needs no move: this thread stays where the system puts it, and a
+// first package's capture asks. None waits for another. run_on to a processor the pool read waits
+// for its reader (spinning a moment, then blocked) and needs no move: this thread stays where the
+// system puts it, and a
 // question the pool did not ask moves it there after all. Leaf 2 answers from the pool in the order
 // it was executed there, each once. Where a thread cannot be started, the threads that did start read
 // the processors left over, moving there one after another; a processor no thread could reach, or
@@ -48,6 +50,9 @@ class CachedMachine : public Machine {
   // Room for the answers of a processor, made before the pool starts: what the scan asks each one,
   // and what the first package's capture asks on the first, with their sub-leaves.
   static constexpr std::size_t kEveryAnswers = 32, kFirstAnswers = 512;
+  // How long past the last start this thread spins for the pool's answers before it blocks: on a
+  // 15-processor guest the readers are done within about 300 microseconds when the machine is quiet.
+  static constexpr std::chrono::microseconds kSpinAhead{500};
   // What the pool asks, each processor on a thread of its own: `every` on every processor, and
   // `first` besides on the first processor present. Without it, every processor is visited by this
   // thread. Set before the first run_on.
