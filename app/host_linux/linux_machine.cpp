@@ -150,7 +150,12 @@ class StackPool {
     if (base == MAP_FAILED) return;
     for (std::size_t k = 0; k < more; ++k) {
       char* stack = static_cast<char*>(base) + k * slot_ + page_;
-      if (mprotect(stack, slot_ - page_, PROT_READ | PROT_WRITE) == 0) free_.push_back(stack);
+      if (mprotect(stack, slot_ - page_, PROT_READ | PROT_WRITE) != 0) continue;
+      // The top page, where the C library puts the thread's own record and which the thread that
+      // starts it writes first, made present in one call rather than a fault each (Linux 5.14 on;
+      // before, the call is refused and the page faults in as it is written).
+      madvise(stack + slot_ - 2 * page_, page_, MADV_POPULATE_WRITE);
+      free_.push_back(stack);
     }
   }
   // A stack of size() bytes, its lowest address; null when none is mapped and free.
