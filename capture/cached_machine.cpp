@@ -159,12 +159,17 @@ void CachedMachine::start_pool() {
     pool_->claimed[p] = true;
     if (!machine_.present(p)) pool_->state[p] = Pool::unread;
   }
-  for (const unsigned p : order) pool_->answers[p].reserve(p == order.front() ? kFirstAnswers : kEveryAnswers);
+  for (const unsigned p : order) pool_->answers[p].reserve(p == pool_->first ? kFirstAnswers : kEveryAnswers);
   // This thread starts every thread itself (a thread placed on a busy processor would start the rest
   // late) and reads the processor it runs on, which needs no thread and no move.
   const std::optional<unsigned> now = machine_.processor_now();
   const unsigned own = now && machine_.present(*now) ? *now : kNowhere;
   pool_->threads.reserve(order.size());
+  // The first processor's reader starts last. It alone asks for memory as it reads (the first
+  // package's capture), and so does each start here: a reader that waits for the heap meanwhile loses
+  // a busy processor to the running task for that task's whole slice (measured on a 15-processor
+  // guest with half of it busy: 2 ms more in half the runs).
+  std::rotate(order.begin(), order.begin() + 1, order.end());
   for (const unsigned p : order) {
     if (p == own) continue;
     Pool* pool = pool_.get();

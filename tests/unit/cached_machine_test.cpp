@@ -113,21 +113,27 @@ TEST(CachedMachine, ThePoolAsksEveryProcessorAheadAndTheThreadMovesOnlyForTheRes
     EXPECT_FALSE(m.run_on(3)) << "what the pool could not reach, the thread cannot either";
     ASSERT_TRUE(m.run_on(0));
     EXPECT_EQ(m.cpuid(7, 0).eax, 7u);
+    // With all threads started the thread moves only to processor 3. With two, which start for
+    // processors 1 and 2 (the first processor's starts last), the rest is taken by those two or by
+    // the thread, whichever comes first, processor 0 with its first package among them.
+    if (threads == ~0u) {
+      EXPECT_EQ(shared.counts->moves.load(), 1u) << "only the move to processor 3 is the thread's own";
+    }
     if (threads != 0) {
-      // With two threads, the thread may find a processor nobody has taken yet and move there itself.
-      if (threads == ~0u) {
-        EXPECT_EQ(shared.counts->moves.load(), 1u) << "only the move to processor 3 is the thread's own";
-      }
-      EXPECT_EQ(shared.counts->executions.load(), 5u * 2 + 3) << "each question once, on each processor";
-      // Leaf 2 as processor 0 executed it for the pool, each answer once: its first, then its second.
+      // Leaf 2 on processor 0 in the order executed, each answer once, read ahead or not.
       EXPECT_EQ(m.cpuid(2, 0).ebx, 3u);
       EXPECT_EQ(m.cpuid(2, 0).ebx, 4u);
+      EXPECT_EQ(shared.counts->executions.load(), 5u * 2 + 3) << "each question once, on each processor";
     }
     const unsigned moves = shared.counts->moves.load();
     EXPECT_EQ(m.cpuid(2, 0).eax, 2u) << "a third leaf 2 is executed on processor 0 itself";
     ASSERT_TRUE(m.run_on(4));
     EXPECT_EQ(m.cpuid(7, 0).eax, 407u) << "a question the pool did not ask there is asked on processor 4";
-    EXPECT_EQ(shared.counts->moves.load(), moves + (threads != 0 ? 2 : 1));
+    if (threads == ~0u) {
+      EXPECT_EQ(shared.counts->moves.load(), moves + 2) << "to processor 0, then to 4";
+    } else if (threads == 0) {
+      EXPECT_EQ(shared.counts->moves.load(), moves + 1) << "the thread is on processor 0 already";
+    }
   }
 }
 
