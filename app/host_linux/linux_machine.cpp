@@ -125,8 +125,6 @@ constexpr std::size_t kStackSize = std::size_t{1} << 20;
 constexpr std::size_t kStackSize = std::size_t{64} << 10;
 #endif
 
-}  // namespace
-
 // The stacks of the capture's threads, each below a guard page, mapped in blocks before the threads
 // start and kept for the process's life, a stack given back when its thread has ended taken again by
 // the next. Mapping a stack as its thread starts waits for the address space's lock, which a thread
@@ -179,8 +177,6 @@ class StackPool {
   std::vector<void*> free_;
   const std::size_t page_, slot_;
 };
-
-namespace {
 
 class PosixThread : public Machine::Thread {
  public:
