@@ -21,9 +21,8 @@
 // move; each asks there what the scan asks every processor, and on the first processor also what the
 // first package's capture asks. None waits for another. run_on to a processor the pool read waits
 // for its reader (spinning a moment, then blocked) and needs no move: this thread stays where the
-// system puts it, and a
-// question the pool did not ask moves it there after all. Leaf 2 answers from the pool in the order
-// it was executed there, each once. Where a thread cannot be started, the threads that did start read
+// system puts it, and a question the pool did not ask moves it there after all. Leaf 2 answers from
+// the pool in the order it was executed there, each once. Where a thread cannot be started, the threads that did start read
 // the processors left over, moving there one after another; a processor no thread could reach, or
 // hold throughout, is left to this thread, which reports it as the seam says.
 //
